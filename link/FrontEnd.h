@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/Buffer.h"
+#include "config/ConfigData.h"
+
+namespace tavio {
+
+class TestMode;
+class FirmwareUpdate;
+
+// Message-box flags, with the values of the Windows API (spelled so as not to
+// clash with its macros).
+inline constexpr unsigned kMbOk = 0x00;
+inline constexpr unsigned kMbYesNo = 0x04;
+inline constexpr unsigned kMbRetryCancel = 0x05;
+inline constexpr unsigned kMbIconError = 0x10;
+inline constexpr unsigned kMbIconQuestion = 0x20;
+inline constexpr unsigned kMbIconWarning = 0x30;
+inline constexpr unsigned kMbIconInformation = 0x40;
+inline constexpr unsigned kMbTaskModal = 0x2000;
+inline constexpr unsigned kMbButtonMask = 0x0F;
+inline constexpr unsigned kMbIconMask = 0xF0;
+
+// Buttons a message box returns.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdRetry = 4;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+
+// The window a busy box is centred over.
+enum class BusyOwner { MainWindow, TestModeDialog, PortDialog };
+
+// Everything the core shows to the operator goes through this interface; the
+// desktop tool, the command-line tool and the tests each implement it.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Shows a message box with no owner, task-modal; returns the button pressed.
+  virtual int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) = 0;
+
+  virtual void ShowBusyBox(BusyOwner owner, std::wstring_view text) = 0;
+  virtual void SetBusyText(std::wstring_view text) = 0;
+  virtual void DestroyBusyBox() = 0;
+
+  // Handles every pending window message; never waits for one.
+  virtual void PumpMessages() = 0;
+
+  // Result views, each modal; they return when the operator closes them.
+  virtual void ShowConfigDialog(ConfigData& data) = 0;
+  virtual void ShowLogDialog(const TextBuffer& logBuffer) = 0;
+  virtual void ShowInfoDialog(const std::wstring& firmwareVersionText,
+                              std::wstring& simNumberText) = 0;
+  virtual void ShowTestModeDialog(TestMode& testMode) = 0;
+  virtual void ShowFirmwareDialog(FirmwareUpdate& update) = 0;
+};
+
+}  // namespace tavio
