@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tavio {
+
+// The tool's one per-user setting, "SerialPort" in section "Settings" of
+// company "Melk", application "Tavio"; default 1. Stored where Qt's QSettings
+// keeps it natively, so the desktop tool and tavio-cli share the value: on
+// Windows HKEY_CURRENT_USER\Software\Melk\Tavio\Settings, elsewhere the INI
+// file $XDG_CONFIG_HOME/Melk/Tavio.conf (~/.config when unset).
+int ReadSerialPortSetting();
+// False when the value could not be stored.
+bool WriteSerialPortSetting(int port);
+
+}  // namespace tavio
