@@ -43,6 +43,8 @@ class FrontEnd {
   // Shows a message box with no owner, task-modal; returns the button pressed.
   virtual int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) = 0;
 
+  // The core handles pending messages itself after showing the busy box or
+  // changing its text.
   virtual void ShowBusyBox(BusyOwner owner, std::wstring_view text) = 0;
   virtual void SetBusyText(std::wstring_view text) = 0;
   virtual void DestroyBusyBox() = 0;
@@ -57,6 +59,10 @@ class FrontEnd {
                               std::wstring& simNumberText) = 0;
   virtual void ShowTestModeDialog(TestMode& testMode) = 0;
   virtual void ShowFirmwareDialog(FirmwareUpdate& update) = 0;
+
+  // Told when a device operation starts (true) and ends (false), so that the
+  // commands that would start another one can be disabled meanwhile.
+  virtual void DeviceOperationChanged(bool running) { (void)running; }
 };
 
 }  // namespace tavio
