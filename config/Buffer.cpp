@@ -18,6 +18,8 @@ bool TextBuffer::Assign(std::string_view text) {
   return true;
 }
 
-void TextBuffer::Clear() { bytes_.fill('\0'); }
+void TextBuffer::Clear() {
+  bytes_.fill('\0');
+}
 
 }  // namespace tavio
