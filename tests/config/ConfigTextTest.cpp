@@ -1,5 +1,7 @@
 #include "config/ConfigText.h"
 
+#include "tests/config/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,19 +10,8 @@
 namespace tavio {
 namespace {
 
-const std::string kDefaultText =
-    "codice POD =\r\n"
-    "numeri =\r\n"
-    "stato =1\r\n"
-    "case =1\r\n"
-    "comando distacco =DISTACCO utenza $POD\r\n"
-    "comando ripristino =RIPRISTINO utenza $POD\r\n"
-    "comando stato =utenza $POD stato Input - Output\r\n"
-    "comando reset =RESET utenza $POD\r\n"
-    "risposta distacco =utenza $POD distaccata - Input=$IN - Output=$OUT\r\n"
-    "risposta ripristino =utenza $POD ripristinata - Input=$IN - Output=$OUT\r\n"
-    "risposta stato =utenza $POD stato - Input=$IN - Output=$OUT\r\n"
-    "risposta reset =utenza $POD RESET $ESITO - Input=$IN - Output=$OUT\r\n";
+using testing_support::ReplaceAll;
+const std::string& kDefaultText = testing_support::kDefaultConfigText;
 
 ConfigData Defaults() {
   ConfigData data;
@@ -33,14 +24,6 @@ int Parse(const std::string& text, ConfigData& data) {
   auto buffer = std::make_unique<ConfigText>();
   EXPECT_TRUE(buffer->Assign(text));
   return ParseConfigText(*buffer, data);
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 TEST(FormatConfigText, DefaultRecordGivesTheDefaultText) {

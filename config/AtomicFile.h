@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace tavio {
+
+// Replaces the file `target` with `bytes` so that it holds either its old
+// content or the whole new one, never a part: the bytes go to a temporary file
+// in the same folder, which is flushed to the disk and then renamed over the
+// target. Returns false, leaving the target as it was and no temporary file
+// behind, when any step fails.
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Test seam: while an object lives, WriteFileAtomically on this thread puts
+// only the first `bytesBeforeFailure` bytes into the temporary file and then
+// fails as a full disk would.
+class ScopedWriteFailure {
+ public:
+  explicit ScopedWriteFailure(std::size_t bytesBeforeFailure);
+  ~ScopedWriteFailure();
+  ScopedWriteFailure(const ScopedWriteFailure&) = delete;
+  ScopedWriteFailure& operator=(const ScopedWriteFailure&) = delete;
+
+ private:
+  std::optional<std::size_t> previous_;
+};
+
+}  // namespace tavio

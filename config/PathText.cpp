@@ -1,0 +1,24 @@
+#include "config/PathText.h"
+
+#include <system_error>
+
+#include "config/CodePage.h"
+
+namespace tavio {
+
+std::wstring PathToWide(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return path.wstring();
+#else
+  // path::wstring() would throw on a name that is not valid in the locale.
+  return Utf8ToWide(path.native());
+#endif
+}
+
+std::filesystem::path FullPath(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal();
+}
+
+}  // namespace tavio
