@@ -1,0 +1,81 @@
+#include "operations/CommandLog.h"
+
+#include "config/CodePage.h"
+#include "config/NextToken.h"
+
+namespace tavio {
+
+Outcome OnReadLog(DeviceSession& session) {
+  OperationGuard guard(session);
+  if (!guard.Acquired()) {
+    return Outcome::Refused;
+  }
+  DeviceExchange& exchange = session.Exchange();
+  BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  if (!exchange.EnsureScriptMode()) {
+    busy.Destroy();
+    exchange.ShowMessage(kMbIconWarning, L"Errore nell'esecuzione del comando");
+    return Outcome::Failed;
+  }
+  busy.SetText(kBusyScriptModeReading);
+  const int result = exchange.ReadFile("log\r", kCommandTimeout);
+  busy.Destroy();
+
+  switch (ClassifyResult(result)) {
+    case LinkOutcome::NoReply:
+      exchange.ShowMessage(kMbIconWarning, L"Mancata risposta al comando di lettura");
+      return Outcome::Failed;
+    case LinkOutcome::Failed:
+      exchange.ShowMessage(kMbIconWarning, L"Errore nella lettura dati");
+      return Outcome::Failed;
+    case LinkOutcome::Done:
+      break;
+  }
+  session.LogBuffer().Assign(exchange.Reply().substr(0, kBufferSize - 1));
+  session.Front().ShowLogDialog(session.LogBuffer());
+  return Outcome::Done;
+}
+
+Outcome OnClearLog(DeviceSession& session) {
+  OperationGuard guard(session);
+  if (!guard.Acquired()) {
+    return Outcome::Refused;
+  }
+  DeviceExchange& exchange = session.Exchange();
+  BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  if (!exchange.EnsureScriptMode()) {
+    busy.Destroy();
+    exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando");
+    return Outcome::Failed;
+  }
+  busy.SetText(L"Tavio in modalità Script\nInvio comando azzeramento log ...");
+  // Only the link's result decides; the reply is not searched.
+  const int result = exchange.SendCommand("azzeralog\r", kCommandTimeout, kReplyOk, Clear::No);
+  busy.Destroy();
+
+  switch (ClassifyResult(result)) {
+    case LinkOutcome::NoReply:
+      exchange.ShowMessage(kMbOk, L"Mancata risposta al comando di azzeramento log");
+      return Outcome::Failed;
+    case LinkOutcome::Failed:
+      exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando di azzeramento log");
+      return Outcome::Failed;
+    case LinkOutcome::Done:
+      break;
+  }
+  exchange.ShowMessage(kMbIconInformation, L"Azzeramento log eseguito con successo");
+  return Outcome::Done;
+}
+
+std::wstring LogDialogText(std::string_view logBytes) {
+  std::wstring text;
+  for (const std::wstring& line : SplitTokens(AnsiToWide(logBytes), L"\r\n")) {
+    if (line != L"OK") {
+      text += line;
+      text += L"\r\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace tavio

@@ -1,0 +1,41 @@
+#include "operations/DeviceSession.h"
+
+#include <utility>
+
+namespace tavio {
+
+DeviceSession::DeviceSession(Link& link, FrontEnd& frontEnd, Clock& clock, std::wstring programName,
+                             std::filesystem::path programFolder)
+    : exchange_(link, frontEnd, clock, std::move(programName)),
+      logBuffer_(std::make_unique<TextBuffer>()),
+      fileBuffer_(std::make_unique<tavio::FileBuffer>()),
+      programFolder_(std::move(programFolder)) {}
+
+OperationGuard::OperationGuard(DeviceSession& session)
+    : session_(session), acquired_(!session.operationRunning_) {
+  if (acquired_) {
+    session_.operationRunning_ = true;
+    session_.Front().DeviceOperationChanged(true);
+  }
+}
+
+OperationGuard::~OperationGuard() {
+  if (acquired_) {
+    session_.operationRunning_ = false;
+    session_.Front().DeviceOperationChanged(false);
+  }
+}
+
+LinkOutcome ClassifyResult(int linkResult) {
+  switch (linkResult) {
+    case kLinkNoReply:
+      return LinkOutcome::NoReply;
+    case kLinkFailed:
+    case kLinkBadReply:
+      return LinkOutcome::Failed;
+    default:
+      return LinkOutcome::Done;
+  }
+}
+
+}  // namespace tavio

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "config/Buffer.h"
+#include "link/Clock.h"
+#include "link/DeviceExchange.h"
+#include "link/FrontEnd.h"
+#include "link/Link.h"
+
+namespace tavio {
+
+// How a device operation ended, for front ends that report it (tavio-cli's exit code).
+enum class Outcome {
+  Done,          // succeeded, or its result view was shown
+  Failed,        // a failure was reported to the operator
+  NotConfirmed,  // the confirmation was not given: nothing was sent
+  Refused,       // another device operation was running: nothing was done
+};
+
+// The bytes of the script file being sent.
+using FileBuffer = std::array<std::uint8_t, kBufferSize>;
+
+// The device state that lives for the whole run, once: the exchange with its
+// buffer, the log buffer, the file buffer and the two texts of the device
+// information. The configuration belongs to the front end's document.
+class DeviceSession {
+ public:
+  DeviceSession(Link& link, FrontEnd& frontEnd, Clock& clock, std::wstring programName,
+                std::filesystem::path programFolder);
+  DeviceSession(const DeviceSession&) = delete;
+  DeviceSession& operator=(const DeviceSession&) = delete;
+
+  DeviceExchange& Exchange() { return exchange_; }
+  FrontEnd& Front() { return exchange_.Front(); }
+  TextBuffer& LogBuffer() { return *logBuffer_; }
+  tavio::FileBuffer& FileBuffer() { return *fileBuffer_; }
+  const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+
+  std::wstring FirmwareVersionText;
+  std::wstring SimNumberText;
+
+  // True while a device operation runs; a second one is then refused.
+  bool OperationRunning() const { return operationRunning_; }
+
+ private:
+  friend class OperationGuard;
+
+  DeviceExchange exchange_;
+  // 64 KiB each: on the heap rather than inside whatever object holds the session.
+  std::unique_ptr<TextBuffer> logBuffer_;
+  std::unique_ptr<tavio::FileBuffer> fileBuffer_;
+  std::filesystem::path programFolder_;
+  bool operationRunning_ = false;
+};
+
+// Marks a device operation as running for its lifetime, so that no second one
+// starts meanwhile (window messages are handled during an operation, and a
+// command dispatched then would share the exchange buffer). The front end is
+// told when the operation starts and ends.
+class OperationGuard {
+ public:
+  explicit OperationGuard(DeviceSession& session);
+  ~OperationGuard();
+  OperationGuard(const OperationGuard&) = delete;
+  OperationGuard& operator=(const OperationGuard&) = delete;
+
+  // False when another operation was already running: this one must not start.
+  bool Acquired() const { return acquired_; }
+
+ private:
+  DeviceSession& session_;
+  bool acquired_;
+};
+
+// How the operations read a link result: 1 no reply, 2 and 3 a failed
+// exchange, any other value success.
+enum class LinkOutcome { Done, NoReply, Failed };
+LinkOutcome ClassifyResult(int linkResult);
+
+}  // namespace tavio

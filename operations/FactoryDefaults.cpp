@@ -1,0 +1,41 @@
+#include "operations/FactoryDefaults.h"
+
+namespace tavio {
+
+Outcome OnFactoryDefaults(DeviceSession& session) {
+  OperationGuard guard(session);
+  if (!guard.Acquired()) {
+    return Outcome::Refused;
+  }
+  DeviceExchange& exchange = session.Exchange();
+  if (exchange.ShowMessage(kMbIconQuestion | kMbYesNo,
+                           L"Vuoi davvero ripristinare la configurazione di fabbrica?") != kIdYes) {
+    return Outcome::NotConfirmed;
+  }
+  BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  if (!exchange.EnsureScriptMode()) {
+    busy.Destroy();
+    exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando");
+    return Outcome::Failed;
+  }
+  busy.SetText(L"Tavio in modalità Script\nInvio comando dati default ...");
+  // Only the link's result decides; the reply is not searched.
+  const int result = exchange.SendCommand("azzeraconf\r", kCommandTimeout, kReplyOk, Clear::No);
+  busy.Destroy();
+
+  switch (ClassifyResult(result)) {
+    case LinkOutcome::NoReply:
+      exchange.ShowMessage(kMbOk, L"Mancata risposta al comando di dati default");
+      return Outcome::Failed;
+    case LinkOutcome::Failed:
+      exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando di dati default");
+      return Outcome::Failed;
+    case LinkOutcome::Done:
+      break;
+  }
+  exchange.ShowMessage(kMbIconInformation,
+                       L"Ripristino configurazione di fabbrica eseguita con successo");
+  return Outcome::Done;
+}
+
+}  // namespace tavio

@@ -1,0 +1,50 @@
+#include "operations/ReadConfig.h"
+
+#include <string>
+#include <utility>
+
+namespace tavio {
+
+Outcome OnReadConfig(DeviceSession& session, ConfigData& data, ConfigText& text) {
+  OperationGuard guard(session);
+  if (!guard.Acquired()) {
+    return Outcome::Refused;
+  }
+  DeviceExchange& exchange = session.Exchange();
+  BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  if (!exchange.EnsureScriptMode()) {
+    busy.Destroy();
+    exchange.ShowMessage(kMbIconWarning, L"Errore nell'esecuzione del comando");
+    return Outcome::Failed;
+  }
+  busy.SetText(kBusyScriptModeReading);
+  const int result = exchange.ReadFile("config\r", kCommandTimeout);
+  busy.Destroy();
+
+  switch (ClassifyResult(result)) {
+    case LinkOutcome::NoReply:
+      exchange.ShowMessage(kMbIconWarning, L"Mancata risposta al comando di lettura");
+      return Outcome::Failed;
+    case LinkOutcome::Failed:
+      exchange.ShowMessage(kMbIconWarning, L"Errore nella lettura dati");
+      return Outcome::Failed;
+    case LinkOutcome::Done:
+      break;
+  }
+
+  // The reply always fits: the exchange buffer and the text are the same size.
+  text.Assign(exchange.Reply().substr(0, kBufferSize - 1));
+  // Parsed into a copy so that a faulty text leaves the configuration as it was.
+  ConfigData parsed;
+  const int error = ParseConfigText(text, parsed);
+  if (error != 0) {
+    exchange.ShowMessage(kMbIconWarning,
+                         L"Errore <" + std::to_wstring(error) + L"> nei dati di configurazione");
+    return Outcome::Failed;
+  }
+  data = std::move(parsed);
+  session.Front().ShowConfigDialog(data);
+  return Outcome::Done;
+}
+
+}  // namespace tavio

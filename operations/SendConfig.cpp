@@ -1,0 +1,56 @@
+#include "operations/SendConfig.h"
+
+#include <optional>
+#include <string>
+
+namespace tavio {
+
+Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText& text) {
+  OperationGuard guard(session);
+  if (!guard.Acquired()) {
+    return Outcome::Refused;
+  }
+  DeviceExchange& exchange = session.Exchange();
+  // Built before any traffic so that a text too long for the buffer is refused
+  // with nothing sent, rather than sent cut short.
+  const std::optional<std::size_t> length = FormatConfigText(data, text);
+  if (!length) {
+    exchange.ShowMessage(kMbIconWarning,
+                         L"Dati di configurazione troppo lunghi: il testo supera i " +
+                             std::to_wstring(kBufferSize - 1) + L" byte ammessi");
+    return Outcome::Failed;
+  }
+
+  BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  if (!exchange.EnterAtMode(L"Invio dati ...", Clear::No)) {
+    busy.Destroy();
+    exchange.ShowMessage(kMbIconWarning, L"Errore nell'esecuzione del comando");
+    return Outcome::Failed;
+  }
+  exchange.DelayMs(1000);
+
+  const std::string command = "AT#wscript=\"config.txt\"," + std::to_string(*length) + "\r";
+  const int result = exchange.SendFile(command, kSendTextTimeout, kFilePrompt, text.Text());
+  if (result != kLinkDone) {
+    busy.SetText(
+        L"Errore nell'invio dei dati di configurazione\n"
+        L"Impostazione Tavio in modalità Script in corso ...");
+    exchange.RestoreScriptMode();  // tried all the same; only the failed send is reported
+    busy.Destroy();
+    exchange.ShowMessage(kMbIconWarning, L"Invio configurazione non riuscito");
+    return Outcome::Failed;
+  }
+  busy.SetText(
+      L"Dati di configurazione inviati correttamente\n"
+      L"Impostazione Tavio in modalità Script in corso ...");
+  const bool restored = exchange.RestoreScriptMode();
+  busy.Destroy();
+  if (!restored) {
+    exchange.ShowMessage(kMbIconWarning, L"Errore nel ripristino del modo Script");
+    return Outcome::Failed;
+  }
+  exchange.ShowMessage(kMbIconInformation, L"Invio configurazione eseguito con successo");
+  return Outcome::Done;
+}
+
+}  // namespace tavio

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "config/ConfigData.h"
+#include "config/ConfigText.h"
+#include "operations/DeviceSession.h"
+
+namespace tavio {
+
+// Writes `data` into the device as its file "config.txt" (built in `text`)
+// and starts the device's script again.
+Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText& text);
+
+}  // namespace tavio
