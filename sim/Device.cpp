@@ -1,0 +1,227 @@
+#include "sim/Device.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tavio::sim {
+
+namespace {
+
+constexpr std::string_view kOk = "OK\r\n";
+constexpr std::string_view kError = "ERROR\r\n";
+constexpr long kMaxBody = 16L << 20;
+
+std::string Line(std::string_view text) {
+  return std::string(text) + "\r\n";
+}
+
+// Noise with no line end and no prompt in it, so that it never completes a reply.
+std::string Garbage() {
+  std::string noise;
+  unsigned seed = 0x2545F491u;
+  while (noise.size() < 48) {
+    seed = seed * 1103515245u + 12345u;
+    const char c = static_cast<char>(0x20 + (seed >> 16) % 0xE0);
+    if (c != '\r' && c != '\n' && c != '>') {
+      noise += c;
+    }
+  }
+  return noise;
+}
+
+}  // namespace
+
+Device::Device(const SimOptions& options, DeviceState& state)
+    : options_(options), state_(state), noReplyOnce_(options.noReplyOnce) {}
+
+std::vector<Output> Device::Receive(std::string_view bytes) {
+  std::vector<Output> out;
+  while (!bytes.empty() && !disconnected_) {
+    if (InBody()) {
+      TakeBody(bytes, out);
+      continue;
+    }
+    const char c = bytes.front();
+    bytes.remove_prefix(1);
+    if (c == '\n' && skipLf_) {
+      skipLf_ = false;
+      continue;
+    }
+    skipLf_ = c == '\r';
+    if (c == '\r' || c == '\n') {
+      const std::string line = std::move(line_);
+      line_.clear();
+      HandleLine(line, out);
+    } else if (line_.size() < 4096) {
+      line_ += c;
+    }
+  }
+  return out;
+}
+
+void Device::HandleLine(std::string_view line, std::vector<Output>& out) {
+  if (line.empty()) {
+    return;
+  }
+  if (options_.echo) {
+    out.push_back({std::string(line) + "\r", false});
+  }
+  const std::string key = CommandKey(line);
+  if (noReplyOnce_.erase(key) > 0 || options_.noReply.contains(key)) {
+    return;
+  }
+  if (options_.errorReply.contains(key)) {
+    out.push_back({std::string(kError)});
+    return;
+  }
+  if (options_.garbageReply.contains(key)) {
+    out.push_back({Garbage()});
+    return;
+  }
+  if (state_.atMode) {
+    out.push_back({AtReply(line)});
+    if (InBody() && bodyRemaining_ == 0) {
+      std::string_view none;
+      TakeBody(none, out);
+    }
+    return;
+  }
+  out.push_back({ScriptReply(line)});
+  ++scriptCommands_;
+  if (!dropped_ && options_.dropToAtAfter > 0 && scriptCommands_ >= options_.dropToAtAfter) {
+    dropped_ = true;
+    state_.atMode = true;
+    SaveState();
+  }
+}
+
+std::string Device::ScriptReply(std::string_view line) {
+  if (line == "vivo" || line == "watchdog") {
+    return std::string(kOk);
+  }
+  if (line == "stop") {
+    state_.atMode = true;
+    SaveState();
+    return Line("--->stop");
+  }
+  if (line == "config") {
+    std::string text = state_.Config();
+    if (!text.empty() && !text.ends_with("\r\n")) {
+      text += "\r\n";
+    }
+    return text + std::string(kOk);
+  }
+  if (line == "log") {
+    return state_.Log() + std::string(kOk);
+  }
+  if (line == "azzeralog") {
+    state_.ClearLog();
+    return std::string(kOk);
+  }
+  if (line == "azzeraconf") {
+    state_.RestoreFactoryConfig();
+    return std::string(kOk);
+  }
+  if (line == "firmware") {
+    return Line(state_.firmware) + std::string(kOk);
+  }
+  if (line == "numero") {
+    return Line("+CNUM: \"\",\"" + state_.number + "\",145") + std::string(kOk);
+  }
+  if (line == "check") {
+    return Line("Input=" + std::to_string(state_.input) +
+                " - Output=" + std::to_string(state_.relay)) +
+           std::string(kOk);
+  }
+  if (line == "cops") {
+    return Line("+COPS: 0,0,\"" + state_.operatorName + "\"") + std::string(kOk);
+  }
+  if (line == "csq") {
+    return Line("+CSQ: " + state_.csq) + std::string(kOk);
+  }
+  if (line == "distacco" || line == "ripristino") {
+    const bool disconnect = line == "distacco";
+    state_.relay = disconnect ? 1 : 0;
+    SaveState();
+    state_.AppendLog(std::string(disconnect ? "DISTACCO" : "RIPRISTINO") + " da seriale - Input=" +
+                     std::to_string(state_.input) + " - Output=" + std::to_string(state_.relay));
+    return std::string(kOk);
+  }
+  return std::string(kError);
+}
+
+std::string Device::AtReply(std::string_view line) {
+  const std::string key = CommandKey(line);
+  if (key == "AT") {
+    return std::string(kOk);
+  }
+  if (key == "AT#EXECSCR" && line.size() == key.size()) {
+    state_.atMode = false;
+    SaveState();
+    return std::string(kOk) + Line("--->start");
+  }
+  if (key == "AT#WSCRIPT" && line.size() > key.size()) {
+    return StartBody(line.substr(key.size() + 1));
+  }
+  return std::string(kError);
+}
+
+// Arguments of AT#wscript: "NAME",N with an optional ",1".
+std::string Device::StartBody(std::string_view arguments) {
+  if (!arguments.starts_with('"')) {
+    return std::string(kError);
+  }
+  const auto close = arguments.find('"', 1);
+  if (close == std::string_view::npos || arguments.substr(close + 1, 1) != ",") {
+    return std::string(kError);
+  }
+  const std::string_view name = arguments.substr(1, close - 1);
+  std::string_view rest = arguments.substr(close + 2);
+  long size = -1;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), size);
+  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+  const bool optionOk = rest.empty() || rest == ",1" || rest == ",0";
+  if (error != std::errc() || size < 0 || size > kMaxBody || !optionOk || !IsPlainFileName(name)) {
+    return std::string(kError);
+  }
+  bodyName_ = name;
+  bodyRemaining_ = size;
+  skipLf_ = false;  // the body starts right after the command's CR
+  bodyReceived_ = 0;
+  body_.clear();
+  return ">>>";
+}
+
+void Device::TakeBody(std::string_view& bytes, std::vector<Output>& out) {
+  std::size_t take = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bodyRemaining_));
+  if (options_.disconnectAfterBodyBytes >= 0) {
+    const long allowed = options_.disconnectAfterBodyBytes - bodyReceived_;
+    if (static_cast<long>(take) >= allowed) {
+      take = static_cast<std::size_t>(std::max(allowed, 0L));
+      disconnected_ = true;
+    }
+  }
+  body_.append(bytes.substr(0, take));
+  bytes.remove_prefix(take);
+  bodyReceived_ += static_cast<long>(take);
+  bodyRemaining_ -= static_cast<long>(take);
+  if (disconnected_ || bodyRemaining_ > 0) {
+    return;
+  }
+  bodyRemaining_ = -1;
+  if (options_.bodyError) {
+    out.push_back({std::string(kError)});
+    return;
+  }
+  state_.WriteFile(bodyName_, body_);
+  body_.clear();
+  out.push_back({std::string(kOk)});
+}
+
+std::vector<Output> Device::AbandonBody() {
+  bodyRemaining_ = -1;
+  body_.clear();
+  return {{std::string(kError)}};
+}
+
+}  // namespace tavio::sim

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/DeviceState.h"
+#include "sim/SimOptions.h"
+
+namespace tavio::sim {
+
+// Bytes the device sends back, in order.
+struct Output {
+  std::string bytes;
+  bool isReply = true;  // replies wait for --delay; echoes go out at once
+};
+
+// The device's protocol: fed the bytes that arrive, it answers as the
+// module does in script mode and in AT mode. No I/O of its own apart from
+// the state folder.
+class Device {
+ public:
+  Device(const SimOptions& options, DeviceState& state);
+
+  std::vector<Output> Receive(std::string_view bytes);
+
+  // A file body is being taken (AT#wscript answered ">>>").
+  bool InBody() const { return bodyRemaining_ >= 0; }
+  // The body stopped arriving: drops it and answers ERROR.
+  std::vector<Output> AbandonBody();
+
+  // True once --disconnect-after was reached: the device must vanish.
+  bool Disconnected() const { return disconnected_; }
+
+ private:
+  void HandleLine(std::string_view line, std::vector<Output>& out);
+  std::string ScriptReply(std::string_view line);
+  std::string AtReply(std::string_view line);
+  std::string StartBody(std::string_view arguments);
+  void TakeBody(std::string_view& bytes, std::vector<Output>& out);
+  void SaveState() { state_.Save(); }
+
+  const SimOptions& options_;
+  DeviceState& state_;
+  std::set<std::string> noReplyOnce_;
+  std::string line_;
+  bool skipLf_ = false;
+  int scriptCommands_ = 0;
+  bool dropped_ = false;
+  bool disconnected_ = false;
+  long bodyRemaining_ = -1;
+  long bodyReceived_ = 0;
+  std::string bodyName_;
+  std::string body_;
+};
+
+}  // namespace tavio::sim

@@ -1,0 +1,221 @@
+#include "sim/SimOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace tavio::sim {
+
+namespace {
+
+bool ParseNumber(std::string_view text, long low, long high, long& value) {
+  long parsed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+}  // namespace
+
+std::string CommandKey(std::string_view name) {
+  std::string key(name.substr(0, name.find('=')));
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return key;
+}
+
+ParsedOptions ParseSimOptions(std::span<const std::string> args) {
+  ParsedOptions parsed;
+  SimOptions& o = parsed.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool hasInlineValue = false;
+    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      hasInlineValue = true;
+    }
+    // Takes the option's value from "--name=value" or the next argument.
+    auto takeValue = [&]() -> bool {
+      if (hasInlineValue) {
+        return true;
+      }
+      if (i + 1 >= args.size()) {
+        parsed.error = "option " + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    auto takeNumber = [&](long low, long high, auto& target) -> bool {
+      long number = 0;
+      if (!takeValue()) {
+        return false;
+      }
+      if (!ParseNumber(value, low, high, number)) {
+        parsed.error = "option " + name + ": '" + value + "' is not a number from " +
+                       std::to_string(low) + " to " + std::to_string(high);
+        return false;
+      }
+      target = static_cast<std::remove_reference_t<decltype(target)>>(number);
+      return true;
+    };
+    auto takeText = [&](auto& target) -> bool {
+      if (!takeValue()) {
+        return false;
+      }
+      target = value;
+      return true;
+    };
+    auto takeKey = [&](std::set<std::string>& target) -> bool {
+      if (!takeValue()) {
+        return false;
+      }
+      target.insert(CommandKey(value));
+      return true;
+    };
+
+    bool ok = true;
+    if (name == "--help" || name == "-h") {
+      parsed.showHelp = true;
+    } else if (name == "--state") {
+      ok = takeText(o.stateDir);
+    } else if (name == "--ports-dir") {
+      ok = takeText(o.portsDir);
+    } else if (name == "--com") {
+      ok = takeNumber(1, 32, o.comPort);
+    } else if (name == "--link") {
+      ok = takeText(o.linkPath);
+    } else if (name == "--echo") {
+      o.echo = true;
+    } else if (name == "--at-mode") {
+      o.startInAtMode = true;
+    } else if (name == "--paced") {
+      o.paced = true;
+    } else if (name == "--delay") {
+      ok = takeNumber(0, 600000, o.replyDelayMs);
+    } else if (name == "--body-timeout") {
+      ok = takeNumber(1, 600000, o.bodyTimeoutMs);
+    } else if (name == "--disconnect-after") {
+      ok = takeNumber(0, 1L << 30, o.disconnectAfterBodyBytes);
+    } else if (name == "--body-error") {
+      o.bodyError = true;
+    } else if (name == "--drop-to-at") {
+      ok = takeNumber(1, 1000000, o.dropToAtAfter);
+    } else if (name == "--log-bytes") {
+      ok = takeNumber(0, 16L << 20, o.logBytes);
+    } else if (name == "--no-reply") {
+      ok = takeKey(o.noReply);
+    } else if (name == "--no-reply-once") {
+      ok = takeKey(o.noReplyOnce);
+    } else if (name == "--error") {
+      ok = takeKey(o.errorReply);
+    } else if (name == "--garbage") {
+      ok = takeKey(o.garbageReply);
+    } else if (name == "--input") {
+      int v = 0;
+      ok = takeNumber(-1000, 1000, v);
+      o.input = v;
+    } else if (name == "--output") {
+      int v = 0;
+      ok = takeNumber(-1000, 1000, v);
+      o.output = v;
+    } else if (name == "--operator") {
+      ok = takeText(o.operatorName.emplace());
+    } else if (name == "--csq") {
+      ok = takeText(o.csq.emplace());
+    } else if (name == "--firmware") {
+      ok = takeText(o.firmware.emplace());
+    } else if (name == "--number") {
+      ok = takeText(o.number.emplace());
+    } else {
+      parsed.error = "unknown option '" + args[i] + "'";
+      ok = false;
+    }
+    if (!ok) {
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+const char* SimHelpText() {
+  return R"HELP(usage: tavio-sim [OPTIONS]
+
+Simulates a Tavio remote relay controller on a pseudo-terminal, so that the
+tool can be run and tested without a device. It serves until it gets SIGTERM
+or SIGINT (or a --disconnect-after fault ends it).
+
+Readiness: once the device can be opened, tavio-sim prints one line on
+standard output and flushes it:
+    ready DEVICE
+where DEVICE is the pseudo-terminal's path (e.g. /dev/pts/3). Nothing else is
+written to standard output; diagnostics go to standard error.
+
+Where it appears:
+  --com K            register as COMK: a link comK to DEVICE in the ports
+                     folder (replaced if present; removed on exit)
+  --ports-dir DIR    the ports folder (default: $TAVIO_PORTS_DIR)
+  --link PATH        also make the symlink PATH to DEVICE (removed on exit)
+
+State folder (--state DIR, created if missing; default: a new folder under
+$TMPDIR, named on standard error):
+  config.txt         the device's configuration file (factory text if missing)
+  log.txt            the command log, lines ending in CR LF (a short sample
+                     log if missing)
+  <name>             every file written with AT#wscript, byte for byte
+                     (config.txt included)
+  state.txt          mode, relay, input, operator, csq; rewritten on change
+                     and read back at start (options override it)
+
+Protocol: commands end in CR (an LF after it is ignored); reply lines end in
+CR LF.
+  script mode: vivo, watchdog -> OK; stop -> "--->stop" and AT mode;
+    config -> config.txt then OK; log -> the log then OK; azzeralog -> clears
+    the log, OK; azzeraconf -> factory config.txt, OK; firmware -> version
+    line, OK; numero -> +CNUM: line, OK; check -> "Input=I - Output=O", OK;
+    cops -> +COPS: line with the operator in quotes, OK; csq -> "+CSQ: R,B",
+    OK; distacco / ripristino -> relay on / off (logged), OK; else ERROR.
+  AT mode: AT -> OK; AT#wscript="NAME",N[,1] -> ">>>" (no line end), takes
+    exactly N bytes, stores them, OK; AT#execscr -> OK, "--->start" and
+    script mode; anything else (vivo included) -> ERROR.
+
+Device values:
+  --input N          digital input (default 1)
+  --output N         relay output (default 0)
+  --operator NAME    operator name in the cops reply (default "Rete Demo")
+  --csq R,B          signal quality (default 18,0)
+  --firmware TEXT    firmware version line (default "Tavio FW 1.11 (sim)")
+  --number NUM       SIM number in the numero reply (default +393330000000)
+  --log-bytes N      at start, make the log at least N bytes long (e.g. 70000
+                     for a reply larger than the tool's 64 KiB buffer)
+
+Behaviour and faults (CMD is a command name, the text before any "=", in
+any case: vivo, config, AT, AT#wscript, AT#execscr, ...; repeatable):
+  --echo             echo every command line (with its CR) before replying
+  --at-mode          start in AT mode (the control script not running)
+  --drop-to-at N     fall into AT mode after answering N script-mode commands
+  --no-reply CMD     never answer CMD
+  --no-reply-once CMD  ignore CMD the first time only
+  --error CMD        answer CMD with ERROR
+  --garbage CMD      answer CMD with 48 bytes of noise and no line end
+  --delay MS         wait MS milliseconds before every reply
+  --paced            send at the line speed of 115200 baud (10 bits a byte)
+  --disconnect-after N  exit (the device disappears) after N bytes of a file
+                     body have arrived
+  --body-error       answer ERROR instead of OK after a file body
+  --body-timeout MS  give up a file body after MS ms of silence, ERROR
+                     (default 10000)
+  --help             this text
+
+Exit status: 0 after SIGTERM/SIGINT, 3 after --disconnect-after, 2 on a
+usage error, 1 when the pseudo-terminal or the state folder cannot be made.
+)HELP";
+}
+
+}  // namespace tavio::sim

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+
+namespace tavio::sim {
+
+// Everything tavio-sim can be told on its command line.
+struct SimOptions {
+  std::string stateDir;  // --state; created when missing
+  std::string portsDir;  // --ports-dir; with --com, the folder of the comK link
+  int comPort = 0;       // --com; 0: no registration
+  std::string linkPath;  // --link; an extra symlink to the device
+  bool echo = false;     // --echo
+  bool startInAtMode = false;
+  bool paced = false;    // --paced: 115200 baud, 10 bits a byte
+  int replyDelayMs = 0;  // --delay
+  int bodyTimeoutMs = 10000;
+  long disconnectAfterBodyBytes = -1;  // --disconnect-after; -1: never
+  bool bodyError = false;              // --body-error
+  int dropToAtAfter = 0;               // --drop-to-at; 0: never
+  long logBytes = 0;                   // --log-bytes; 0: keep the log as it is
+
+  // Faults by command name (the text before the first "=", any case).
+  std::set<std::string> noReply;       // --no-reply
+  std::set<std::string> noReplyOnce;   // --no-reply-once
+  std::set<std::string> errorReply;    // --error
+  std::set<std::string> garbageReply;  // --garbage
+
+  // Device values; unset ones come from the state folder or the defaults.
+  std::optional<int> input;
+  std::optional<int> output;
+  std::optional<std::string> operatorName;
+  std::optional<std::string> csq;
+  std::optional<std::string> firmware;
+  std::optional<std::string> number;
+};
+
+struct ParsedOptions {
+  SimOptions options;
+  bool showHelp = false;
+  std::string error;  // non-empty: a usage error
+};
+
+ParsedOptions ParseSimOptions(std::span<const std::string> args);
+
+// The text of --help.
+const char* SimHelpText();
+
+// Upper-cases a command name, for the fault lookups.
+std::string CommandKey(std::string_view name);
+
+}  // namespace tavio::sim

@@ -1,0 +1,84 @@
+// tavio-sim: a Tavio device on a pseudo-terminal, for tests and demos.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Device.h"
+#include "sim/DeviceLink.h"
+#include "sim/DeviceState.h"
+#include "sim/Pty.h"
+#include "sim/Server.h"
+#include "sim/SimOptions.h"
+
+namespace {
+
+using namespace tavio::sim;
+
+std::string NewStateFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavio-sim-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a state folder under " + pattern);
+  }
+  std::fprintf(stderr, "tavio-sim: state folder %s\n", pattern.c_str());
+  return pattern;
+}
+
+int Run(SimOptions& options) {
+  if (options.portsDir.empty()) {
+    if (const char* dir = std::getenv("TAVIO_PORTS_DIR"); dir != nullptr) {
+      options.portsDir = dir;
+    }
+  }
+  if (options.comPort != 0 && options.portsDir.empty()) {
+    std::fprintf(stderr, "tavio-sim: --com needs --ports-dir or TAVIO_PORTS_DIR\n");
+    return kExitUsage;
+  }
+  if (options.stateDir.empty()) {
+    options.stateDir = NewStateFolder();
+  }
+  InstallStopSignals();
+  DeviceState state(options.stateDir, options);
+  Device device(options, state);
+  Pty pty;
+  std::optional<DeviceLink> comLink;
+  std::optional<DeviceLink> extraLink;
+  if (options.comPort != 0) {
+    comLink.emplace(
+        std::filesystem::path(options.portsDir) / ("com" + std::to_string(options.comPort)),
+        pty.SlavePath());
+  }
+  if (!options.linkPath.empty()) {
+    extraLink.emplace(options.linkPath, pty.SlavePath());
+  }
+  std::printf("ready %s\n", pty.SlavePath().c_str());
+  std::fflush(stdout);
+  return Serve(pty.Master(), device, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  ParsedOptions parsed = ParseSimOptions(args);
+  if (parsed.showHelp) {
+    std::fputs(SimHelpText(), stdout);
+    return kExitStopped;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "tavio-sim: %s (try 'tavio-sim --help')\n", parsed.error.c_str());
+    return kExitUsage;
+  }
+  try {
+    return Run(parsed.options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tavio-sim: %s\n", error.what());
+    return kExitFailure;
+  }
+}

@@ -1,0 +1,165 @@
+// The simulator's protocol, driven without a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/Device.h"
+#include "sim/DeviceState.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio::sim {
+namespace {
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  // Starts the device with these options; each test may set some first.
+  Device& Start() {
+    state_.emplace(dir_.Path() / "state", options_);
+    device_.emplace(options_, *state_);
+    return *device_;
+  }
+  // Everything the device sends back for `bytes`, joined.
+  std::string Send(std::string_view bytes) {
+    std::string all;
+    for (const Output& o : device_->Receive(bytes)) {
+      all += o.bytes;
+    }
+    return all;
+  }
+
+  test::TempDir dir_;
+  SimOptions options_;
+  std::optional<DeviceState> state_;
+  std::optional<Device> device_;
+};
+
+TEST_F(DeviceTest, ScriptModeRepliesToEachCommand) {
+  options_.input = 1;
+  options_.output = 0;
+  options_.operatorName = "Rete Prova";
+  options_.csq = "21,99";
+  options_.number = "+390000111";
+  Start();
+  struct Case {
+    const char* command;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {"vivo\r", "OK\r\n"},
+      {"watchdog\r", "OK\r\n"},
+      {"check\r", "Input=1 - Output=0\r\nOK\r\n"},
+      {"cops\r", "+COPS: 0,0,\"Rete Prova\"\r\nOK\r\n"},
+      {"csq\r", "+CSQ: 21,99\r\nOK\r\n"},
+      {"numero\r", "+CNUM: \"\",\"+390000111\",145\r\nOK\r\n"},
+      {"config\r", std::string(FactoryConfigText()) + "OK\r\n"},
+      {"distacco\r", "OK\r\n"},
+      {"check\r", "Input=1 - Output=1\r\nOK\r\n"},
+      {"ripristino\r", "OK\r\n"},
+      {"check\r", "Input=1 - Output=0\r\nOK\r\n"},
+      {"azzeralog\r", "OK\r\n"},
+      {"AT\r", "ERROR\r\n"},
+      {"Vivo\r", "ERROR\r\n"},
+      {"\r", ""},
+      {"stop\r", "--->stop\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(c.command), c.reply) << c.command;
+  }
+}
+
+TEST_F(DeviceTest, FactoryConfigIsTheDefaultText) {
+  EXPECT_EQ(FactoryConfigText().size(), 481u);
+  Start();
+  state_->WriteFile("config.txt", "codice POD =X\r\n");
+  EXPECT_EQ(Send("azzeraconf\r"), "OK\r\n");
+  EXPECT_EQ(state_->Config(), FactoryConfigText());
+}
+
+TEST_F(DeviceTest, LogRecordsRelaySwitchingAndClears) {
+  Start();
+  EXPECT_NE(state_->Log(), "");
+  Send("azzeralog\r");
+  EXPECT_EQ(Send("log\r"), "OK\r\n");
+  Send("distacco\r");
+  const std::string log = Send("log\r");
+  EXPECT_NE(log.find("DISTACCO"), std::string::npos);
+  EXPECT_TRUE(log.ends_with("\r\nOK\r\n"));
+}
+
+TEST_F(DeviceTest, AtModeWritesExactlyTheAnnouncedBytes) {
+  options_.startInAtMode = true;
+  Start();
+  EXPECT_EQ(Send("vivo\r"), "ERROR\r\n");
+  EXPECT_EQ(Send("AT\r"), "OK\r\n");
+  // The body may hold CR, LF and NUL; it is taken byte for byte, in pieces.
+  const std::string body("a\r\nb\0c\rOK\r\n", 11);
+  EXPECT_EQ(Send("AT#wscript=\"unit_f.pyo\",11,1\r"), ">>>");
+  EXPECT_EQ(Send(body.substr(0, 4)), "");
+  EXPECT_EQ(Send(body.substr(4) + "AT\r"), "OK\r\nOK\r\n");
+  EXPECT_EQ(state_->ReadFile("unit_f.pyo"), body);
+  EXPECT_EQ(Send("AT#execscr\r"), "OK\r\n--->start\r\n");
+  EXPECT_EQ(Send("vivo\r"), "OK\r\n");
+}
+
+TEST_F(DeviceTest, BadFileWritesAreRefused) {
+  options_.startInAtMode = true;
+  Start();
+  for (const char* command :
+       {"AT#wscript=\"../x\",3\r", "AT#wscript=x,3\r", "AT#wscript=\"x\",-1\r",
+        "AT#wscript=\"x\",3,7\r", "AT#wscript=\"x\"\r", "AT#execscr=1\r"}) {
+    EXPECT_EQ(Send(command), "ERROR\r\n") << command;
+  }
+}
+
+TEST_F(DeviceTest, FaultsApplyByCommandName) {
+  options_.noReply.insert("VIVO");
+  options_.noReplyOnce.insert("CHECK");
+  options_.errorReply.insert("CSQ");
+  options_.garbageReply.insert("COPS");
+  options_.echo = true;
+  Start();
+  EXPECT_EQ(Send("vivo\r"), "vivo\r");
+  EXPECT_EQ(Send("vivo\r"), "vivo\r");
+  EXPECT_EQ(Send("check\r"), "check\r");
+  EXPECT_EQ(Send("check\r\n"), "check\rInput=1 - Output=0\r\nOK\r\n");
+  EXPECT_EQ(Send("csq\r"), "csq\rERROR\r\n");
+  const std::string garbage = Send("cops\r").substr(5);
+  EXPECT_EQ(garbage.size(), 48u);
+  EXPECT_EQ(garbage.find_first_of("\r\n>"), std::string::npos);
+}
+
+TEST_F(DeviceTest, DropsToAtModeAfterNCommands) {
+  options_.dropToAtAfter = 2;
+  Start();
+  EXPECT_EQ(Send("vivo\r"), "OK\r\n");
+  EXPECT_EQ(Send("watchdog\r"), "OK\r\n");
+  EXPECT_EQ(Send("vivo\r"), "ERROR\r\n");
+  EXPECT_TRUE(state_->atMode);
+}
+
+TEST_F(DeviceTest, DisconnectsAfterNBodyBytes) {
+  options_.startInAtMode = true;
+  options_.disconnectAfterBodyBytes = 5;
+  Start();
+  Send("AT#wscript=\"big\",100\r");
+  Send("1234");
+  EXPECT_FALSE(device_->Disconnected());
+  Send("5678");
+  EXPECT_TRUE(device_->Disconnected());
+  EXPECT_EQ(state_->ReadFile("big"), "");
+}
+
+TEST_F(DeviceTest, AbandonedBodyAnswersErrorAndStoresNothing) {
+  options_.startInAtMode = true;
+  Start();
+  Send("AT#wscript=\"part\",10\r12");
+  ASSERT_TRUE(device_->InBody());
+  ASSERT_EQ(device_->AbandonBody().at(0).bytes, "ERROR\r\n");
+  EXPECT_FALSE(device_->InBody());
+  EXPECT_EQ(Send("AT\r"), "OK\r\n");
+  EXPECT_EQ(state_->ReadFile("part"), "");
+}
+
+}  // namespace
+}  // namespace tavio::sim
