@@ -1,0 +1,169 @@
+#include "config/ToolSettings.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "config/AtomicFile.h"
+#include "config/IniText.h"
+#endif
+
+namespace tavio {
+namespace {
+
+constexpr int kDefaultSerialPort = 1;
+
+// A whole decimal number, blanks around it allowed.
+std::optional<int> ParseInt(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return std::nullopt;
+  }
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+#ifdef _WIN32
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Melk\\Tavio\\Settings";
+constexpr wchar_t kSerialPortValue[] = L"SerialPort";
+
+}  // namespace
+
+int ReadSerialPortSetting() {
+  DWORD number = 0;
+  DWORD size = sizeof number;
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kSerialPortValue, RRF_RT_REG_DWORD, nullptr,
+                   &number, &size) == ERROR_SUCCESS) {
+    return static_cast<int>(number);
+  }
+  // A value stored as text, as an INI import may leave it.
+  wchar_t text[32] = {};
+  size = sizeof text;
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kSerialPortValue, RRF_RT_REG_SZ, nullptr, text,
+                   &size) == ERROR_SUCCESS) {
+    std::string narrow;
+    for (const wchar_t* c = text; *c != L'\0'; ++c) {
+      narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
+    }
+    return ParseInt(narrow).value_or(kDefaultSerialPort);
+  }
+  return kDefaultSerialPort;
+}
+
+bool WriteSerialPortSetting(int port) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const DWORD number = static_cast<DWORD>(port);
+  const bool stored =
+      RegSetValueExW(key, kSerialPortValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                     sizeof number) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return stored;
+}
+
+#else
+
+constexpr std::string_view kSection = "Settings";
+constexpr std::string_view kKey = "SerialPort";
+// Settings files are tiny; anything larger is not ours to rewrite.
+constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
+
+std::filesystem::path HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return home;
+  }
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return "/";
+}
+
+// Where Qt keeps the user's native settings of company "Melk", application "Tavio".
+std::filesystem::path SettingsFile() {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path folder = configHome != nullptr && *configHome != '\0'
+                                           ? std::filesystem::path(configHome)
+                                           : HomeFolder() / ".config";
+  return folder / "Melk" / "Tavio.conf";
+}
+
+// The file's text; nothing when it exists but cannot be read.
+std::optional<std::string> ReadSettingsText(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) {
+    return error ? std::nullopt : std::optional<std::string>(std::string());
+  }
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream.is_open()) {
+    return std::nullopt;
+  }
+  std::string text(kMaxSettingsFileSize + 1, '\0');
+  stream.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (stream.bad() || static_cast<std::size_t>(stream.gcount()) > kMaxSettingsFileSize) {
+    return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(stream.gcount()));
+  return text;
+}
+
+}  // namespace
+
+int ReadSerialPortSetting() {
+  const std::optional<std::string> text = ReadSettingsText(SettingsFile());
+  if (!text) {
+    return kDefaultSerialPort;
+  }
+  const std::optional<std::string> value = FindIniValue(*text, kSection, kKey);
+  return value ? ParseInt(*value).value_or(kDefaultSerialPort) : kDefaultSerialPort;
+}
+
+bool WriteSerialPortSetting(int port) {
+  const std::filesystem::path file = SettingsFile();
+  const std::optional<std::string> text = ReadSettingsText(file);
+  if (!text) {
+    return false;  // rewriting would lose what the file holds
+  }
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) {
+    return false;
+  }
+  return WriteFileAtomically(file, SetIniValue(*text, kSection, kKey, std::to_string(port)));
+}
+
+#endif
+
+}  // namespace tavio

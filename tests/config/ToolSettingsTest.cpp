@@ -1,0 +1,85 @@
+#include "config/ToolSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tests/config/TempFolder.h"
+
+namespace tavio {
+namespace {
+
+#ifndef _WIN32
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+
+// Points XDG_CONFIG_HOME at a fresh folder for the length of a test.
+class ToolSettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+      previous_ = old;
+    }
+    setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_) {
+      setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+
+  TempFolder folder_;
+  const std::filesystem::path file_ = folder_ / "Melk" / "Tavio.conf";
+  std::optional<std::string> previous_;
+};
+
+TEST_F(ToolSettingsTest, DefaultIsPort1) {
+  EXPECT_EQ(ReadSerialPortSetting(), 1);
+  EXPECT_FALSE(std::filesystem::exists(file_));
+}
+
+TEST_F(ToolSettingsTest, WritesTheFileQtReads) {
+  ASSERT_TRUE(WriteSerialPortSetting(7));
+  EXPECT_EQ(ReadBytes(file_), "[Settings]\nSerialPort=7\n");
+  EXPECT_EQ(ReadSerialPortSetting(), 7);
+  ASSERT_TRUE(WriteSerialPortSetting(12));
+  EXPECT_EQ(ReadSerialPortSetting(), 12);
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"Melk"});
+}
+
+TEST_F(ToolSettingsTest, KeepsTheRestOfTheFile) {
+  std::filesystem::create_directories(file_.parent_path());
+  WriteBytes(file_, "[Window]\ngeometry=@ByteArray(x)\n\n[Settings]\nSerialPort=4\nOther=1\n");
+  EXPECT_EQ(ReadSerialPortSetting(), 4);
+  ASSERT_TRUE(WriteSerialPortSetting(5));
+  EXPECT_EQ(ReadBytes(file_),
+            "[Window]\ngeometry=@ByteArray(x)\n\n[Settings]\nSerialPort=5\nOther=1\n");
+}
+
+TEST_F(ToolSettingsTest, UnreadableValueGivesTheDefault) {
+  std::filesystem::create_directories(file_.parent_path());
+  for (const char* value : {"abc", "", "3x", "99999999999"}) {
+    WriteBytes(file_, std::string("[Settings]\nSerialPort=") + value + "\n");
+    EXPECT_EQ(ReadSerialPortSetting(), 1) << value;
+  }
+}
+
+TEST_F(ToolSettingsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
+  unsetenv("XDG_CONFIG_HOME");
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", folder_.Path().c_str(), 1);
+  const bool written = WriteSerialPortSetting(9);
+  const bool exists = std::filesystem::exists(folder_ / ".config" / "Melk" / "Tavio.conf");
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(exists);
+}
+#endif
+
+}  // namespace
+}  // namespace tavio
