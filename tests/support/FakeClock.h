@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "link/Clock.h"
+#include "tests/support/Timeline.h"
+
+namespace tavio::test {
+
+// A clock that does not wait: each pause goes into the timeline as
+// "pause <ms>" and into the running total.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(Timeline& timeline) : timeline_(timeline) {}
+
+  void DelayMs(std::uint32_t milliseconds) override;
+
+  std::uint64_t TotalMs() const { return totalMs_; }
+  // Runs after every pause, e.g. to press a button meanwhile.
+  std::function<void()> onPause;
+
+ private:
+  Timeline& timeline_;
+  std::uint64_t totalMs_ = 0;
+};
+
+}  // namespace tavio::test
