@@ -1,0 +1,44 @@
+// tavio-cli check FILE: the desktop tool's Open, reporting only the outcome.
+#include <memory>
+
+#include "cli/Command.h"
+#include "cli/FileArgument.h"
+#include "config/ConfigDocument.h"
+
+namespace tavio::cli {
+namespace {
+
+int RunCheck(std::span<const std::string> args);
+
+const Command kCheckCommand{
+    .name = "check",
+    .synopsis = "check FILE",
+    .summary = "Check that FILE holds a configuration the tool accepts.",
+    .help =
+        "Reads FILE as the desktop tool's Open does; lines may end in CR CR LF, CR LF or LF.\n"
+        "Prints nothing when it is accepted. Otherwise prints the tool's message, with the\n"
+        "full path of FILE, on stderr:\n"
+        "  Errore nell'apertura del file <PATH>\n"
+        "  Errore <N> nei dati del file <PATH>   N, 1 to 10: the first of the lines from\n"
+        "      \"stato =\" to \"risposta reset =\" that is missing or empty\n"
+        "  File di configurazione troppo grande <PATH>   more than 65535 bytes of text\n"
+        "Exit codes: 0 accepted, 1 refused, 2 usage error.",
+    .run = RunCheck,
+};
+const CommandRegistration kRegistration(kCheckCommand);
+
+int RunCheck(std::span<const std::string> args) {
+  const auto file = SingleFileArgument(kCheckCommand, args);
+  if (!file) {
+    return kExitUsage;
+  }
+  auto document = std::make_unique<ConfigDocument>();
+  if (const auto failure = document->Open(*file)) {
+    PrintToolMessage(*failure);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace tavio::cli

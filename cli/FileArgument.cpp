@@ -1,0 +1,39 @@
+#include "cli/FileArgument.h"
+
+#include <iostream>
+#include <vector>
+
+#include "config/CodePage.h"
+
+namespace tavio::cli {
+
+std::optional<std::filesystem::path> SingleFileArgument(const Command& command,
+                                                        std::span<const std::string> args) {
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+      UsageError(command, "unknown option '" + arg + "'");
+      return std::nullopt;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty() || files.front().empty()) {
+    UsageError(command, "missing FILE");
+    return std::nullopt;
+  }
+  if (files.size() > 1) {
+    UsageError(command, "unexpected argument '" + files[1] + "'");
+    return std::nullopt;
+  }
+  return std::filesystem::path(files.front());
+}
+
+void PrintToolMessage(std::wstring_view message) {
+  std::cerr << WideToUtf8(message) << '\n';
+}
+
+}  // namespace tavio::cli
