@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "link/Link.h"
@@ -8,6 +11,8 @@
 namespace tavio {
 
 class SerialPort;
+class ReplyAssembler;
+enum class IoStatus;
 
 // The link over a real serial port: 115200 baud, 8N1, no flow control.
 class SerialLink final : public Link {
@@ -31,8 +36,21 @@ class SerialLink final : public Link {
   std::string LastError() const override;
 
  private:
+  // Opens the port named by the last OpenCOM / OpenDevice; a port lost
+  // during an exchange is opened again this way by the next call.
+  bool Reopen();
+  bool EnsureOpen();
+  // Closes the port after a failed write or a hang-up; returns 2.
+  int PortLost();
+  IoStatus Await(ReplyAssembler& reply, std::chrono::steady_clock::time_point deadline);
+  // Command, reply; with a body: command, prompt, body, final "OK".
+  int Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+               std::string_view expected, bool untilFinalOk,
+               std::optional<std::span<const char>> body);
+
   std::unique_ptr<SerialPort> port_;
-  std::string devicePath_;
+  int comPort_ = 0;         // COMk of the last OpenCOM; 0 when none
+  std::string devicePath_;  // the device of the last OpenDevice
   std::uint32_t baud_ = 115200;
   std::string lastError_;
 };

@@ -1,0 +1,191 @@
+#include "link/SerialLink.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "link/PortMap.h"
+#include "link/ReplyAssembler.h"
+#include "link/SerialPort.h"
+
+namespace tavio {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kMaxTimeoutSeconds = 3600;
+constexpr std::size_t kReadChunk = 4096;
+
+Deadline After(std::int32_t seconds) {
+  return Clock::now() + std::chrono::seconds(std::clamp(seconds, 1, kMaxTimeoutSeconds));
+}
+
+// Time to send `bytes` at `baud` (10 bits a byte), plus the time-out: a large
+// file body is not cut off by a time-out meant for the reply.
+Deadline BodyDeadline(std::size_t bytes, std::uint32_t baud, std::int32_t timeout) {
+  const auto lineTime = std::chrono::milliseconds(static_cast<long long>(bytes) * 10 * 1000 /
+                                                  std::max<std::uint32_t>(baud, 300));
+  return After(timeout) + lineTime;
+}
+
+// The command at the start of the buffer: its text up to the NUL, no longer
+// than `length` says.
+std::string CommandIn(std::span<const char> buffer, std::int32_t length) {
+  std::size_t size = ::strnlen(buffer.data(), buffer.size());
+  if (length >= 0 && static_cast<std::size_t>(length) < size) {
+    size = static_cast<std::size_t>(length);
+  }
+  return std::string(buffer.data(), size);
+}
+
+// Leaves the reply in the buffer, zero-terminated, and its size in `length`.
+void PutReply(std::span<char> buffer, std::int32_t& length, std::string_view reply) {
+  if (buffer.empty()) {
+    return;
+  }
+  const std::size_t size = std::min(reply.size(), buffer.size() - 1);
+  std::copy_n(reply.data(), size, buffer.data());
+  buffer[size] = '\0';
+  length = static_cast<std::int32_t>(size);
+}
+
+}  // namespace
+
+SerialLink::SerialLink() : port_(MakeSerialPort()) {}
+
+SerialLink::~SerialLink() = default;
+
+int SerialLink::OpenCOM(std::uint8_t port, std::uint32_t baud) {
+  CloseCOM();
+  comPort_ = port;
+  baud_ = baud;
+  return Reopen() ? 1 : 0;
+}
+
+int SerialLink::OpenDevice(const std::string& path, std::uint32_t baud) {
+  CloseCOM();
+  devicePath_ = path;
+  baud_ = baud;
+  return Reopen() ? 1 : 0;
+}
+
+void SerialLink::CloseCOM() {
+  port_->Close();
+  comPort_ = 0;
+  devicePath_.clear();
+}
+
+std::string SerialLink::LastError() const {
+  return lastError_;
+}
+
+bool SerialLink::Reopen() {
+  std::optional<std::string> device;
+  if (!devicePath_.empty()) {
+    device = devicePath_;
+  } else if (comPort_ != 0) {
+    // Looked up again each time: the device behind COMk may have come back
+    // under another name.
+    device = DeviceForComPort(comPort_);
+    if (!device) {
+      lastError_ = "COM" + std::to_string(comPort_) + ": no serial device behind this port";
+      return false;
+    }
+  } else {
+    return false;
+  }
+  const OpenResult opened = port_->Open(*device, baud_);
+  if (opened.status != OpenStatus::kOpened) {
+    lastError_ = opened.message;
+    return false;
+  }
+  lastError_.clear();
+  return true;
+}
+
+bool SerialLink::EnsureOpen() {
+  return port_->IsOpen() || Reopen();
+}
+
+int SerialLink::PortLost() {
+  port_->Close();
+  return kLinkFailed;
+}
+
+IoStatus SerialLink::Await(ReplyAssembler& reply, Deadline deadline) {
+  std::array<char, kReadChunk> chunk{};
+  while (reply.State() == ReplyState::kPending) {
+    std::size_t got = 0;
+    if (const IoStatus status = port_->ReadSome(chunk, deadline, got); status != IoStatus::kDone) {
+      return status;
+    }
+    reply.Feed({chunk.data(), got});
+  }
+  return IoStatus::kDone;
+}
+
+int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                         std::string_view expected, bool untilFinalOk,
+                         std::optional<std::span<const char>> body) {
+  if (buffer.empty()) {
+    return kLinkFailed;
+  }
+  const std::string command = CommandIn(buffer, length);
+  const std::size_t capacity = buffer.size() - 1;
+  if (!EnsureOpen()) {
+    PutReply(buffer, length, {});
+    return kLinkFailed;
+  }
+  port_->DiscardInput();
+  if (port_->WriteAll(command, After(timeout)) != IoStatus::kDone) {
+    PutReply(buffer, length, {});
+    return PortLost();
+  }
+  ReplyAssembler reply = untilFinalOk ? ReplyAssembler::UntilFinalOk(command, capacity)
+                                      : ReplyAssembler::UntilText(command, expected, capacity);
+  const IoStatus status = Await(reply, After(timeout));
+  PutReply(buffer, length, reply.Reply());
+  if (status == IoStatus::kLost) {
+    return PortLost();
+  }
+  if (!body || reply.State() != ReplyState::kDone) {
+    return reply.Result();
+  }
+
+  // The prompt came: the body, then the final "OK".
+  if (port_->WriteAll(*body, BodyDeadline(body->size(), baud_, timeout)) != IoStatus::kDone) {
+    return PortLost();
+  }
+  ReplyAssembler final = ReplyAssembler::UntilFinalOk({}, capacity);
+  const IoStatus finalStatus = Await(final, After(timeout));
+  PutReply(buffer, length, final.Reply());
+  if (finalStatus == IoStatus::kLost) {
+    return PortLost();
+  }
+  return final.Result();
+}
+
+int SerialLink::InviaComando(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                             std::string_view expected) {
+  return Exchange(buffer, length, timeout, expected, false, std::nullopt);
+}
+
+int SerialLink::LeggiFile(std::span<char> buffer, std::int32_t& length, std::int32_t timeout) {
+  return Exchange(buffer, length, timeout, {}, true, std::nullopt);
+}
+
+int SerialLink::InviaFile(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                          std::string_view expected, std::string_view text) {
+  return Exchange(buffer, length, timeout, expected, false,
+                  std::span<const char>(text.data(), text.size()));
+}
+
+int SerialLink::InviaFileBin(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                             std::string_view expected, std::span<const std::uint8_t> data) {
+  const std::span<const char> bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  return Exchange(buffer, length, timeout, expected, false, bytes);
+}
+
+}  // namespace tavio

@@ -1,0 +1,180 @@
+// The Win32 serial backend: CreateFileW on "\\.\COMk", DCB, COMMTIMEOUTS.
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "link/SerialPort.h"
+
+namespace tavio {
+
+namespace {
+
+// Device paths are ASCII ("\\.\COM7").
+std::wstring Widen(const std::string& text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+DWORD MillisecondsLeft(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  // COMMTIMEOUTS treats MAXDWORD specially; stay below it.
+  return static_cast<DWORD>(std::clamp<long long>(left.count() + 1, 1, MAXDWORD - 1));
+}
+
+bool PastDeadline(Deadline deadline) {
+  return std::chrono::steady_clock::now() >= deadline;
+}
+
+HANDLE OpenExclusive(const std::string& device) {
+  return ::CreateFileW(Widen(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+// The errors that mean the port exists but is held by someone.
+bool MeansBusy(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_GEN_FAILURE ||
+         error == ERROR_SHARING_VIOLATION || error == ERROR_SEM_TIMEOUT;
+}
+
+class Win32SerialPort final : public SerialPort {
+ public:
+  ~Win32SerialPort() override { Close(); }
+
+  OpenResult Open(const std::string& device, std::uint32_t baud) override {
+    Close();
+    HANDLE handle = OpenExclusive(device);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (MeansBusy(error)) {
+        return {OpenStatus::kBusy, device + ": in use by another program"};
+      }
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        return {OpenStatus::kAbsent, device + ": no such port"};
+      }
+      return {OpenStatus::kFailed, device + ": cannot open (error " + std::to_string(error) + ")"};
+    }
+    handle_ = handle;
+    ::SetupComm(handle_, 65536, 65536);
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(handle_, &dcb)) {
+      Close();
+      return {OpenStatus::kFailed, device + ": not a serial port"};
+    }
+    dcb.BaudRate = baud;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fAbortOnError = FALSE;
+    if (!::SetCommState(handle_, &dcb)) {
+      Close();
+      return {OpenStatus::kFailed, device + ": cannot set " + std::to_string(baud) + " 8N1"};
+    }
+    ::PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
+    return {OpenStatus::kOpened, {}};
+  }
+
+  void Close() override {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(handle_);
+      handle_ = INVALID_HANDLE_VALUE;
+    }
+  }
+
+  bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+
+  IoStatus WriteAll(std::span<const char> bytes, Deadline deadline) override {
+    while (!bytes.empty()) {
+      if (!IsOpen()) {
+        return IoStatus::kLost;
+      }
+      if (PastDeadline(deadline)) {
+        return IoStatus::kTimedOut;
+      }
+      COMMTIMEOUTS timeouts{};
+      timeouts.WriteTotalTimeoutConstant = MillisecondsLeft(deadline);
+      ::SetCommTimeouts(handle_, &timeouts);
+      DWORD written = 0;
+      const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 16));
+      if (!::WriteFile(handle_, bytes.data(), size, &written, nullptr)) {
+        return IoStatus::kLost;
+      }
+      bytes = bytes.subspan(written);
+    }
+    return IoStatus::kDone;
+  }
+
+  IoStatus ReadSome(std::span<char> into, Deadline deadline, std::size_t& got) override {
+    got = 0;
+    while (true) {
+      if (!IsOpen()) {
+        return IoStatus::kLost;
+      }
+      // Return as soon as one byte is there, or after the time left.
+      COMMTIMEOUTS timeouts{};
+      timeouts.ReadIntervalTimeout = MAXDWORD;
+      timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+      timeouts.ReadTotalTimeoutConstant = MillisecondsLeft(deadline);
+      ::SetCommTimeouts(handle_, &timeouts);
+      DWORD read = 0;
+      const DWORD size = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1 << 16));
+      if (!::ReadFile(handle_, into.data(), size, &read, nullptr)) {
+        return IoStatus::kLost;  // unplugged adapter, removed device
+      }
+      if (read > 0) {
+        got = read;
+        return IoStatus::kDone;
+      }
+      if (PastDeadline(deadline)) {
+        return IoStatus::kTimedOut;
+      }
+    }
+  }
+
+  void DiscardInput() override {
+    if (IsOpen()) {
+      ::PurgeComm(handle_, PURGE_RXCLEAR | PURGE_RXABORT);
+    }
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPort> MakeSerialPort() {
+  return std::make_unique<Win32SerialPort>();
+}
+
+// The port scan's test: present when it opens, or when it fails with one of
+// the four errors of a port that exists but is held.
+OpenStatus ProbeSerialDevice(const std::string& device) {
+  HANDLE handle = OpenExclusive(device);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return OpenStatus::kOpened;
+  }
+  return MeansBusy(::GetLastError()) ? OpenStatus::kBusy : OpenStatus::kAbsent;
+}
+
+}  // namespace tavio
+
+#endif  // _WIN32
