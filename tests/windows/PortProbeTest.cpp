@@ -1,0 +1,82 @@
+// The Win32 port scan and serial link under Wine, against tavio-sim. The
+// script that runs this program has the simulator serve COM<TAVIO_TEST_COM>;
+// COM<TAVIO_TEST_ABSENT_COM> has nothing behind it.
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "link/Link.h"
+#include "link/PortMap.h"
+#include "link/SerialLink.h"
+
+namespace {
+
+int PortFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::atoi(value) : 0;
+}
+
+class PortProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = PortFromEnvironment("TAVIO_TEST_COM");
+    absent_ = PortFromEnvironment("TAVIO_TEST_ABSENT_COM");
+    if (port_ == 0 || absent_ == 0) {
+      GTEST_SKIP() << "needs TAVIO_TEST_COM and TAVIO_TEST_ABSENT_COM (run by cli-device.sh)";
+    }
+  }
+
+  static std::wstring DevicePath(int k) { return L"\\\\.\\COM" + std::to_wstring(k); }
+
+  // "vivo\r" through the link; the simulator answers OK in script mode.
+  static int Vivo(tavio::SerialLink& link) {
+    std::array<char, 65536> buffer{};
+    std::strcpy(buffer.data(), "vivo\r");
+    std::int32_t length = 5;
+    return link.InviaComando(buffer, length, 3, "OK");
+  }
+
+  int port_ = 0;
+  int absent_ = 0;
+};
+
+TEST_F(PortProbeTest, MapsComNumbersToWindowsDevicePaths) {
+  EXPECT_EQ(tavio::DeviceForComPort(port_), "\\\\.\\COM" + std::to_string(port_));
+  EXPECT_EQ(tavio::DeviceForComPort(12), "\\\\.\\COM12");
+}
+
+TEST_F(PortProbeTest, FindsThePortAndNotTheMissingOne) {
+  EXPECT_TRUE(tavio::ProbeComPort(port_));
+  EXPECT_FALSE(tavio::ProbeComPort(absent_));
+}
+
+TEST_F(PortProbeTest, PortHeldOpenWithoutSharingCountsAsPresent) {
+  const std::wstring path = DevicePath(port_);
+  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << "GetLastError " << GetLastError();
+  EXPECT_TRUE(tavio::ProbeComPort(port_));
+  CloseHandle(held);
+}
+
+TEST_F(PortProbeTest, PortHeldByTheLinkCountsAsPresentAndExchanges) {
+  tavio::SerialLink link;
+  ASSERT_NE(link.OpenCOM(static_cast<std::uint8_t>(port_), 115200), 0) << link.LastError();
+  EXPECT_TRUE(tavio::ProbeComPort(port_));
+  EXPECT_EQ(Vivo(link), tavio::kLinkDone);
+  link.CloseCOM();
+}
+
+TEST_F(PortProbeTest, MissingPortDoesNotOpenAndExchangesFail) {
+  tavio::SerialLink link;
+  EXPECT_EQ(link.OpenCOM(static_cast<std::uint8_t>(absent_), 115200), 0);
+  EXPECT_NE(Vivo(link), tavio::kLinkDone);
+}
+
+}  // namespace

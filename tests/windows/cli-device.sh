@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# tavio-cli.exe under Wine against tavio-sim: the simulator's pseudo-terminal
+# is linked as COM3 in the Wine prefix, and each device command's effect is
+# checked in the simulator's state folder. Exit 77 (skipped) when Wine or the
+# native simulator is not there.
+#
+#   cli-device.sh CLI.exe PORT_TESTS.exe WINE_RUN WINEPREFIX NATIVE_SIM
+set -euo pipefail
+
+cli=$1 port_tests=$2 wine_run=$3 prefix=$4 sim=${5:-}
+if [ -z "$sim" ] || [ ! -x "$sim" ]; then
+  echo "SKIPPED: no native tavio-sim given (scripts/test-windows configures -DTAVIO_HOST_SIM)"
+  exit 77
+fi
+if ! command -v wine >/dev/null; then
+  echo "SKIPPED: wine is not installed (scripts/test-windows installs it)"
+  exit 77
+fi
+
+export WINEPREFIX=${WINEPREFIX:-$prefix}
+com=3
+absent_com=30
+failures=0
+sim_pid=""
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavio-wine.XXXXXX")
+
+stop_sim() {
+  if [ -n "$sim_pid" ]; then
+    kill -TERM "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    sim_pid=""
+  fi
+}
+trap 'stop_sim; rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Starts the simulator as COM3 with a fresh state folder; extra options pass on.
+start_sim() {
+  stop_sim
+  rm -rf "$work/state"
+  : >"$work/sim.out"
+  "$sim" --state "$work/state" --ports-dir "$WINEPREFIX/dosdevices" --com "$com" "$@" \
+    >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  for _ in $(seq 200); do
+    if grep -q '^ready ' "$work/sim.out"; then return 0; fi
+    if ! kill -0 "$sim_pid" 2>/dev/null; then break; fi
+    sleep 0.05
+  done
+  cat "$work/sim.err"
+  echo "FAIL: tavio-sim did not become ready"
+  exit 1
+}
+
+# Runs a Windows program in $work; its standard output (CR LF turned into LF)
+# lands in $work/out, standard error in $work/err, the exit code in $rc.
+run() {
+  rc=0
+  (cd "$work" && timeout 120 "$wine_run" "$@") >"$work/out.raw" 2>"$work/err" || rc=$?
+  tr -d '\r' <"$work/out.raw" >"$work/out"
+}
+
+expect_rc() {
+  local want=$1 what=$2
+  if [ "$rc" -ne "$want" ]; then
+    fail "$what: exit $rc, expected $want"
+    sed 's/^/  stdout: /' "$work/out"
+    sed 's/^/  stderr: /' "$work/err"
+    return 1
+  fi
+}
+
+expect_out() {
+  local pattern=$1 what=$2
+  if ! grep -qE -- "$pattern" "$work/out"; then
+    fail "$what: no line matching '$pattern' on standard output"
+    sed 's/^/  stdout: /' "$work/out"
+    sed 's/^/  stderr: /' "$work/err"
+  fi
+}
+
+same_file() {
+  local want=$1 got=$2 what=$3
+  if ! cmp -s "$want" "$got"; then
+    fail "$what: $got differs from $want"
+    cmp "$want" "$got" || true
+  fi
+}
+
+# Holds five script files with bytes that text-mode I/O would change (CR, LF,
+# Ctrl-Z, NUL), each a different size; $2 makes each set's bytes different.
+make_firmware() {
+  local dir=$1 salt=$2 i=0
+  mkdir -p "$dir"
+  for name in unit_f.pyo unit_io.pyo unit_sms.pyo unit_gsm.pyo unit_run.pyo; do
+    i=$((i + 1))
+    perl -e 'my ($n, $s) = @ARGV; print map { chr(($_ * 37 + $s) % 256) } 0 .. $n - 1' \
+      $((i * 1500 + salt)) $((i + salt)) >"$dir/$name"
+  done
+}
+
+echo "== tavio-cli.exe --help"
+run "$cli" --help
+if expect_rc 0 "--help"; then
+  for command in read-config send-config info firmware-update; do
+    expect_out "^ +$command([[:space:]]|$)" "--help lists $command"
+  done
+fi
+
+# The configuration file as Save writes it: lines ending in CR CR LF, an
+# accented letter in the Windows ANSI code page.
+printf '%s\r\r\n' \
+  'codice POD =IT001E98765432' \
+  'numeri =3331234567 3479876543' \
+  'stato =0' \
+  'case =1' \
+  "comando distacco =DISTACCO utenza \$POD perch$(printf '\351')" \
+  'comando ripristino =RIPRISTINO utenza $POD' \
+  'comando stato =utenza $POD stato Input - Output' \
+  'comando reset =RESET utenza $POD' \
+  'risposta distacco =utenza $POD distaccata - Input=$IN - Output=$OUT' \
+  'risposta ripristino =utenza $POD ripristinata - Input=$IN - Output=$OUT' \
+  'risposta stato =utenza $POD stato - Input=$IN - Output=$OUT' \
+  'risposta reset =utenza $POD RESET $ESITO - Input=$IN - Output=$OUT' \
+  >"$work/sent.txt"
+# The device keeps the configuration text: the same lines ending in CR LF.
+perl -pe 's/\r\r\n/\r\n/' "$work/sent.txt" >"$work/device-expected.txt"
+
+echo "== new, check (files under Windows)"
+run "$cli" new new.txt
+if expect_rc 0 "new"; then
+  size=$(stat -c %s "$work/new.txt")
+  [ "$size" -eq 493 ] || fail "new wrote $size bytes, expected 493"
+fi
+run "$cli" check sent.txt
+expect_rc 0 "check of a valid file" || true
+
+start_sim --firmware "FW-WINE 2.07" --number "+393471234567"
+
+echo "== ports"
+run "$cli" ports
+if expect_rc 0 "ports"; then
+  expect_out "^COM$com([[:space:]]|$)" "ports lists COM$com"
+  if grep -qE "^COM$absent_com([[:space:]]|$)" "$work/out"; then fail "ports lists COM$absent_com"; fi
+fi
+
+echo "== send-config --port $com"
+run "$cli" send-config sent.txt --port "$com"
+expect_rc 0 "send-config" || true
+same_file "$work/device-expected.txt" "$work/state/config.txt" "send-config"
+grep -q '^mode=script' "$work/state/state.txt" || fail "send-config left the device out of script mode"
+
+echo "== read-config --port $com"
+run "$cli" read-config --port "$com"
+expect_rc 0 "read-config" && expect_out '^codice POD =IT001E98765432$' "read-config prints the text"
+run "$cli" read-config -o back.txt --port "$com"
+expect_rc 0 "read-config -o" && same_file "$work/sent.txt" "$work/back.txt" "read-config -o"
+
+echo "== info --port $com"
+run "$cli" info --port "$com"
+if expect_rc 0 "info"; then
+  expect_out '^Versione firmware: .*FW-WINE 2\.07' "info firmware"
+  expect_out '^Numero telefono SIM: \+393471234567$' "info SIM number"
+fi
+
+echo "== firmware-update --dir DIR --yes --port $com"
+make_firmware "$work/fw" 11
+run "$cli" firmware-update --dir fw --yes --port "$com"
+expect_rc 0 "firmware-update --dir" || true
+for name in unit_f.pyo unit_io.pyo unit_sms.pyo unit_gsm.pyo unit_run.pyo; do
+  same_file "$work/fw/$name" "$work/state/$name" "firmware-update --dir"
+done
+grep -q '^mode=script' "$work/state/state.txt" || fail "firmware-update left the device out of script mode"
+
+echo "== firmware-update --yes from the executable's own folder"
+make_firmware "$work/prog" 5
+cp "$cli" "$work/prog/tavio-cli.exe"
+run "$work/prog/tavio-cli.exe" firmware-update --yes --port "$com"
+expect_rc 0 "firmware-update from the program folder" || true
+for name in unit_f.pyo unit_io.pyo unit_sms.pyo unit_gsm.pyo unit_run.pyo; do
+  same_file "$work/prog/$name" "$work/state/$name" "firmware-update from the program folder"
+done
+
+echo "== the port from the registry (HKCU\\Software\\Melk\\Tavio\\Settings)"
+key='HKCU\Software\Melk\Tavio\Settings'
+run reg add "$key" /v SerialPort /t REG_DWORD /d "$com" /f
+expect_rc 0 "reg add" || true
+run "$cli" info
+expect_rc 0 "info with the port from the registry" && expect_out '^Versione firmware: .*FW-WINE' "info"
+run reg add "$key" /v SerialPort /t REG_DWORD /d "$absent_com" /f
+run "$cli" info
+[ "$rc" -eq 1 ] || fail "info on COM$absent_com from the registry: exit $rc, expected 1"
+run reg delete 'HKCU\Software\Melk' /f
+
+echo "== the Win32 port scan and link"
+rc=0
+(cd "$work" && TAVIO_TEST_COM=$com TAVIO_TEST_ABSENT_COM=$absent_com \
+  timeout 120 "$wine_run" "$port_tests") || rc=$?
+[ "$rc" -eq 0 ] || fail "port tests: exit $rc"
+
+stop_sim
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all Windows device checks passed"
