@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDialog>
+
+namespace tavio {
+
+// "Informazioni su Tavio": the logo, the program's name and version, OK.
+class CAboutDlg final : public QDialog {
+ public:
+  CAboutDlg();
+};
+
+}  // namespace tavio

@@ -1,0 +1,252 @@
+#include "app/DatiGenerali.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/DialogBuilder.h"
+#include "app/LimitedLineEdit.h"
+#include "app/QtText.h"
+#include "app/WrappingCheckBox.h"
+#include "config/NextToken.h"
+#include "link/FrontEnd.h"
+#include "res/StringTable.h"
+
+namespace tavio {
+namespace {
+
+constexpr int kPodCodeId = 1000;
+constexpr int kFirstCallerId = 1001;
+
+QString Text(std::wstring_view text) {
+  return ToQString(text);
+}
+
+}  // namespace
+
+CDatiGenerali::CDatiGenerali(ConfigData& data, FrontEnd& frontEnd, std::wstring programName)
+    : QDialog(nullptr, ModalDialogFlags()),
+      data_(data),
+      frontEnd_(frontEnd),
+      programName_(std::move(programName)) {
+  CreateControls();
+  OnInitDialog();
+}
+
+void CDatiGenerali::CreateControls() {
+  DialogBuilder b(*this, QStringLiteral("Dati di configurazione"), 503, 290);
+  const Qt::Alignment right = Qt::AlignRight;
+
+  okButton_ = b.Button(1, QStringLiteral("OK"), 46, 252, 50, 14);
+  okButton_->setDefault(true);
+  QPushButton* cancel = b.Button(2, QStringLiteral("Annulla"), 112, 252, 50, 14);
+
+  b.Group(QStringLiteral("POD e Lista Chiamanti Abilitati"), 12, 6, 183, 200);
+  b.Static(QStringLiteral("Codice POD"), right, 43, 20, 60, 8);
+  podCodeEdit_ = b.Place(new LimitedLineEdit(kMaxChars, false, this), kPodCodeId, 109, 18, 74, 12);
+  b.Static(QStringLiteral("Chiamanti abilitati (CLI)"), right, 24, 45, 79, 8);
+  for (int i = 0; i < kCallerCount; ++i) {
+    callerEdits_.at(static_cast<std::size_t>(i)) = b.Place(
+        new LimitedLineEdit(kMaxChars, true, this), kFirstCallerId + i, 109, 43 + 16 * i, 74, 12);
+  }
+  restoreRelayStateCheck_ = b.Place(
+      new WrappingCheckBox(
+          QStringLiteral("Ripristino relè alla condizione precedente allo spegnimento"), this),
+      1017, 43, 216, 112, 18);
+
+  struct MessageGroup {
+    const char* title;
+    int top;
+    int labelOffset[2];
+    int editId[2];
+    QLineEdit** edit[2];
+  };
+  const MessageGroup groups[] = {
+      {"Messaggio DISTACCO",
+       6,
+       {13, 32},
+       {1011, 1012},
+       {&disconnectCommandEdit_, &disconnectReplyEdit_}},
+      {"Messaggio RIPRISTINO",
+       60,
+       {13, 31},
+       {1013, 1014},
+       {&restoreCommandEdit_, &restoreReplyEdit_}},
+      {"Messaggio STATO I/O",
+       114,
+       {14, 32},
+       {1015, 1016},
+       {&statusCommandEdit_, &statusReplyEdit_}},
+      {"Messaggio RESET", 168, {14, 32}, {1018, 1020}, {&resetCommandEdit_, &resetReplyEdit_}},
+  };
+  // Edit tops within each group: command at +12, reply at +30.
+  const int editOffset[2] = {12, 30};
+  const char* labels[2] = {"Comando", "Risposta"};
+  for (const MessageGroup& group : groups) {
+    b.Group(QString::fromUtf8(group.title), 204, group.top, 291, 50);
+    for (int row = 0; row < 2; ++row) {
+      b.Static(QString::fromUtf8(labels[row]), right, 210, group.top + group.labelOffset[row], 42,
+               8);
+      *group.edit[row] = b.Place(new QLineEdit(this), group.editId[row], 258,
+                                 group.top + editOffset[row], 229, 12);
+    }
+  }
+
+  caseSensitiveCheck_ =
+      b.Place(new QCheckBox(QStringLiteral("Messaggi elaborati in modalità case sensitive"), this),
+              1034, 258, 226, 188, 9);
+  b.Static(QStringLiteral("Per indicare il POD inserire $POD\n"
+                          "Per indicare lo stato dell'ingresso digitale inserire $IN\n"
+                          "Per indicare lo stato dell'uscita inserire $OUT\n"
+                          "Per indicare l'esito del comando di Reset inserire $ESITO"),
+           Qt::AlignLeft, 258, 246, 186, 33);
+
+  connect(okButton_, &QPushButton::clicked, this, &CDatiGenerali::OnOK);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  // The first tab stop has the focus when the dialog opens.
+  okButton_->setFocus();
+}
+
+void CDatiGenerali::OnInitDialog() {
+  m_podCode = data_.PodCode;
+  const std::vector<std::wstring> callers = SplitTokens(data_.Callers, L";");
+  const std::size_t shown = std::min(callers.size(), m_callers.size());
+  std::copy_n(callers.begin(), shown, m_callers.begin());
+  m_restoreRelayState = data_.RestoreRelayState == L"0" ? 0 : 1;
+  m_disconnectCommand = data_.DisconnectCommand;
+  m_disconnectReply = data_.DisconnectReply;
+  m_restoreCommand = data_.RestoreCommand;
+  m_restoreReply = data_.RestoreReply;
+  m_statusCommand = data_.StatusCommand;
+  m_statusReply = data_.StatusReply;
+  m_resetCommand = data_.ResetCommand;
+  m_resetReply = data_.ResetReply;
+  m_caseSensitive = data_.CaseSensitive == L"0" ? 0 : 1;
+  UpdateData(false);
+}
+
+bool CDatiGenerali::CheckMaxChars(LimitedLineEdit& edit) {
+  if (edit.text().size() <= edit.Limit()) {
+    return true;
+  }
+  std::wstring text = LoadResString(AFX_IDS_MAX_CHARS);
+  const auto placeholder = text.find(L"%1");
+  if (placeholder != std::wstring::npos) {
+    text.replace(placeholder, 2, std::to_wstring(edit.Limit()));
+  }
+  frontEnd_.ShowMessageBox(text, LoadResString(AFX_IDS_APP_TITLE), kMbIconWarning | kMbTaskModal);
+  edit.setFocus();
+  edit.selectAll();
+  return false;
+}
+
+bool CDatiGenerali::UpdateData(bool saveAndValidate) {
+  // One exchange per control, in the dialog's fixed order.
+  auto text = [saveAndValidate](QLineEdit& edit, std::wstring& member) {
+    if (saveAndValidate) {
+      member = ToWString(edit.text());
+    } else {
+      edit.setText(Text(member));
+      edit.setCursorPosition(0);
+    }
+  };
+  auto check = [saveAndValidate](QCheckBox& box, int& member) {
+    if (saveAndValidate) {
+      member = box.isChecked() ? 1 : 0;
+    } else {
+      box.setChecked(member != 0);
+    }
+  };
+
+  text(*podCodeEdit_, m_podCode);
+  if (saveAndValidate && !CheckMaxChars(*podCodeEdit_)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < m_callers.size(); ++i) {
+    text(*callerEdits_.at(i), m_callers.at(i));
+    if (saveAndValidate && !CheckMaxChars(*callerEdits_.at(i))) {
+      return false;
+    }
+  }
+  check(*restoreRelayStateCheck_, m_restoreRelayState);
+  text(*disconnectCommandEdit_, m_disconnectCommand);
+  text(*disconnectReplyEdit_, m_disconnectReply);
+  text(*restoreCommandEdit_, m_restoreCommand);
+  text(*restoreReplyEdit_, m_restoreReply);
+  text(*statusCommandEdit_, m_statusCommand);
+  text(*statusReplyEdit_, m_statusReply);
+  text(*resetCommandEdit_, m_resetCommand);
+  text(*resetReplyEdit_, m_resetReply);
+  check(*caseSensitiveCheck_, m_caseSensitive);
+  return true;
+}
+
+int CDatiGenerali::ShowMessage(unsigned flags, std::wstring_view text) {
+  frontEnd_.PumpMessages();
+  return frontEnd_.ShowMessageBox(text, programName_, flags | kMbTaskModal);
+}
+
+bool CDatiGenerali::CheckValues() {
+  if (m_podCode.empty()) {
+    ShowMessage(kMbOk, L"Errore dato POD");
+    return false;
+  }
+  const bool noCaller = std::all_of(m_callers.begin(), m_callers.end(),
+                                    [](const std::wstring& caller) { return caller.empty(); });
+  if (noCaller &&
+      ShowMessage(kMbIconQuestion | kMbYesNo,
+                  L"Nessun chiamante abilitato.\nVuoi proseguire comunque?") != kIdYes) {
+    return false;
+  }
+  const std::pair<const std::wstring*, const wchar_t*> texts[] = {
+      {&m_disconnectCommand, L"Errore messaggio Comando Distacco"},
+      {&m_disconnectReply, L"Errore messaggio Risposta Distacco"},
+      {&m_restoreCommand, L"Errore messaggio Comando Ripristino"},
+      {&m_restoreReply, L"Errore messaggio Risposta Ripristino"},
+      {&m_statusCommand, L"Errore messaggio Comando Stato I/O"},
+      {&m_statusReply, L"Errore messaggio Risposta Stato I/O"},
+      {&m_resetCommand, L"Errore messaggio Comando Reset"},
+      {&m_resetReply, L"Errore messaggio Risposta Reset"},
+  };
+  for (const auto& [member, message] : texts) {
+    if (member->empty()) {
+      ShowMessage(kMbOk, message);
+      return false;
+    }
+  }
+  return true;
+}
+
+void CDatiGenerali::StoreValues() {
+  data_.PodCode = m_podCode;
+  std::wstring callers;
+  for (const std::wstring& caller : m_callers) {
+    if (!caller.empty()) {
+      callers += callers.empty() ? caller : L";" + caller;
+    }
+  }
+  data_.Callers = callers;
+  data_.RestoreRelayState = m_restoreRelayState != 0 ? L"1" : L"0";
+  data_.DisconnectCommand = m_disconnectCommand;
+  data_.DisconnectReply = m_disconnectReply;
+  data_.RestoreCommand = m_restoreCommand;
+  data_.RestoreReply = m_restoreReply;
+  data_.StatusCommand = m_statusCommand;
+  data_.StatusReply = m_statusReply;
+  data_.ResetCommand = m_resetCommand;
+  data_.ResetReply = m_resetReply;
+  data_.CaseSensitive = m_caseSensitive != 0 ? L"1" : L"0";
+}
+
+void CDatiGenerali::OnOK() {
+  // All checks first: a refused OK stores nothing.
+  if (!UpdateData(true) || !CheckValues()) {
+    return;
+  }
+  StoreValues();
+  accept();
+}
+
+}  // namespace tavio

@@ -1,0 +1,69 @@
+#include "app/DesktopFrontEnd.h"
+
+#include <QCoreApplication>
+
+#include "app/DatiGenerali.h"
+#include "app/MessageBox.h"
+
+namespace tavio {
+
+DesktopFrontEnd::DesktopFrontEnd() = default;
+
+DesktopFrontEnd::~DesktopFrontEnd() {
+  DestroyBusyBox();
+}
+
+void DesktopFrontEnd::SetMessageBoxHook(MessageBoxHook hook) {
+  messageBoxHook_ = std::move(hook);
+}
+
+void DesktopFrontEnd::SetOwner(BusyOwner owner, QWidget* window) {
+  owners_.at(static_cast<std::size_t>(owner)) = window;
+}
+
+int DesktopFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view caption,
+                                    unsigned flags) {
+  if (messageBoxHook_) {
+    return messageBoxHook_(MessageBoxRequest{std::wstring(text), std::wstring(caption), flags});
+  }
+  return RunMessageBox(text, caption, flags);
+}
+
+void DesktopFrontEnd::ShowBusyBox(BusyOwner owner, std::wstring_view text) {
+  DestroyBusyBox();
+  busyBox_ = new CPopup(owners_.at(static_cast<std::size_t>(owner)).data());
+  busyBox_->SetText(text);
+  busyBox_->ShowCentred();
+}
+
+void DesktopFrontEnd::SetBusyText(std::wstring_view text) {
+  if (busyBox_) {
+    busyBox_->SetText(text);
+  }
+}
+
+void DesktopFrontEnd::DestroyBusyBox() {
+  // At once, not later: the operation goes on without returning to the loop.
+  delete busyBox_.data();
+}
+
+void DesktopFrontEnd::PumpMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void DesktopFrontEnd::ShowConfigDialog(ConfigData& data) {
+  CDatiGenerali dialog(data, *this, programName_);
+  dialog.exec();
+}
+
+// The result views of the device operations come with their own windows
+// (issue 6); until then these only keep the interface whole.
+void DesktopFrontEnd::ShowLogDialog(const TextBuffer&) {}
+
+void DesktopFrontEnd::ShowInfoDialog(const std::wstring&, std::wstring&) {}
+
+void DesktopFrontEnd::ShowTestModeDialog(TestMode&) {}
+
+void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate&) {}
+
+}  // namespace tavio

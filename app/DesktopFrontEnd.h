@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/Popup.h"
+#include "link/FrontEnd.h"
+
+class QWidget;
+
+namespace tavio {
+
+// What a message box was asked to show.
+struct MessageBoxRequest {
+  std::wstring text;
+  std::wstring caption;
+  unsigned flags;
+};
+
+// The operator interface of the desktop tool: Qt message boxes, the busy box
+// CPopup, the event loop and the tool's dialogs.
+class DesktopFrontEnd final : public FrontEnd {
+ public:
+  // Shows a message box and returns the button pressed.
+  using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+
+  DesktopFrontEnd();
+  ~DesktopFrontEnd() override;
+  DesktopFrontEnd(const DesktopFrontEnd&) = delete;
+  DesktopFrontEnd& operator=(const DesktopFrontEnd&) = delete;
+
+  // Replaces how message boxes are shown (tests answer them this way); an
+  // empty hook brings back the real message box.
+  void SetMessageBoxHook(MessageBoxHook hook);
+  // The window that a busy box for `owner` is centred over.
+  void SetOwner(BusyOwner owner, QWidget* window);
+  // The caption of the configuration dialog's own messages.
+  void SetProgramName(std::wstring programName) { programName_ = std::move(programName); }
+
+  // The busy box while it is shown, else null.
+  CPopup* BusyBox() const { return busyBox_.data(); }
+
+  int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) override;
+  void ShowBusyBox(BusyOwner owner, std::wstring_view text) override;
+  void SetBusyText(std::wstring_view text) override;
+  void DestroyBusyBox() override;
+  void PumpMessages() override;
+
+  void ShowConfigDialog(ConfigData& data) override;
+  void ShowLogDialog(const TextBuffer& logBuffer) override;
+  void ShowInfoDialog(const std::wstring& firmwareVersionText,
+                      std::wstring& simNumberText) override;
+  void ShowTestModeDialog(TestMode& testMode) override;
+  void ShowFirmwareDialog(FirmwareUpdate& update) override;
+
+ private:
+  MessageBoxHook messageBoxHook_;
+  std::array<QPointer<QWidget>, 3> owners_;
+  // The busy box is a child of its owner when it has one; whoever goes first
+  // deletes it, and the guarded pointer notices.
+  QPointer<CPopup> busyBox_;
+  std::wstring programName_;
+};
+
+}  // namespace tavio

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+
+#include "app/CommandTarget.h"
+
+class QAction;
+class QLabel;
+class QToolBar;
+
+namespace tavio {
+
+class CChildView;
+
+// The main window: menu, toolbar, status bar and the empty client view. Its
+// commands go to the view, then to the window itself (the two bars), then to
+// the application.
+class CMainFrame final : public QMainWindow, public CommandTarget {
+ public:
+  // `application` takes the commands that neither the view nor the window handles.
+  explicit CMainFrame(CommandTarget& application);
+  ~CMainFrame() override;
+
+  // Routes a command of the menu or the toolbar.
+  void OnCommand(unsigned id);
+  bool OnCmdMsg(unsigned id) override;
+  static bool HandlesCommand(unsigned id);
+
+  // Size and place at creation: at least 800 x 600 or half the screen, moved
+  // down and right by half its own height and width.
+  static QRect StartGeometry(const QSize& screen);
+  void ApplyStartGeometry();
+
+  // Shows the window title.
+  void SetTitle(const QString& title) { setWindowTitle(title); }
+
+  QAction* Action(unsigned id) const;
+  CChildView* View() const { return view_; }
+  QToolBar* ToolBar() const { return toolBar_; }
+  QLabel* PromptPane() const { return promptPane_; }
+  QLabel* IndicatorPane(unsigned id) const;
+
+  // Refreshes the CAP, NUM and SCRL panes from the keyboard.
+  void UpdateIndicators();
+
+  void OnViewToolbar();
+  void OnViewStatusBar();
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateMenu();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void UpdateViewChecks();
+
+  CommandTarget& application_;
+  CChildView* view_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QLabel* promptPane_ = nullptr;
+  std::map<unsigned, QAction*> actions_;
+  std::map<unsigned, QLabel*> indicators_;
+};
+
+}  // namespace tavio

@@ -1,0 +1,11 @@
+#include "app/PortScan.h"
+
+#include "link/PortMap.h"
+
+namespace tavio {
+
+PortScan SystemPortScan() {
+  return PortScan{&ProbeComPort, &DeviceForComPort};
+}
+
+}  // namespace tavio

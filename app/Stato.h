@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+#include "operations/TestMode.h"
+
+class QLabel;
+class QPushButton;
+
+namespace tavio {
+
+// "Stato Tavio", the test-mode dialog: reads the device's input, relay
+// output, operator and signal level pass after pass, and switches the relay
+// by hand. The reading loop and the relay commands are the core's TestMode;
+// this window shows its fields and forwards its buttons.
+class CStato final : public QDialog, private TestModeView {
+ public:
+  explicit CStato(TestMode& testMode);
+  ~CStato() override;
+
+  // Button handlers.
+  void OnStartReading();
+  void OnStopReading();
+  void OnDisconnectRelay();
+  void OnRestoreRelay();
+
+  TestMode& Logic() { return testMode_; }
+
+  // "Chiudi", Esc and the close box: only while no exchange runs.
+  void reject() override;
+
+ private:
+  void CreateControls();
+
+  // TestModeView.
+  void Refresh(const TestModeFields& fields) override;
+  void ShowState(TestModeState state) override;
+  void Close() override;
+
+  TestMode& testMode_;
+
+  QLabel* inputControl_ = nullptr;     // 1026
+  QLabel* outputControl_ = nullptr;    // 1027
+  QLabel* signalControl_ = nullptr;    // 1028
+  QLabel* operatorControl_ = nullptr;  // 1029
+  QLabel* statusControl_ = nullptr;    // 1030
+  QPushButton* disconnectButton_ = nullptr;  // 1024
+  QPushButton* restoreButton_ = nullptr;     // 1023
+  QPushButton* startButton_ = nullptr;       // 4
+  QPushButton* stopButton_ = nullptr;        // 3
+  QPushButton* closeButton_ = nullptr;       // 2
+};
+
+}  // namespace tavio

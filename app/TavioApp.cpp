@@ -1,0 +1,240 @@
+#include "app/TavioApp.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <array>
+
+#include "app/AboutDlg.h"
+#include "app/CommandIds.h"
+#include "app/FileDialogs.h"
+#include "app/MainFrame.h"
+#include "app/PSerialDlg.h"
+#include "app/ProgramName.h"
+#include "app/QtText.h"
+#include "app/TaskbarIdentity.h"
+#include "config/CodePage.h"
+#include "config/ToolSettings.h"
+#include "link/DeviceExchange.h"
+#include "link/Link.h"
+#include "res/StringTable.h"
+
+namespace tavio {
+namespace {
+
+constexpr std::uint32_t kBaudRate = 115200;
+
+constexpr std::array<CommandEntry<CTavioApp>, 16> kCommandTable{{
+    {kCmdFileNew, &CTavioApp::OnFileNew},
+    {kCmdFileOpen, &CTavioApp::OnFileOpen},
+    {kCmdFileSave, &CTavioApp::OnFileSave},
+    {kCmdFileSaveAs, &CTavioApp::OnFileSaveAs},
+    {kCmdSelectSerialPort, &CTavioApp::OnSelectSerialPort},
+    {kCmdAppExit, &CTavioApp::OnAppExit},
+    {kCmdEditConfiguration, &CTavioApp::OnEditConfiguration},
+    {kCmdReadConfiguration, &CTavioApp::OnReadConfiguration},
+    {kCmdReadLog, &CTavioApp::OnReadLog},
+    {kCmdDeviceInfo, &CTavioApp::OnDeviceInfo},
+    {kCmdTestMode, &CTavioApp::OnTestMode},
+    {kCmdSendConfiguration, &CTavioApp::OnSendConfiguration},
+    {kCmdFactoryDefaults, &CTavioApp::OnFactoryDefaults},
+    {kCmdClearLog, &CTavioApp::OnClearLog},
+    {kCmdFirmwareUpdate, &CTavioApp::OnFirmwareUpdate},
+    {kCmdAppAbout, &CTavioApp::OnAppAbout},
+}};
+
+}  // namespace
+
+CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
+    : link_(link), environment_(std::move(environment)) {
+  DeclareTaskbarIdentity();
+  QCoreApplication::setOrganizationName(QStringLiteral("Melk"));
+  QCoreApplication::setApplicationName(ToQString(LoadResString(AFX_IDS_APP_TITLE)));
+}
+
+CTavioApp::~CTavioApp() {
+  // The busy box may be a child of the main window: let it go first.
+  frontEnd_.DestroyBusyBox();
+  frontEnd_.SetOwner(BusyOwner::MainWindow, nullptr);
+  mainFrame_.reset();
+  QCoreApplication::removeTranslator(&qtTranslator_);
+}
+
+bool CTavioApp::InitInstance() {
+  InstallItalianTranslation();
+  PortNumber = ReadSerialPortSetting();
+
+  mainFrame_ = std::make_unique<CMainFrame>(*this);
+  frontEnd_.SetOwner(BusyOwner::MainWindow, mainFrame_.get());
+  SetWindowIcons();
+  mainFrame_->ApplyStartGeometry();
+  mainFrame_->show();
+  // Painted at once, so that the start-up messages stand over a whole window.
+  frontEnd_.PumpMessages();
+
+  ProgramName = MakeProgramName(environment_.executable);
+  ProgramFolder = ProgramFolderOf(environment_.executable);
+  frontEnd_.SetProgramName(ProgramName);
+  exchange_ = std::make_unique<DeviceExchange>(link_, frontEnd_, clock_, ProgramName);
+
+  const std::optional<std::filesystem::path> documents = environment_.documentsFolder();
+  if (!documents) {
+    exchange_->ShowMessageRes(IDS_ATTENZIONE, kMbIconError, LoadResString(IDS_ERRORE_DOCUMENTI));
+    exitCode_ = 1;
+    return false;
+  }
+  DocumentsFolder =
+      documents->wstring() + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
+
+  if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
+    exchange_->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
+  }
+
+  OnFileNew();
+  return true;
+}
+
+void CTavioApp::InstallItalianTranslation() {
+  // Qt's own buttons and texts (file dialogs, Yes/No) in Italian.
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  if (qtTranslator_.load(QStringLiteral("qtbase_it"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qtTranslator_);
+  }
+}
+
+void CTavioApp::SetWindowIcons() {
+  QIcon icon;
+  for (int size : {16, 32, 48}) {
+    icon.addFile(QStringLiteral(":/tavio/tavio-%1.png").arg(size), QSize(size, size));
+  }
+  QApplication::setWindowIcon(icon);
+  mainFrame_->setWindowIcon(icon);
+}
+
+std::wstring CTavioApp::PortOpenFailedText() const {
+  std::wstring text =
+      LoadResString(IDS_ERRORE_APERTURA_PORTA) + L" COM" + std::to_wstring(PortNumber);
+  // Permission denied or a busy port: a person can do something about these.
+  if (const std::string reason = link_.LastError(); !reason.empty()) {
+    text += L"\n" + Utf8ToWide(reason);
+  }
+  return text;
+}
+
+bool CTavioApp::OnCmdMsg(unsigned id) {
+  return DispatchCommand<CTavioApp>(*this, kCommandTable, id);
+}
+
+bool CTavioApp::HandlesCommand(unsigned id) {
+  return TableHandles<CTavioApp>(kCommandTable, id);
+}
+
+void CTavioApp::UpdateTitle() {
+  mainFrame_->SetTitle(ToQString(document_.Title(ProgramName)));
+}
+
+void CTavioApp::ShowFileMessage(const std::wstring& text) {
+  exchange_->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, text);
+}
+
+std::optional<std::filesystem::path> CTavioApp::AskFileName(bool forSaving) {
+  QFileDialog dialog(mainFrame_.get());
+  if (forSaving) {
+    ConfigureSaveDialog(dialog);
+  } else {
+    ConfigureOpenDialog(dialog);
+  }
+  if (environment_.runFileDialog(dialog) != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty() || files.front().isEmpty()) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(files.front().toStdWString());
+}
+
+void CTavioApp::OnFileNew() {
+  document_.New();
+  UpdateTitle();
+}
+
+void CTavioApp::OnFileOpen() {
+  const auto path = AskFileName(false);
+  if (!path) {
+    return;
+  }
+  if (const auto message = document_.Open(*path)) {
+    ShowFileMessage(*message);
+    return;
+  }
+  UpdateTitle();
+}
+
+void CTavioApp::OnFileSave() {
+  if (!document_.HasFileName()) {
+    OnFileSaveAs();
+    return;
+  }
+  if (const auto message = document_.Save()) {
+    ShowFileMessage(*message);
+  }
+}
+
+void CTavioApp::OnFileSaveAs() {
+  const auto path = AskFileName(true);
+  if (!path) {
+    return;
+  }
+  const auto message = document_.SaveAs(*path);
+  // The document names the new file only when it was written.
+  UpdateTitle();
+  if (message) {
+    ShowFileMessage(*message);
+  }
+}
+
+void CTavioApp::OnSelectSerialPort() {
+  CPSerialDlg dialog(PortNumber, *exchange_, frontEnd_, environment_.portScan);
+  dialog.m_portName = ComPortName(PortNumber >= 1 && PortNumber <= kMaxComPort ? PortNumber : 1);
+  if (dialog.DoModal() != QDialog::Accepted) {
+    return;
+  }
+  PortNumber = ComPortNumber(dialog.m_portName);
+  WriteSerialPortSetting(PortNumber);
+  link_.CloseCOM();
+  if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
+    // Straight to the box, without handling pending messages first.
+    frontEnd_.ShowMessageBox(PortOpenFailedText(), LoadResString(IDS_ATTENZIONE),
+                             kMbIconWarning | kMbTaskModal);
+  }
+}
+
+void CTavioApp::OnAppExit() {
+  mainFrame_->close();
+}
+
+void CTavioApp::OnEditConfiguration() {
+  frontEnd_.ShowConfigDialog(document_.Data);
+}
+
+// The device operations get their windows with issue 6; the commands are
+// routed here already so that the menu and the toolbar are complete.
+void CTavioApp::OnReadConfiguration() {}
+void CTavioApp::OnReadLog() {}
+void CTavioApp::OnDeviceInfo() {}
+void CTavioApp::OnTestMode() {}
+void CTavioApp::OnSendConfiguration() {}
+void CTavioApp::OnFactoryDefaults() {}
+void CTavioApp::OnClearLog() {}
+void CTavioApp::OnFirmwareUpdate() {}
+
+void CTavioApp::OnAppAbout() {
+  CAboutDlg dialog;
+  dialog.exec();
+}
+
+}  // namespace tavio

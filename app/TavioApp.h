@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QTranslator>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/AppEnvironment.h"
+#include "app/CommandTarget.h"
+#include "app/DesktopFrontEnd.h"
+#include "config/ConfigDocument.h"
+#include "link/Clock.h"
+
+namespace tavio {
+
+class CMainFrame;
+class DeviceExchange;
+class Link;
+
+// The application: its start-up, the main window, the configuration being
+// worked on, and the handlers of every command of the tool's own.
+class CTavioApp final : public CommandTarget {
+ public:
+  // Declares the taskbar identity. `link` is the serial link the tool talks
+  // through; it must outlive the application object.
+  CTavioApp(Link& link, AppEnvironment environment);
+  ~CTavioApp() override;
+  CTavioApp(const CTavioApp&) = delete;
+  CTavioApp& operator=(const CTavioApp&) = delete;
+
+  // Start-up: settings, main window, folders, port, new configuration.
+  // False when the tool cannot run; ExitCode() then says with what code to end.
+  bool InitInstance();
+  int ExitCode() const { return exitCode_; }
+
+  // The COM port in use (1 is COM1).
+  int PortNumber = 0;
+  // The executable's folder, without a trailing separator.
+  std::filesystem::path ProgramFolder;
+  // The user's Documents folder, ending in a separator.
+  std::wstring DocumentsFolder;
+  // "Tavio" for an executable named tavio: the title's second half and the
+  // caption of most messages.
+  std::wstring ProgramName;
+  // The file that Save writes to; empty until Open or Save As succeeds.
+  const std::filesystem::path& CurrentFileName() const { return document_.CurrentFileName(); }
+
+  ConfigDocument& Document() { return document_; }
+  DesktopFrontEnd& Front() { return frontEnd_; }
+  Link& SerialLink() { return link_; }
+  // Exists from start-up on.
+  DeviceExchange* Exchange() const { return exchange_.get(); }
+  CMainFrame* MainWindow() const { return mainFrame_.get(); }
+
+  bool OnCmdMsg(unsigned id) override;
+  static bool HandlesCommand(unsigned id);
+
+  // File menu.
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnSelectSerialPort();
+  void OnAppExit();
+  // Parametri menu.
+  void OnEditConfiguration();
+  // Comunicazione menu: the device operations.
+  void OnReadConfiguration();
+  void OnReadLog();
+  void OnDeviceInfo();
+  void OnTestMode();
+  void OnSendConfiguration();
+  void OnFactoryDefaults();
+  void OnClearLog();
+  void OnFirmwareUpdate();
+  // ? menu.
+  void OnAppAbout();
+
+ private:
+  void InstallItalianTranslation();
+  void SetWindowIcons();
+  void UpdateTitle();
+  // Runs the open or save dialog; the chosen path, or nothing on cancel.
+  std::optional<std::filesystem::path> AskFileName(bool forSaving);
+  // A file command's failure, with caption "Attenzione ".
+  void ShowFileMessage(const std::wstring& text);
+  // "Errore apertura porta seriale COMk", and why when the link knows.
+  std::wstring PortOpenFailedText() const;
+
+  Link& link_;
+  AppEnvironment environment_;
+  DesktopFrontEnd frontEnd_;
+  SteadyClock clock_;
+  ConfigDocument document_;
+  QTranslator qtTranslator_;
+  std::unique_ptr<DeviceExchange> exchange_;
+  std::unique_ptr<CMainFrame> mainFrame_;
+  int exitCode_ = 0;
+};
+
+}  // namespace tavio

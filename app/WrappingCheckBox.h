@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCheckBox>
+
+namespace tavio {
+
+// A check box whose text wraps onto as many lines as its width needs.
+class WrappingCheckBox final : public QCheckBox {
+ public:
+  WrappingCheckBox(const QString& text, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  // The whole box takes clicks, not only the indicator and the first line.
+  bool hitButton(const QPoint& pos) const override;
+
+ private:
+  QRect TextRect() const;
+};
+
+}  // namespace tavio
