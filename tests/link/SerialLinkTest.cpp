@@ -1,0 +1,281 @@
+// The serial link against tavio-sim over a real pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/SerialLink.h"
+#include "sim/DeviceState.h"
+#include "tests/support/LinkCalls.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio {
+namespace {
+
+using test::CallOutcome;
+using test::LinkCalls;
+using test::SimProcess;
+
+// A simulator with a link open on it.
+struct Session {
+  explicit Session(std::vector<std::string> simArgs = {}) : sim(std::move(simArgs)) {
+    EXPECT_NE(link.OpenDevice(sim.DevicePath()), 0) << link.LastError();
+  }
+  SimProcess sim;
+  SerialLink link;
+  LinkCalls calls{link};
+};
+
+std::vector<std::uint8_t> RandomBytes(std::size_t size) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> bytes(size);
+  for (auto& b : bytes) {
+    b = static_cast<std::uint8_t>(random());
+  }
+  return bytes;
+}
+
+std::string AsText(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> simArgs;
+  std::string command;
+  std::int32_t timeout;
+  std::string expected;
+  int result;
+  std::string reply;
+  double maxSeconds;  // generous bound on how long the call may take
+};
+
+class InviaComandoCases : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(InviaComandoCases, ResultAndReply) {
+  const CommandCase& c = GetParam();
+  Session s(c.simArgs);
+  const CallOutcome out = s.calls.Command(c.command, c.timeout, c.expected);
+  EXPECT_EQ(out.result, c.result);
+  EXPECT_EQ(out.reply, c.reply);
+  EXPECT_LT(out.seconds, c.maxSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AgainstTheSimulator, InviaComandoCases,
+    ::testing::Values(
+        CommandCase{"Ok", {}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
+        CommandCase{"OkAfterEcho", {"--echo"}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
+        CommandCase{"Stop", {"--echo"}, "stop\r", 3, "--->stop", kLinkDone, "--->stop\r", 2},
+        CommandCase{"ExecScr",
+                    {"--at-mode"},
+                    "AT#execscr\r",
+                    10,
+                    "--->start",
+                    kLinkDone,
+                    "OK\r\n--->start\r",
+                    2},
+        CommandCase{"Check",
+                    {"--input", "0", "--output", "1"},
+                    "check\r",
+                    3,
+                    "OK",
+                    kLinkDone,
+                    "Input=0 - Output=1\r\nOK\r",
+                    2},
+        // "ERROR" ends the wait at once, well before the 3 s time-out.
+        CommandCase{"ErrorInAtMode", {"--at-mode"}, "vivo\r", 3, "OK", kLinkBadReply, "ERROR\r", 1},
+        CommandCase{"ErrorAfterEcho",
+                    {"--echo", "--error", "csq"},
+                    "csq\r",
+                    3,
+                    "OK",
+                    kLinkBadReply,
+                    "ERROR\r",
+                    1},
+        CommandCase{"NoReply", {"--no-reply", "vivo"}, "vivo\r", 1, "OK", kLinkNoReply, "", 3},
+        CommandCase{
+            "OnlyEcho", {"--echo", "--no-reply", "vivo"}, "vivo\r", 1, "OK", kLinkNoReply, "", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialLink, GarbageIsAPartialReply) {
+  Session s({"--garbage", "vivo"});
+  const CallOutcome out = s.calls.Command("vivo\r", 1);
+  EXPECT_EQ(out.result, kLinkBadReply);
+  EXPECT_EQ(out.reply.size(), 48u);
+  EXPECT_GT(out.seconds, 0.9);  // only the time-out ends a partial reply
+}
+
+TEST(SerialLink, ReplySplitAcrossManyReads) {
+  // Paced at line speed, the simulator sends the configuration in small pieces.
+  Session s({"--paced", "--echo"});
+  const CallOutcome out = s.calls.ReadFile("config\r");
+  EXPECT_EQ(out.result, kLinkDone);
+  EXPECT_EQ(out.reply, std::string(sim::FactoryConfigText()) + "OK\r");
+  EXPECT_GT(out.seconds, 0.03);  // 485 bytes at 115200 baud take 42 ms
+}
+
+TEST(SerialLink, StaleBytesOfAnEarlierReplyAreDiscarded) {
+  Session s;
+  // Ends at the version line: the "OK" line after it stays unread.
+  ASSERT_EQ(s.calls.Command("firmware\r", 3, "Tavio FW 1.11 (sim)").result, kLinkDone);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const CallOutcome out = s.calls.Command("check\r");
+  EXPECT_EQ(out.result, kLinkDone);
+  EXPECT_EQ(out.reply, "Input=1 - Output=0\r\nOK\r");
+}
+
+TEST(SerialLink, LeggiFileResults) {
+  {
+    Session s({"--echo"});
+    const CallOutcome out = s.calls.ReadFile("log\r");
+    EXPECT_EQ(out.result, kLinkDone);
+    EXPECT_EQ(out.reply + "\n", s.sim.ReadStateFile("log.txt") + "OK\r\n");
+  }
+  {
+    Session s({"--no-reply", "config"});
+    EXPECT_EQ(s.calls.ReadFile("config\r", 1).result, kLinkNoReply);
+  }
+  {
+    Session s({"--error", "log"});
+    const CallOutcome out = s.calls.ReadFile("log\r");
+    EXPECT_EQ(out.result, kLinkBadReply);
+    EXPECT_EQ(out.reply, "ERROR\r");
+    EXPECT_LT(out.seconds, 1);
+  }
+}
+
+TEST(SerialLink, ReplyLargerThanTheBufferIsCutAndFails) {
+  Session s({"--log-bytes", "70000"});
+  const CallOutcome out = s.calls.ReadFile("log\r");
+  EXPECT_EQ(out.result, kLinkBadReply);
+  EXPECT_EQ(out.reply.size(), kBufferSize - 1);
+  EXPECT_EQ(out.reply, s.sim.ReadStateFile("log.txt").substr(0, kBufferSize - 1));
+  // The rest of the log does not spill into the next exchange.
+  EXPECT_EQ(s.calls.Command("vivo\r").reply, "OK\r");
+}
+
+TEST(SerialLink, InviaFileWritesTheTextByteForByte) {
+  Session s({"--at-mode", "--echo"});
+  const std::string text = "codice POD =IT001\r\nnumeri =+39333;+39334\r\n";
+  const CallOutcome out =
+      s.calls.SendText(LinkCalls::WriteCommand("config.txt", text.size()), text);
+  EXPECT_EQ(out.result, kLinkDone);
+  EXPECT_EQ(s.sim.ReadStateFile("config.txt"), text);
+}
+
+TEST(SerialLink, InviaFileBinSends60KiBOfAnyBytes) {
+  Session s({"--at-mode"});
+  const std::vector<std::uint8_t> bytes = RandomBytes(60 * 1024);
+  const CallOutcome out =
+      s.calls.SendBytes(LinkCalls::WriteCommand("unit_run.pyo", bytes.size(), true), bytes);
+  EXPECT_EQ(out.result, kLinkDone);
+  EXPECT_EQ(s.sim.ReadStateFile("unit_run.pyo"), AsText(bytes));
+}
+
+TEST(SerialLink, InviaFileFailures) {
+  const std::string text = "stato =1\r\n";
+  const std::string command = LinkCalls::WriteCommand("config.txt", text.size());
+  struct Case {
+    std::vector<std::string> simArgs;
+    int result;
+    double maxSeconds;
+  };
+  const std::vector<Case> cases = {
+      {{}, kLinkBadReply, 1},                                        // script mode: ERROR
+      {{"--at-mode", "--error", "AT#wscript"}, kLinkBadReply, 1},    // refused
+      {{"--at-mode", "--no-reply", "AT#wscript"}, kLinkNoReply, 3},  // no prompt
+      {{"--at-mode", "--body-error"}, kLinkBadReply, 1},             // ERROR after the body
+  };
+  for (const Case& c : cases) {
+    Session s(c.simArgs);
+    const CallOutcome out = s.calls.SendText(command, text, 1);
+    EXPECT_EQ(out.result, c.result) << testing::PrintToString(c.simArgs);
+    EXPECT_LT(out.seconds, c.maxSeconds) << testing::PrintToString(c.simArgs);
+    EXPECT_NE(s.sim.ReadStateFile("config.txt"), text);
+  }
+}
+
+TEST(SerialLink, SimulatorGoneMidBodyFailsWithinTheTimeOut) {
+  Session s({"--at-mode", "--disconnect-after", "20000"});
+  const std::vector<std::uint8_t> bytes = RandomBytes(60 * 1024);
+  const CallOutcome out =
+      s.calls.SendBytes(LinkCalls::WriteCommand("unit_f.pyo", bytes.size()), bytes, 10);
+  EXPECT_EQ(out.result, kLinkFailed);  // the port is lost, not a mere time-out
+  EXPECT_LT(out.seconds, 5);
+  EXPECT_EQ(s.sim.WaitForExit(5), 3);
+  EXPECT_EQ(s.sim.ReadStateFile("unit_f.pyo"), "");
+}
+
+TEST(SerialLink, SimulatorKilledDuringAWaitGivesPortLost) {
+  Session s({"--no-reply", "vivo"});
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    s.sim.Kill();
+  });
+  const CallOutcome out = s.calls.Command("vivo\r", 10);
+  killer.join();
+  EXPECT_EQ(out.result, kLinkFailed);
+  EXPECT_LT(out.seconds, 5);
+}
+
+TEST(SerialLink, NothingOpenGivesFailedForEveryOperation) {
+  SerialLink link;
+  LinkCalls calls(link);
+  const std::vector<std::uint8_t> bytes = {1, 2, 3};
+  EXPECT_EQ(calls.Command("vivo\r").result, kLinkFailed);
+  EXPECT_EQ(calls.ReadFile("config\r").result, kLinkFailed);
+  EXPECT_EQ(calls.SendText(LinkCalls::WriteCommand("a", 1), "x").result, kLinkFailed);
+  EXPECT_EQ(calls.SendBytes(LinkCalls::WriteCommand("a", 3), bytes).result, kLinkFailed);
+  EXPECT_EQ(calls.Command("vivo\r").reply, "");
+}
+
+TEST(SerialLink, ClosedPortGivesFailed) {
+  Session s;
+  s.link.CloseCOM();
+  EXPECT_EQ(s.calls.Command("vivo\r").result, kLinkFailed);
+}
+
+TEST(SerialLink, SecondOpenerFindsThePortBusy) {
+  Session s;
+  SerialLink other;
+  EXPECT_EQ(other.OpenDevice(s.sim.DevicePath()), 0);
+  EXPECT_NE(other.LastError().find("in use"), std::string::npos) << other.LastError();
+  s.link.CloseCOM();
+  EXPECT_NE(other.OpenDevice(s.sim.DevicePath()), 0) << other.LastError();
+  EXPECT_EQ(other.LastError(), "");
+}
+
+TEST(SerialLink, MissingDeviceIsReported) {
+  test::TempDir dir;
+  SerialLink link;
+  EXPECT_EQ(link.OpenDevice((dir.Path() / "ttyUSB9").string()), 0);
+  EXPECT_NE(link.LastError().find("no such device"), std::string::npos) << link.LastError();
+}
+
+TEST(SerialLink, ReopensByItselfWhenTheDeviceComesBack) {
+  test::TempDir dir;
+  const std::string path = (dir.Path() / "tavio-device").string();
+  SerialLink link;
+  LinkCalls calls(link);
+  {
+    SimProcess first({"--link", path});
+    ASSERT_NE(link.OpenDevice(path), 0) << link.LastError();
+    ASSERT_EQ(calls.Command("vivo\r").result, kLinkDone);
+    first.Kill();  // the cable is pulled
+    EXPECT_EQ(calls.Command("vivo\r").result, kLinkFailed);
+    EXPECT_EQ(calls.Command("vivo\r").result, kLinkFailed);  // still gone
+  }
+  SimProcess second({"--link", path, "--at-mode"});  // plugged back in, another pty
+  const CallOutcome out = calls.Command("vivo\r");
+  EXPECT_EQ(out.result, kLinkBadReply);  // the new device answers: ERROR in AT mode
+  EXPECT_EQ(out.reply, "ERROR\r");
+  EXPECT_EQ(calls.Command("AT\r").result, kLinkDone);
+}
+
+}  // namespace
+}  // namespace tavio
