@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/AtomicFile.h"
-#include "config/CodePage.h"
+#include "config/PathText.h"
 #include "tests/config/TempFolder.h"
 
 namespace tavio {
@@ -27,7 +27,7 @@ ConfigData Defaults() {
 }
 
 std::wstring Wide(const std::filesystem::path& path) {
-  return Utf8ToWide(path.string());
+  return PathToWide(path);
 }
 
 // Everything a failed operation must leave as it was.
@@ -122,9 +122,12 @@ TEST_F(ConfigDocumentTest, FailedOpenChangesNothing) {
 }
 
 TEST_F(ConfigDocumentTest, MessagesNameTheFullPath) {
-  const std::filesystem::path relative = std::filesystem::relative(folder_ / "x.txt");
-  EXPECT_EQ(document_->Open(relative),
-            L"Errore nell'apertura del file <" + Wide(folder_ / "x.txt") + L">");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Path());
+  const auto message = document_->Open("sub/../x.txt");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(message, L"Errore nell'apertura del file <" +
+                         Wide(std::filesystem::canonical(folder_.Path()) / "x.txt") + L">");
 }
 
 TEST_F(ConfigDocumentTest, ShorterFileAfterALongerOneLeavesOnlyItsText) {
