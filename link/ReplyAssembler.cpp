@@ -45,17 +45,18 @@ ReplyAssembler::ReplyAssembler(std::string_view command, std::string_view expect
                                bool untilFinalOk, std::size_t capacity)
     : echo_(WithoutLineEnd(command)),
       expected_(untilFinalOk ? "OK" : expected),
-      untilFinalOk_(untilFinalOk),
       expectPrompt_(!untilFinalOk && expected.ends_with('>')),
       capacity_(capacity),
       phase_(echo_.empty() ? Phase::kReply : Phase::kEcho) {}
 
 ReplyState ReplyAssembler::Feed(std::string_view chunk) {
+  taken_ = 0;
   for (const char c : chunk) {
     if (state_ != ReplyState::kPending) {
       break;
     }
     Take(c);
+    ++taken_;
   }
   return state_;
 }

@@ -39,6 +39,9 @@ class ReplyAssembler {
 
   ReplyState Feed(std::string_view chunk);
   ReplyState State() const { return state_; }
+  // How many bytes of the last chunk were taken; the rest came after the end
+  // of the reply (and may start the next one, as the "OK" after a prompt).
+  std::size_t Taken() const { return taken_; }
 
   // The reply so far, without the echo.
   std::string_view Reply() const { return reply_; }
@@ -58,7 +61,6 @@ class ReplyAssembler {
 
   std::string echo_;
   std::string expected_;
-  bool untilFinalOk_;
   bool expectPrompt_;
   std::size_t capacity_;
   Phase phase_;
@@ -66,6 +68,7 @@ class ReplyAssembler {
   std::string reply_;
   std::size_t lineStart_ = 0;
   ReplyState state_ = ReplyState::kPending;
+  std::size_t taken_ = 0;
 };
 
 }  // namespace tavio

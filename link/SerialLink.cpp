@@ -114,14 +114,17 @@ int SerialLink::PortLost() {
   return kLinkFailed;
 }
 
-IoStatus SerialLink::Await(ReplyAssembler& reply, Deadline deadline) {
+IoStatus SerialLink::Await(ReplyAssembler& reply, Deadline deadline, std::string& after) {
   std::array<char, kReadChunk> chunk{};
+  reply.Feed(after);
+  after.erase(0, reply.Taken());
   while (reply.State() == ReplyState::kPending) {
     std::size_t got = 0;
     if (const IoStatus status = port_->ReadSome(chunk, deadline, got); status != IoStatus::kDone) {
       return status;
     }
     reply.Feed({chunk.data(), got});
+    after.assign(chunk.data() + reply.Taken(), got - reply.Taken());
   }
   return IoStatus::kDone;
 }
@@ -145,7 +148,8 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   }
   ReplyAssembler reply = untilFinalOk ? ReplyAssembler::UntilFinalOk(command, capacity)
                                       : ReplyAssembler::UntilText(command, expected, capacity);
-  const IoStatus status = Await(reply, After(timeout));
+  std::string after;  // bytes that came after the reply, in the same read
+  const IoStatus status = Await(reply, After(timeout), after);
   PutReply(buffer, length, reply.Reply());
   if (status == IoStatus::kLost) {
     return PortLost();
@@ -159,7 +163,7 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
     return PortLost();
   }
   ReplyAssembler final = ReplyAssembler::UntilFinalOk({}, capacity);
-  const IoStatus finalStatus = Await(final, After(timeout));
+  const IoStatus finalStatus = Await(final, After(timeout), after);
   PutReply(buffer, length, final.Reply());
   if (finalStatus == IoStatus::kLost) {
     return PortLost();

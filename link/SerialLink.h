@@ -42,7 +42,10 @@ class SerialLink final : public Link {
   bool EnsureOpen();
   // Closes the port after a failed write or a hang-up; returns 2.
   int PortLost();
-  IoStatus Await(ReplyAssembler& reply, std::chrono::steady_clock::time_point deadline);
+  // Feeds `after` (bytes already read), then reads until the reply is
+  // complete; `after` is left with what came after its end.
+  IoStatus Await(ReplyAssembler& reply, std::chrono::steady_clock::time_point deadline,
+                 std::string& after);
   // Command, reply; with a body: command, prompt, body, final "OK".
   int Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                std::string_view expected, bool untilFinalOk,

@@ -117,6 +117,17 @@ TEST(ReplyAssembler, BytesAfterTheEndAreNotPartOfTheReply) {
   EXPECT_EQ(reply.Reply(), "OK\r");
 }
 
+TEST(ReplyAssembler, SaysWhereTheReplyEndedInsideAChunk) {
+  // A file of 0 bytes: the final "OK" follows the prompt in the same read.
+  ReplyAssembler prompt = ReplyAssembler::UntilText("AT#wscript=\"a\",0\r", ">>>", kCapacity);
+  const std::string_view chunk = "AT#wscript=\"a\",0\r>>>OK\r\n";
+  EXPECT_EQ(prompt.Feed(chunk), ReplyState::kDone);
+  const std::string_view rest = chunk.substr(prompt.Taken());
+  EXPECT_EQ(rest, "OK\r\n");
+  ReplyAssembler final = ReplyAssembler::UntilFinalOk({}, kCapacity);
+  EXPECT_EQ(final.Feed(rest), ReplyState::kDone);
+}
+
 TEST(ReplyAssembler, OverflowIsAFailedExchangeNeverMoreThanTheCapacity) {
   struct Case {
     std::size_t capacity;

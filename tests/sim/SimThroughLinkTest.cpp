@@ -1,0 +1,145 @@
+// The simulator's behaviour as the tool sees it: through the serial link.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/SerialLink.h"
+#include "sim/DeviceState.h"
+#include "tests/support/LinkCalls.h"
+#include "tests/support/SimProcess.h"
+
+namespace tavio {
+namespace {
+
+using test::CallOutcome;
+using test::LinkCalls;
+using test::SimProcess;
+
+struct Session {
+  explicit Session(std::vector<std::string> simArgs = {}) : sim(std::move(simArgs)) {
+    EXPECT_NE(link.OpenDevice(sim.DevicePath()), 0) << link.LastError();
+  }
+  SimProcess sim;
+  SerialLink link;
+  LinkCalls calls{link};
+};
+
+struct Step {
+  std::string command;
+  std::string expected;
+  std::int32_t timeout;
+  int result;
+  std::string reply;
+};
+
+void RunSteps(LinkCalls& calls, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    const CallOutcome out = calls.Command(step.command, step.timeout, step.expected);
+    EXPECT_EQ(out.result, step.result) << step.command;
+    EXPECT_EQ(out.reply, step.reply) << step.command;
+  }
+}
+
+TEST(SimThroughLink, ScriptModeToAtModeAndBack) {
+  Session s({"--echo"});
+  RunSteps(s.calls, {
+                        {"vivo\r", "OK", 3, kLinkDone, "OK\r"},
+                        {"watchdog\r", "OK", 3, kLinkDone, "OK\r"},
+                        {"stop\r", "--->stop", 3, kLinkDone, "--->stop\r"},
+                        {"vivo\r", "OK", 3, kLinkBadReply, "ERROR\r"},
+                        {"config\r", "OK", 3, kLinkBadReply, "ERROR\r"},
+                        {"AT\r", "OK", 3, kLinkDone, "OK\r"},
+                        {"AT#execscr\r", "--->start", 10, kLinkDone, "OK\r\n--->start\r"},
+                        {"AT\r", "OK", 3, kLinkBadReply, "ERROR\r"},
+                        {"vivo\r", "OK", 3, kLinkDone, "OK\r"},
+                    });
+}
+
+TEST(SimThroughLink, DeviceValuesAndRelay) {
+  Session s({"--input", "0", "--operator", "Rete Prova", "--csq", "7,2", "--number", "+3912345",
+             "--firmware", "FW 9.9"});
+  RunSteps(s.calls, {
+                        {"check\r", "OK", 3, kLinkDone, "Input=0 - Output=0\r\nOK\r"},
+                        {"cops\r", "OK", 3, kLinkDone, "+COPS: 0,0,\"Rete Prova\"\r\nOK\r"},
+                        {"csq\r", "OK", 3, kLinkDone, "+CSQ: 7,2\r\nOK\r"},
+                        {"numero\r", "OK", 3, kLinkDone, "+CNUM: \"\",\"+3912345\",145\r\nOK\r"},
+                        {"firmware\r", "OK", 3, kLinkDone, "FW 9.9\r\nOK\r"},
+                        {"distacco\r", "OK", 2, kLinkDone, "OK\r"},
+                        {"check\r", "OK", 3, kLinkDone, "Input=0 - Output=1\r\nOK\r"},
+                    });
+  EXPECT_NE(s.sim.ReadStateFile("state.txt").find("relay=1"), std::string::npos);
+  EXPECT_NE(s.calls.ReadFile("log\r").reply.find("DISTACCO da seriale"), std::string::npos);
+  EXPECT_EQ(s.calls.Command("ripristino\r", 2).result, kLinkDone);
+  EXPECT_NE(s.sim.ReadStateFile("state.txt").find("relay=0"), std::string::npos);
+}
+
+TEST(SimThroughLink, FilesAreStoredByteForByteAndConfigReadsBack) {
+  Session s({"--at-mode"});
+  std::mt19937 random(11);
+  const std::vector<std::pair<std::string, std::size_t>> files = {{"unit_f.pyo", 1234},
+                                                                  {"unit_io.pyo", 0},
+                                                                  {"unit_sms.pyo", 5000},
+                                                                  {"unit_gsm.pyo", 1},
+                                                                  {"unit_run.pyo", 65536}};
+  for (const auto& [name, size] : files) {
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& b : bytes) {
+      b = static_cast<std::uint8_t>(random());
+    }
+    const CallOutcome out = s.calls.SendBytes(LinkCalls::WriteCommand(name, size, true), bytes);
+    EXPECT_EQ(out.result, kLinkDone) << name;
+    EXPECT_EQ(s.sim.ReadStateFile(name), std::string(bytes.begin(), bytes.end())) << name;
+  }
+  const std::string text = "codice POD =IT001E99\r\nstato =0\r\n";
+  ASSERT_EQ(s.calls.SendText(LinkCalls::WriteCommand("config.txt", text.size()), text).result,
+            kLinkDone);
+  EXPECT_EQ(s.sim.ReadStateFile("config.txt"), text);
+  ASSERT_EQ(s.calls.Command("AT#execscr\r", 10, "--->start").result, kLinkDone);
+  EXPECT_EQ(s.calls.ReadFile("config\r").reply, text + "OK\r");
+
+  // Factory defaults and an empty log.
+  RunSteps(s.calls, {{"azzeraconf\r", "OK", 3, kLinkDone, "OK\r"},
+                     {"azzeralog\r", "OK", 3, kLinkDone, "OK\r"}});
+  EXPECT_EQ(s.sim.ReadStateFile("config.txt"), sim::FactoryConfigText());
+  EXPECT_EQ(s.calls.ReadFile("config\r").reply, std::string(sim::FactoryConfigText()) + "OK\r");
+  EXPECT_EQ(s.calls.ReadFile("log\r").reply, "OK\r");
+}
+
+TEST(SimThroughLink, DropsOutOfScriptModeAfterNCommands) {
+  Session s({"--drop-to-at", "2"});
+  RunSteps(s.calls, {
+                        {"vivo\r", "OK", 3, kLinkDone, "OK\r"},
+                        {"check\r", "OK", 3, kLinkDone, "Input=1 - Output=0\r\nOK\r"},
+                        {"vivo\r", "OK", 3, kLinkBadReply, "ERROR\r"},
+                        {"AT#execscr\r", "--->start", 10, kLinkDone, "OK\r\n--->start\r"},
+                        {"vivo\r", "OK", 3, kLinkDone, "OK\r"},
+                    });
+}
+
+TEST(SimThroughLink, IgnoresACommandOnce) {
+  Session s({"--no-reply-once", "vivo"});
+  EXPECT_EQ(s.calls.Command("vivo\r", 1).result, kLinkNoReply);
+  EXPECT_EQ(s.calls.Command("vivo\r", 1).result, kLinkDone);
+}
+
+TEST(SimThroughLink, DelaysReplies) {
+  Session s({"--delay", "300"});
+  const CallOutcome out = s.calls.Command("vivo\r");
+  EXPECT_EQ(out.result, kLinkDone);
+  EXPECT_GE(out.seconds, 0.29);
+  EXPECT_LT(out.seconds, 2.5);
+}
+
+TEST(SimThroughLink, PacesOutputAtLineSpeed) {
+  Session s({"--paced", "--log-bytes", "6000"});
+  const CallOutcome out = s.calls.ReadFile("log\r");
+  EXPECT_EQ(out.result, kLinkDone);
+  // At least 6000 bytes at 86.8 us each.
+  EXPECT_GE(out.seconds, 0.5);
+  EXPECT_LT(out.seconds, 3);
+}
+
+}  // namespace
+}  // namespace tavio
