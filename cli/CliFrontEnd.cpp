@@ -1,0 +1,76 @@
+#include "cli/CliFrontEnd.h"
+
+#include <iostream>
+
+#include "cli/DeviceCommands.h"
+
+namespace tavio::cli {
+
+int CliFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view /*caption*/,
+                                unsigned flags) {
+  switch (flags & kMbButtonMask) {
+    case kMbYesNo:
+      if (assumeYes_) {
+        return kIdYes;
+      }
+      PrintText(std::cerr, text);
+      questionDeclined_ = true;
+      return kIdNo;
+    case kMbRetryCancel:
+      PrintText(std::cerr, text);
+      return kIdCancel;
+    default:
+      messages_.emplace_back(text);
+      return kIdOk;
+  }
+}
+
+void CliFrontEnd::PrintMessages(bool succeeded) {
+  for (const std::wstring& message : messages_) {
+    PrintText(succeeded ? std::cout : std::cerr, message);
+  }
+  messages_.clear();
+}
+
+void CliFrontEnd::ShowBusyBox(BusyOwner /*owner*/, std::wstring_view text) {
+  SetBusyText(text);
+}
+
+void CliFrontEnd::SetBusyText(std::wstring_view text) {
+  if (verbose_) {
+    PrintText(std::cerr, text);
+  }
+}
+
+void CliFrontEnd::ShowConfigDialog(ConfigData& data) {
+  if (onConfigDialog) {
+    onConfigDialog(data);
+  }
+}
+
+void CliFrontEnd::ShowLogDialog(const TextBuffer& logBuffer) {
+  if (onLogDialog) {
+    onLogDialog(logBuffer);
+  }
+}
+
+void CliFrontEnd::ShowInfoDialog(const std::wstring& firmwareVersionText,
+                                 std::wstring& simNumberText) {
+  if (onInfoDialog) {
+    onInfoDialog(firmwareVersionText, simNumberText);
+  }
+}
+
+void CliFrontEnd::ShowTestModeDialog(TestMode& testMode) {
+  if (onTestModeDialog) {
+    onTestModeDialog(testMode);
+  }
+}
+
+void CliFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
+  if (onFirmwareDialog) {
+    onFirmwareDialog(update);
+  }
+}
+
+}  // namespace tavio::cli

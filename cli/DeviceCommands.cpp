@@ -1,0 +1,176 @@
+#include "cli/DeviceCommands.h"
+
+#include <charconv>
+#include <iostream>
+#include <system_error>
+#include <utility>
+
+#include "config/CodePage.h"
+#include "config/ToolSettings.h"
+#include "res/StringTable.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tavio::cli {
+namespace {
+
+constexpr std::uint32_t kBaudRate = 115200;
+
+// The program name used as message caption; the command line shows no captions.
+constexpr std::wstring_view kProgramName = L"Tavio";
+
+// The value of option `name` at args[i], as "--name VALUE" or "--name=VALUE".
+std::optional<std::string> OptionValue(std::span<const std::string> args, std::size_t& i,
+                                       std::string_view name) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 >= args.size()) {
+      return std::nullopt;
+    }
+    return args[++i];
+  }
+  return arg.substr(name.size() + 1);
+}
+
+bool IsOption(const std::string& arg, std::string_view name) {
+  return arg == name ||
+         (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+}
+
+}  // namespace
+
+std::optional<int> ParseNumber(std::string_view text, int min, int max) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<const std::string> args,
+                                          bool acceptsYes) {
+  DeviceArgs parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      parsed.rest.insert(parsed.rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i),
+                         args.end());
+      break;
+    }
+    if (IsOption(arg, "--port")) {
+      const auto value = OptionValue(args, i, "--port");
+      const auto port = value ? ParseNumber(*value, 1, 255) : std::nullopt;
+      if (!port) {
+        UsageError(command, "--port needs a port number from 1 to 255");
+        return std::nullopt;
+      }
+      parsed.port = port;
+    } else if (IsOption(arg, "--device")) {
+      const auto value = OptionValue(args, i, "--device");
+      if (!value || value->empty()) {
+        UsageError(command, "--device needs a device path");
+        return std::nullopt;
+      }
+      parsed.device = value;
+    } else if (arg == "--verbose" || arg == "-v") {
+      parsed.verbose = true;
+    } else if (acceptsYes && (arg == "--yes" || arg == "-y")) {
+      parsed.yes = true;
+    } else {
+      parsed.rest.push_back(arg);
+    }
+  }
+  if (parsed.port && parsed.device) {
+    UsageError(command, "give --port or --device, not both");
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::optional<DeviceArgs> ParseDeviceArgsOnly(const Command& command,
+                                              std::span<const std::string> args, bool acceptsYes) {
+  auto parsed = ParseDeviceArgs(command, args, acceptsYes);
+  if (parsed && !parsed->rest.empty()) {
+    UsageError(command, "unexpected argument '" + parsed->rest.front() + "'");
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,
+                     std::filesystem::path programFolder)
+    : command_(command),
+      args_(args),
+      frontEnd_(args.yes, args.verbose),
+      session_(link_, frontEnd_, clock_, std::wstring(kProgramName), std::move(programFolder)) {}
+
+bool DeviceRun::Open() {
+  std::wstring port;
+  int opened = 0;
+  if (args_.device) {
+    port = Utf8ToWide(*args_.device);
+    opened = link_.OpenDevice(*args_.device, kBaudRate);
+  } else {
+    // As the desktop tool: the low 8 bits of the stored number.
+    const auto number = static_cast<std::uint8_t>(args_.port.value_or(ReadSerialPortSetting()));
+    port = L"COM" + std::to_wstring(number);
+    opened = link_.OpenCOM(number, kBaudRate);
+  }
+  if (opened != 0) {
+    return true;
+  }
+  PrintText(std::cerr, LoadResString(IDS_ERRORE_APERTURA_PORTA) + L" " + port);
+  if (const std::string detail = link_.LastError(); !detail.empty()) {
+    std::cerr << "tavio-cli " << command_.name << ": " << detail << "\n";
+  }
+  return false;
+}
+
+int DeviceRun::Finish(Outcome outcome) {
+  frontEnd_.PrintMessages(outcome == Outcome::Done);
+  if (outcome == Outcome::NotConfirmed) {
+    std::cerr << "tavio-cli " << command_.name
+              << ": not confirmed; nothing was sent (give --yes)\n";
+  }
+  std::cout.flush();
+  return outcome == Outcome::Done && std::cout ? kExitOk : kExitFailed;
+}
+
+std::filesystem::path ExecutableFolder() {
+#ifdef _WIN32
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(length);
+  return std::filesystem::path(path).parent_path();
+#else
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : self.parent_path();
+#endif
+}
+
+void PrintText(std::ostream& out, std::wstring_view text) {
+  if (text.empty()) {
+    return;
+  }
+  std::wstring lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r') {
+      lines += L'\n';
+      if (i + 1 < text.size() && text[i + 1] == L'\n') {
+        ++i;
+      }
+    } else {
+      lines += text[i];
+    }
+  }
+  if (lines.back() != L'\n') {
+    lines += L'\n';
+  }
+  out << WideToUtf8(lines);
+}
+
+}  // namespace tavio::cli

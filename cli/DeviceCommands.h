@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CliFrontEnd.h"
+#include "cli/Command.h"
+#include "link/Clock.h"
+#include "link/SerialLink.h"
+#include "operations/DeviceSession.h"
+
+namespace tavio::cli {
+
+// The options every device command takes; what is left goes to the command.
+struct DeviceArgs {
+  std::optional<int> port;            // --port N
+  std::optional<std::string> device;  // --device PATH
+  bool verbose = false;               // --verbose
+  bool yes = false;                   // --yes, where the command asks a question
+  std::vector<std::string> rest;
+};
+
+// The help lines of those options.
+inline constexpr std::string_view kDeviceOptionsHelp =
+    "Device options:\n"
+    "  --port N       the device on COMN (see 'tavio-cli ports')\n"
+    "  --device PATH  the device node PATH\n"
+    "                 without either, the port stored in the settings, as the desktop tool\n"
+    "  --verbose      the busy texts on standard error as the exchange goes on\n"
+    "Results and success messages go to standard output, error messages to standard error.";
+
+// Splits the device options off `args`; nothing after a usage error on stderr.
+std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<const std::string> args,
+                                          bool acceptsYes);
+
+// The same for a command with no arguments of its own.
+std::optional<DeviceArgs> ParseDeviceArgsOnly(const Command& command,
+                                              std::span<const std::string> args, bool acceptsYes);
+
+// A whole number from `text` within [min, max]; nothing otherwise.
+std::optional<int> ParseNumber(std::string_view text, int min, int max);
+
+// One device command's run: the link on the chosen port, the command-line
+// front end, the clock and the session.
+class DeviceRun {
+ public:
+  DeviceRun(const Command& command, const DeviceArgs& args, std::filesystem::path programFolder);
+  DeviceRun(const DeviceRun&) = delete;
+  DeviceRun& operator=(const DeviceRun&) = delete;
+
+  // Opens the port; prints why on stderr when it cannot.
+  bool Open();
+  DeviceSession& Session() { return session_; }
+  CliFrontEnd& Front() { return frontEnd_; }
+  // Prints what the operation left to say; the exit code of `outcome`.
+  int Finish(Outcome outcome);
+
+ private:
+  const Command& command_;
+  DeviceArgs args_;
+  SerialLink link_;
+  SteadyClock clock_;
+  CliFrontEnd frontEnd_;
+  DeviceSession session_;
+};
+
+// The folder of the running executable.
+std::filesystem::path ExecutableFolder();
+
+// `text` in UTF-8 with CR LF, CR and LF each ending a line, and a final line
+// end; nothing for an empty text.
+void PrintText(std::ostream& out, std::wstring_view text);
+
+}  // namespace tavio::cli

@@ -1,0 +1,87 @@
+// tavio-cli read-log, clear-log and factory-reset.
+#include <iostream>
+
+#include "cli/DeviceCommands.h"
+#include "operations/CommandLog.h"
+#include "operations/FactoryDefaults.h"
+
+namespace tavio::cli {
+namespace {
+
+int RunReadLog(std::span<const std::string> args);
+int RunClearLog(std::span<const std::string> args);
+int RunFactoryReset(std::span<const std::string> args);
+
+const Command kReadLogCommand{
+    .name = "read-log",
+    .synopsis = "read-log [DEVICE OPTIONS]",
+    .summary = "Print the device's log of received commands.",
+    .help =
+        "Reads the log as \"Lettura log\" does and prints it as the log dialog shows it:\n"
+        "the device's lines, without the closing \"OK\" line and without empty lines.\n"
+        "Exit codes: 0 read, 1 failed (message on stderr), 2 usage error.",
+    .run = RunReadLog,
+};
+const CommandRegistration kReadLogRegistration(kReadLogCommand);
+
+const Command kClearLogCommand{
+    .name = "clear-log",
+    .synopsis = "clear-log [DEVICE OPTIONS]",
+    .summary = "Clear the device's log of received commands.",
+    .help = "Exit codes: 0 cleared, 1 failed (message on stderr), 2 usage error.",
+    .run = RunClearLog,
+};
+const CommandRegistration kClearLogRegistration(kClearLogCommand);
+
+const Command kFactoryResetCommand{
+    .name = "factory-reset",
+    .synopsis = "factory-reset [DEVICE OPTIONS] --yes",
+    .summary = "Restore the device's factory configuration.",
+    .help =
+        "Without --yes the question is printed on stderr and nothing is sent.\n"
+        "Exit codes: 0 restored, 1 failed or not confirmed, 2 usage error.",
+    .run = RunFactoryReset,
+};
+const CommandRegistration kFactoryResetRegistration(kFactoryResetCommand);
+
+int RunReadLog(std::span<const std::string> args) {
+  const auto parsed = ParseDeviceArgsOnly(kReadLogCommand, args, false);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  DeviceRun run(kReadLogCommand, *parsed, ExecutableFolder());
+  if (!run.Open()) {
+    return kExitFailed;
+  }
+  run.Front().onLogDialog = [](const TextBuffer& log) {
+    PrintText(std::cout, LogDialogText(log.Text()));
+  };
+  return run.Finish(OnReadLog(run.Session()));
+}
+
+int RunClearLog(std::span<const std::string> args) {
+  const auto parsed = ParseDeviceArgsOnly(kClearLogCommand, args, false);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  DeviceRun run(kClearLogCommand, *parsed, ExecutableFolder());
+  if (!run.Open()) {
+    return kExitFailed;
+  }
+  return run.Finish(OnClearLog(run.Session()));
+}
+
+int RunFactoryReset(std::span<const std::string> args) {
+  const auto parsed = ParseDeviceArgsOnly(kFactoryResetCommand, args, true);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  DeviceRun run(kFactoryResetCommand, *parsed, ExecutableFolder());
+  if (!run.Open()) {
+    return kExitFailed;
+  }
+  return run.Finish(OnFactoryDefaults(run.Session()));
+}
+
+}  // namespace
+}  // namespace tavio::cli

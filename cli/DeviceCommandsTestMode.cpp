@@ -1,0 +1,127 @@
+// tavio-cli status and relay: the test mode's reading passes and relay commands.
+#include <iostream>
+
+#include "cli/DeviceCommands.h"
+#include "config/CodePage.h"
+#include "operations/TestMode.h"
+
+namespace tavio::cli {
+namespace {
+
+int RunStatus(std::span<const std::string> args);
+int RunRelay(std::span<const std::string> args);
+
+const Command kStatusCommand{
+    .name = "status",
+    .synopsis = "status [DEVICE OPTIONS] [--passes N]",
+    .summary = "Read the device's input, relay output, operator and signal level.",
+    .help =
+        "Enters test mode as \"Modalità di test\" does and runs N reading passes (default 1)\n"
+        "with the pauses of its loop. After each pass prints the four fields with the labels\n"
+        "of the test-mode dialog and the counter line \"Cont = <n>\". A query that fails twice\n"
+        "ends the command with its error text on stderr (Retry/Cancel answered Cancel).\n"
+        "Exit codes: 0 all passes read, 1 failed (message on stderr), 2 usage error.",
+    .run = RunStatus,
+};
+const CommandRegistration kStatusRegistration(kStatusCommand);
+
+const Command kRelayCommand{
+    .name = "relay",
+    .synopsis = "relay [DEVICE OPTIONS] distacco|ripristino",
+    .summary = "Switch the device's relay as the test-mode dialog's buttons do.",
+    .help =
+        "Enters test mode as \"Modalità di test\" does, then sends \"distacco\" (Attiva relè) or\n"
+        "\"ripristino\" (Disattiva relè) and prints the outcome.\n"
+        "Exit codes: 0 confirmed by the device, 1 failed (message on stderr), 2 usage error.",
+    .run = RunRelay,
+};
+const CommandRegistration kRelayRegistration(kRelayCommand);
+
+// Prints each completed pass and asks for the stop after the last one.
+class PassPrinter final : public TestModeView {
+ public:
+  PassPrinter(TestMode& testMode, int passes) : testMode_(testMode), passes_(passes) {}
+
+  void Refresh(const TestModeFields& f) override {
+    if (f.m_cycleCount == printed_ || f.m_cycleCount == 0) {
+      return;  // a field of the running pass, or the status line
+    }
+    printed_ = f.m_cycleCount;
+    std::cout << (printed_ > 1 ? "\n" : "") << "Ingresso digitale: " << WideToUtf8(f.m_input)
+              << "\n"
+              << "Comando relè uscita: " << WideToUtf8(f.m_output) << "\n"
+              << "Gestore: " << WideToUtf8(f.m_operator) << "\n"
+              << "Livello segnale:" << WideToUtf8(f.m_signal) << "\n"
+              << WideToUtf8(f.m_status) << std::endl;
+    if (printed_ >= passes_) {
+      testMode_.OnStopReading();
+    }
+  }
+  void ShowState(TestModeState) override {}
+  void Close() override {}
+
+ private:
+  TestMode& testMode_;
+  int passes_;
+  int printed_ = 0;
+};
+
+int RunStatus(std::span<const std::string> args) {
+  const auto parsed = ParseDeviceArgs(kStatusCommand, args, false);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  int passes = 1;
+  for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
+    const std::string& arg = parsed->rest[i];
+    std::optional<int> value;
+    if (arg == "--passes" && i + 1 < parsed->rest.size()) {
+      value = ParseNumber(parsed->rest[++i], 1, 1000000);
+    } else if (arg.starts_with("--passes=")) {
+      value = ParseNumber(std::string_view(arg).substr(9), 1, 1000000);
+    } else {
+      return UsageError(kStatusCommand, "unexpected argument '" + arg + "'");
+    }
+    if (!value) {
+      return UsageError(kStatusCommand, "--passes needs a number of passes from 1");
+    }
+    passes = *value;
+  }
+  DeviceRun run(kStatusCommand, *parsed, ExecutableFolder());
+  if (!run.Open()) {
+    return kExitFailed;
+  }
+  run.Front().onTestModeDialog = [passes](TestMode& testMode) {
+    PassPrinter printer(testMode, passes);
+    testMode.AttachView(printer);
+    testMode.OnInitDialog();
+    testMode.OnStartReading();
+  };
+  return run.Finish(OnTestMode(run.Session()));
+}
+
+int RunRelay(std::span<const std::string> args) {
+  const auto parsed = ParseDeviceArgs(kRelayCommand, args, false);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  if (parsed->rest.size() != 1 ||
+      (parsed->rest[0] != "distacco" && parsed->rest[0] != "ripristino")) {
+    return UsageError(kRelayCommand, "give distacco or ripristino");
+  }
+  const bool disconnect = parsed->rest[0] == "distacco";
+  DeviceRun run(kRelayCommand, *parsed, ExecutableFolder());
+  if (!run.Open()) {
+    return kExitFailed;
+  }
+  bool confirmed = false;
+  run.Front().onTestModeDialog = [disconnect, &confirmed](TestMode& testMode) {
+    testMode.OnInitDialog();
+    confirmed = disconnect ? testMode.OnDisconnectRelay() : testMode.OnRestoreRelay();
+  };
+  const Outcome entered = OnTestMode(run.Session());
+  return run.Finish(entered == Outcome::Done && !confirmed ? Outcome::Failed : entered);
+}
+
+}  // namespace
+}  // namespace tavio::cli
