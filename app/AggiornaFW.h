@@ -51,8 +51,8 @@ class CAggiornaFW final : public QDialog, private FirmwareView {
 
   QPlainTextEdit* logControl_ = nullptr;  // 1033
   QProgressBar* progressBar_ = nullptr;
-  QPushButton* updateButton_ = nullptr;   // 1
-  QPushButton* closeButton_ = nullptr;    // 2
+  QPushButton* updateButton_ = nullptr;  // 1
+  QPushButton* closeButton_ = nullptr;   // 2
 };
 
 }  // namespace tavio

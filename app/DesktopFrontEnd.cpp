@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 
+#include "app/AggiornaFW.h"
 #include "app/DatiGenerali.h"
+#include "app/Info.h"
+#include "app/LogCmd.h"
 #include "app/MessageBox.h"
+#include "app/Stato.h"
 
 namespace tavio {
 
@@ -56,14 +60,35 @@ void DesktopFrontEnd::ShowConfigDialog(ConfigData& data) {
   dialog.exec();
 }
 
-// The result views of the device operations come with their own windows
-// (issue 6); until then these only keep the interface whole.
-void DesktopFrontEnd::ShowLogDialog(const TextBuffer&) {}
+void DesktopFrontEnd::ShowLogDialog(const TextBuffer& logBuffer) {
+  CLogCmd dialog(logBuffer);
+  dialog.exec();
+}
 
-void DesktopFrontEnd::ShowInfoDialog(const std::wstring&, std::wstring&) {}
+void DesktopFrontEnd::ShowInfoDialog(const std::wstring& firmwareVersionText,
+                                     std::wstring& simNumberText) {
+  CInfo dialog(firmwareVersionText, simNumberText);
+  dialog.exec();
+}
 
-void DesktopFrontEnd::ShowTestModeDialog(TestMode&) {}
+void DesktopFrontEnd::ShowTestModeDialog(TestMode& testMode) {
+  CStato dialog(testMode);
+  // The relay commands' busy box stands over the test-mode dialog.
+  SetOwner(BusyOwner::TestModeDialog, &dialog);
+  dialog.exec();
+  DestroyBusyBox();
+  SetOwner(BusyOwner::TestModeDialog, nullptr);
+}
 
-void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate&) {}
+void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
+  CAggiornaFW dialog(update, programFolder_);
+  dialog.exec();
+}
+
+void DesktopFrontEnd::DeviceOperationChanged(bool running) {
+  if (deviceOperationHandler_) {
+    deviceOperationHandler_(running);
+  }
+}
 
 }  // namespace tavio

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,12 @@ class DesktopFrontEnd final : public FrontEnd {
   void SetOwner(BusyOwner owner, QWidget* window);
   // The caption of the configuration dialog's own messages.
   void SetProgramName(std::wstring programName) { programName_ = std::move(programName); }
+  // The folder of the firmware script files, for the firmware dialog's progress.
+  void SetProgramFolder(std::filesystem::path folder) { programFolder_ = std::move(folder); }
+  // Called when a device operation starts (true) and ends (false).
+  void SetDeviceOperationHandler(std::function<void(bool running)> handler) {
+    deviceOperationHandler_ = std::move(handler);
+  }
 
   // The busy box while it is shown, else null.
   CPopup* BusyBox() const { return busyBox_.data(); }
@@ -54,6 +61,7 @@ class DesktopFrontEnd final : public FrontEnd {
                       std::wstring& simNumberText) override;
   void ShowTestModeDialog(TestMode& testMode) override;
   void ShowFirmwareDialog(FirmwareUpdate& update) override;
+  void DeviceOperationChanged(bool running) override;
 
  private:
   MessageBoxHook messageBoxHook_;
@@ -62,6 +70,8 @@ class DesktopFrontEnd final : public FrontEnd {
   // deletes it, and the guarded pointer notices.
   QPointer<CPopup> busyBox_;
   std::wstring programName_;
+  std::filesystem::path programFolder_;
+  std::function<void(bool)> deviceOperationHandler_;
 };
 
 }  // namespace tavio

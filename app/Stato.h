@@ -39,11 +39,11 @@ class CStato final : public QDialog, private TestModeView {
 
   TestMode& testMode_;
 
-  QLabel* inputControl_ = nullptr;     // 1026
-  QLabel* outputControl_ = nullptr;    // 1027
-  QLabel* signalControl_ = nullptr;    // 1028
-  QLabel* operatorControl_ = nullptr;  // 1029
-  QLabel* statusControl_ = nullptr;    // 1030
+  QLabel* inputControl_ = nullptr;           // 1026
+  QLabel* outputControl_ = nullptr;          // 1027
+  QLabel* signalControl_ = nullptr;          // 1028
+  QLabel* operatorControl_ = nullptr;        // 1029
+  QLabel* statusControl_ = nullptr;          // 1030
   QPushButton* disconnectButton_ = nullptr;  // 1024
   QPushButton* restoreButton_ = nullptr;     // 1023
   QPushButton* startButton_ = nullptr;       // 4

@@ -9,6 +9,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
+#include "app/DeviceCommands.h"
 #include "app/FileDialogs.h"
 #include "app/MainFrame.h"
 #include "app/PSerialDlg.h"
@@ -19,6 +20,14 @@
 #include "config/ToolSettings.h"
 #include "link/DeviceExchange.h"
 #include "link/Link.h"
+#include "operations/CommandLog.h"
+#include "operations/DeviceInfo.h"
+#include "operations/DeviceSession.h"
+#include "operations/FactoryDefaults.h"
+#include "operations/FirmwareUpdate.h"
+#include "operations/ReadConfig.h"
+#include "operations/SendConfig.h"
+#include "operations/TestMode.h"
 #include "res/StringTable.h"
 
 namespace tavio {
@@ -77,11 +86,15 @@ bool CTavioApp::InitInstance() {
   ProgramName = MakeProgramName(environment_.executable);
   ProgramFolder = ProgramFolderOf(environment_.executable);
   frontEnd_.SetProgramName(ProgramName);
-  exchange_ = std::make_unique<DeviceExchange>(link_, frontEnd_, clock_, ProgramName);
+  session_ = std::make_unique<DeviceSession>(link_, frontEnd_, clock_, ProgramName, ProgramFolder);
+  frontEnd_.SetProgramFolder(ProgramFolder);
+  // While one device operation runs, the others are refused, visibly.
+  frontEnd_.SetDeviceOperationHandler(
+      [this](bool running) { EnableDeviceCommands(*mainFrame_, !running); });
 
   const std::optional<std::filesystem::path> documents = environment_.documentsFolder();
   if (!documents) {
-    exchange_->ShowMessageRes(IDS_ATTENZIONE, kMbIconError, LoadResString(IDS_ERRORE_DOCUMENTI));
+    Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconError, LoadResString(IDS_ERRORE_DOCUMENTI));
     exitCode_ = 1;
     return false;
   }
@@ -89,7 +102,7 @@ bool CTavioApp::InitInstance() {
       documents->wstring() + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
 
   if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
-    exchange_->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
+    Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
   }
 
   OnFileNew();
@@ -137,7 +150,7 @@ void CTavioApp::UpdateTitle() {
 }
 
 void CTavioApp::ShowFileMessage(const std::wstring& text) {
-  exchange_->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, text);
+  Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, text);
 }
 
 std::optional<std::filesystem::path> CTavioApp::AskFileName(bool forSaving) {
@@ -197,8 +210,15 @@ void CTavioApp::OnFileSaveAs() {
   }
 }
 
+DeviceExchange* CTavioApp::Exchange() const {
+  return session_ ? &session_->Exchange() : nullptr;
+}
+
 void CTavioApp::OnSelectSerialPort() {
-  CPSerialDlg dialog(PortNumber, *exchange_, frontEnd_, environment_.portScan);
+  if (session_->OperationRunning()) {
+    return;  // reopening the port would cut a running operation off
+  }
+  CPSerialDlg dialog(PortNumber, *Exchange(), frontEnd_, environment_.portScan);
   dialog.m_portName = ComPortName(PortNumber >= 1 && PortNumber <= kMaxComPort ? PortNumber : 1);
   if (dialog.DoModal() != QDialog::Accepted) {
     return;
@@ -221,16 +241,40 @@ void CTavioApp::OnEditConfiguration() {
   frontEnd_.ShowConfigDialog(document_.Data);
 }
 
-// The device operations get their windows with issue 6; the commands are
-// routed here already so that the menu and the toolbar are complete.
-void CTavioApp::OnReadConfiguration() {}
-void CTavioApp::OnReadLog() {}
-void CTavioApp::OnDeviceInfo() {}
-void CTavioApp::OnTestMode() {}
-void CTavioApp::OnSendConfiguration() {}
-void CTavioApp::OnFactoryDefaults() {}
-void CTavioApp::OnClearLog() {}
-void CTavioApp::OnFirmwareUpdate() {}
+// The device operations: each runs in the core, which shows its busy box,
+// messages and result dialog through the front end and refuses to start
+// while another one runs.
+void CTavioApp::OnReadConfiguration() {
+  tavio::OnReadConfig(*session_, document_.Data, document_.Text);
+}
+
+void CTavioApp::OnReadLog() {
+  tavio::OnReadLog(*session_);
+}
+
+void CTavioApp::OnDeviceInfo() {
+  tavio::OnDeviceInfo(*session_);
+}
+
+void CTavioApp::OnTestMode() {
+  tavio::OnTestMode(*session_);
+}
+
+void CTavioApp::OnSendConfiguration() {
+  tavio::OnSendConfig(*session_, document_.Data, document_.Text);
+}
+
+void CTavioApp::OnFactoryDefaults() {
+  tavio::OnFactoryDefaults(*session_);
+}
+
+void CTavioApp::OnClearLog() {
+  tavio::OnClearLog(*session_);
+}
+
+void CTavioApp::OnFirmwareUpdate() {
+  tavio::OnFirmwareUpdate(*session_);
+}
 
 void CTavioApp::OnAppAbout() {
   CAboutDlg dialog;

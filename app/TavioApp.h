@@ -15,6 +15,7 @@ namespace tavio {
 
 class CMainFrame;
 class DeviceExchange;
+class DeviceSession;
 class Link;
 
 // The application: its start-up, the main window, the configuration being
@@ -48,8 +49,9 @@ class CTavioApp final : public CommandTarget {
   ConfigDocument& Document() { return document_; }
   DesktopFrontEnd& Front() { return frontEnd_; }
   Link& SerialLink() { return link_; }
-  // Exists from start-up on.
-  DeviceExchange* Exchange() const { return exchange_.get(); }
+  // Exist from start-up on.
+  DeviceSession* Session() const { return session_.get(); }
+  DeviceExchange* Exchange() const;
   CMainFrame* MainWindow() const { return mainFrame_.get(); }
 
   bool OnCmdMsg(unsigned id) override;
@@ -93,7 +95,8 @@ class CTavioApp final : public CommandTarget {
   SteadyClock clock_;
   ConfigDocument document_;
   QTranslator qtTranslator_;
-  std::unique_ptr<DeviceExchange> exchange_;
+  // The exchange with the device and the buffers that live for the whole run.
+  std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<CMainFrame> mainFrame_;
   int exitCode_ = 0;
 };
