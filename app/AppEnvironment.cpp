@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include "app/QtText.h"
+
 namespace tavio {
 namespace {
 
@@ -12,14 +14,14 @@ std::optional<std::filesystem::path> StandardDocumentsFolder() {
   if (folder.isEmpty()) {
     return std::nullopt;
   }
-  return std::filesystem::path(folder.toStdWString());
+  return ToPath(folder);
 }
 
 }  // namespace
 
 AppEnvironment SystemEnvironment() {
   return AppEnvironment{
-      std::filesystem::path(QCoreApplication::applicationFilePath().toStdWString()),
+      ToPath(QCoreApplication::applicationFilePath()),
       &StandardDocumentsFolder,
       SystemPortScan(),
       [](QFileDialog& dialog) { return dialog.exec(); },

@@ -1,10 +1,12 @@
 #include "app/ProgramName.h"
 
+#include "config/PathText.h"
+
 namespace tavio {
 
 std::wstring MakeProgramName(const std::filesystem::path& executable) {
   constexpr std::size_t kMaxLength = 255;
-  std::wstring name = executable.stem().wstring().substr(0, kMaxLength);
+  std::wstring name = PathToWide(executable.stem()).substr(0, kMaxLength);
   // Only ASCII letters change: other characters pass as they are.
   for (wchar_t& c : name) {
     if (c >= L'A' && c <= L'Z') {

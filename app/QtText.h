@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ inline QString ToQString(std::wstring_view text) {
 
 inline std::wstring ToWString(const QString& text) {
   return text.toStdWString();
+}
+
+// File names go through UTF-16, which needs no locale: a wide string would be
+// converted with the C++ global locale and fail on accented names.
+inline std::filesystem::path ToPath(const QString& text) {
+  return std::filesystem::path(text.toStdU16String());
 }
 
 }  // namespace tavio

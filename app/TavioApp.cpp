@@ -17,6 +17,7 @@
 #include "app/QtText.h"
 #include "app/TaskbarIdentity.h"
 #include "config/CodePage.h"
+#include "config/PathText.h"
 #include "config/ToolSettings.h"
 #include "link/DeviceExchange.h"
 #include "link/Link.h"
@@ -99,7 +100,7 @@ bool CTavioApp::InitInstance() {
     return false;
   }
   DocumentsFolder =
-      documents->wstring() + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
+      PathToWide(*documents) + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
 
   if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
     Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
@@ -167,7 +168,7 @@ std::optional<std::filesystem::path> CTavioApp::AskFileName(bool forSaving) {
   if (files.isEmpty() || files.front().isEmpty()) {
     return std::nullopt;
   }
-  return std::filesystem::path(files.front().toStdWString());
+  return ToPath(files.front());
 }
 
 void CTavioApp::OnFileNew() {

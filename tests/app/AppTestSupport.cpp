@@ -1,0 +1,106 @@
+#include "tests/app/AppTestSupport.h"
+
+#include <QFileDialog>
+#include <QSettings>
+
+#include "app/QtText.h"
+
+namespace tavio::test {
+
+int PortLink::OpenCOM(std::uint8_t port, std::uint32_t baud) {
+  calls.push_back("OpenCOM " + std::to_string(port) + " " + std::to_string(baud));
+  return failingPorts.contains(port) ? 0 : 1;
+}
+
+void PortLink::CloseCOM() {
+  calls.emplace_back("CloseCOM");
+}
+
+int PortLink::InviaComando(std::span<char>, std::int32_t&, std::int32_t, std::string_view) {
+  return kLinkFailed;
+}
+
+int PortLink::LeggiFile(std::span<char>, std::int32_t&, std::int32_t) {
+  return kLinkFailed;
+}
+
+int PortLink::InviaFile(std::span<char>, std::int32_t&, std::int32_t, std::string_view,
+                        std::string_view) {
+  return kLinkFailed;
+}
+
+int PortLink::InviaFileBin(std::span<char>, std::int32_t&, std::int32_t, std::string_view,
+                           std::span<const std::uint8_t>) {
+  return kLinkFailed;
+}
+
+MessageRecorder::MessageRecorder(DesktopFrontEnd& frontEnd) : frontEnd_(frontEnd) {
+  frontEnd_.SetMessageBoxHook([this](const MessageBoxRequest& request) {
+    messages_.push_back(request);
+    if (onShow_) {
+      onShow_(request);
+    }
+    if (!answers_.empty()) {
+      const int answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    }
+    return (request.flags & kMbButtonMask) == kMbYesNo ? kIdYes : kIdOk;
+  });
+}
+
+MessageRecorder::~MessageRecorder() {
+  frontEnd_.SetMessageBoxHook({});
+}
+
+void UsePrivateSettings() {
+  static QTemporaryDir folder;
+  qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
+}
+
+void StorePortSetting(int port) {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Melk"),
+                     QStringLiteral("Tavio"));
+  if (port == 0) {
+    settings.remove(QStringLiteral("Settings/SerialPort"));
+  } else {
+    settings.setValue(QStringLiteral("Settings/SerialPort"), port);
+  }
+  settings.sync();
+}
+
+int StoredPortSetting() {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Melk"),
+                     QStringLiteral("Tavio"));
+  return settings.value(QStringLiteral("Settings/SerialPort"), 0).toInt();
+}
+
+AppEnvironment FakeSystem::Environment() {
+  AppEnvironment environment;
+  environment.executable = "/opt/tavio/bin/tavio";
+  environment.documentsFolder = [this]() -> std::optional<std::filesystem::path> {
+    if (documentsFail) {
+      return std::nullopt;
+    }
+    return ToPath(documents.path());
+  };
+  environment.portScan.isPresent = [this](int port) { return presentPorts.contains(port); };
+  environment.portScan.deviceOf = [](int port) -> std::optional<std::string> {
+    return "/dev/ttyFAKE" + std::to_string(port);
+  };
+  environment.runFileDialog = [this](QFileDialog& dialog) {
+    return fileDialog ? fileDialog(dialog) : static_cast<int>(QDialog::Rejected);
+  };
+  return environment;
+}
+
+StartedApp::StartedApp() {
+  app = std::make_unique<CTavioApp>(link, system.Environment());
+  messages = std::make_unique<MessageRecorder>(app->Front());
+}
+
+void StartedApp::Start() {
+  started = app->InitInstance();
+}
+
+}  // namespace tavio::test
