@@ -1,0 +1,367 @@
+// tavio-cli's device commands against tavio-sim, as a script would run them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/ConfigData.h"
+#include "config/ConfigText.h"
+#include "config/ToolSettings.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The configuration text of `data`, as the device stores it.
+std::string ConfigTextOf(const ConfigData& data) {
+  ConfigText text;
+  FormatConfigText(data, text);
+  return std::string(text.Text());
+}
+
+ConfigData Defaults() {
+  ConfigData data;
+  SetDefaults(data);
+  return data;
+}
+
+const std::string kFirmwareFiles[] = {"unit_f.pyo", "unit_io.pyo", "unit_sms.pyo", "unit_gsm.pyo",
+                                      "unit_run.pyo"};
+
+class CliDeviceTest : public ::testing::Test {
+ protected:
+  // Runs tavio-cli with `args`; its output is collected from files.
+  CliResult Run(const std::vector<std::string>& args) {
+    std::string command = ShellQuoted(TAVIO_CLI_PATH);
+    for (const std::string& arg : args) {
+      command += " " + ShellQuoted(arg);
+    }
+    const fs::path out = scratch.Path() / "out";
+    const fs::path err = scratch.Path() / "err";
+    command += " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string()) + " </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+  }
+
+  // A state folder for the simulator holding `files`, written before it starts.
+  fs::path StateWith(const std::vector<std::pair<std::string, std::string>>& files) {
+    const fs::path state = scratch.Path() / "state";
+    fs::create_directories(state);
+    for (const auto& [name, bytes] : files) {
+      WriteBytes(state / name, bytes);
+    }
+    return state;
+  }
+
+  static std::string Mode(const SimProcess& sim) {
+    const std::string state = sim.ReadStateFile("state.txt");
+    return state.find("mode=at") != std::string::npos ? "at" : "script";
+  }
+
+  TempDir scratch{"tavio-cli-device"};
+};
+
+// The commands run alike whether the device's script runs or not.
+class EitherMode : public CliDeviceTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::vector<std::string> SimArgs(std::vector<std::string> args = {}) const {
+    if (GetParam()) {
+      args.push_back("--at-mode");
+    }
+    return args;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, EitherMode, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AtMode" : "ScriptMode"; });
+
+TEST_P(EitherMode, ReadConfigPrintsOrSavesTheDeviceConfiguration) {
+  ConfigData data = Defaults();
+  data.PodCode = L"IT001E99887766";
+  data.Callers = L"+39333111,+39333222";
+  SimProcess sim({.args = SimArgs(), .stateDir = StateWith({{"config.txt", ConfigTextOf(data)}})});
+
+  const CliResult printed = Run({"read-config", "--device", sim.DevicePath()});
+  EXPECT_EQ(printed.exitCode, 0) << printed.err;
+  EXPECT_EQ(printed.out, Replaced(ConfigTextOf(data), "\r\n", "\n"));
+  EXPECT_EQ(printed.err, "");
+
+  const fs::path file = scratch.Path() / "letta.txt";
+  const CliResult saved = Run({"read-config", "--device", sim.DevicePath(), "-o", file.string()});
+  EXPECT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_EQ(saved.out, "");
+  EXPECT_EQ(ReadBytes(file), Replaced(ConfigTextOf(data), "\r\n", "\r\r\n"));
+  EXPECT_EQ(Mode(sim), "script");
+}
+
+TEST_P(EitherMode, SendConfigWritesTheFileAsConfigTxt) {
+  SimProcess sim(SimArgs());
+  ConfigData data = Defaults();
+  data.PodCode = L"IT001E00000042";
+  data.DisconnectCommand = L"STACCA utenza $POD àè";
+  const fs::path file = scratch.Path() / "nuova.txt";
+  WriteBytes(file, Replaced(ConfigTextOf(data), "\r\n", "\r\r\n"));
+
+  const CliResult result = Run({"send-config", "--device", sim.DevicePath(), file.string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "Invio configurazione eseguito con successo\n");
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(data));
+  EXPECT_EQ(Mode(sim), "script");
+}
+
+TEST_P(EitherMode, LogIsReadAsTheDialogShowsItAndCleared) {
+  SimProcess sim(
+      {.args = SimArgs(), .stateDir = StateWith({{"log.txt", "uno\r\n ok\r\n\r\ndue  \r\n"}})});
+
+  const CliResult read = Run({"read-log", "--device", sim.DevicePath()});
+  EXPECT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(read.out, "uno\n ok\ndue  \n");
+
+  const CliResult cleared = Run({"clear-log", "--device", sim.DevicePath()});
+  EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
+  EXPECT_EQ(cleared.out, "Azzeramento log eseguito con successo\n");
+  EXPECT_EQ(sim.ReadStateFile("log.txt"), "");
+  EXPECT_EQ(Run({"read-log", "--device", sim.DevicePath()}).out, "");
+}
+
+TEST_P(EitherMode, FactoryResetOnlyWithYes) {
+  ConfigData data = Defaults();
+  data.PodCode = L"IT001E1";
+  SimProcess sim({.args = SimArgs(), .stateDir = StateWith({{"config.txt", ConfigTextOf(data)}})});
+
+  const CliResult asked = Run({"factory-reset", "--device", sim.DevicePath()});
+  EXPECT_EQ(asked.exitCode, 1);
+  EXPECT_EQ(asked.out, "");
+  EXPECT_NE(asked.err.find("Vuoi davvero ripristinare la configurazione di fabbrica?\n"),
+            std::string::npos);
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(data));
+  EXPECT_EQ(Mode(sim), GetParam() ? "at" : "script");  // nothing was sent
+
+  const CliResult reset = Run({"factory-reset", "--yes", "--device", sim.DevicePath()});
+  EXPECT_EQ(reset.exitCode, 0) << reset.err;
+  EXPECT_EQ(reset.out, "Ripristino configurazione di fabbrica eseguita con successo\n");
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(Defaults()));
+}
+
+TEST_P(EitherMode, InfoPrintsFirmwareAndSimNumber) {
+  SimProcess sim(SimArgs({"--firmware", "Tavio FW 2.0", "--number", "+393471234567"}));
+  const CliResult result = Run({"info", "--device", sim.DevicePath()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "Versione firmware: Tavio FW 2.0\nNumero telefono SIM: +393471234567\n");
+}
+
+TEST_P(EitherMode, StatusPrintsEachPassAndRelayCommandsSwitchTheOutput) {
+  SimProcess sim(
+      SimArgs({"--input", "0", "--output", "0", "--operator", "I TIM Rete", "--csq", "17,99"}));
+  const CliResult relay = Run({"relay", "distacco", "--device", sim.DevicePath()});
+  EXPECT_EQ(relay.exitCode, 0) << relay.err;
+  EXPECT_EQ(relay.out, "Comando \"Distacco\" eseguito con successo\n");
+
+  const CliResult status = Run({"status", "--device", sim.DevicePath(), "--passes", "2"});
+  EXPECT_EQ(status.exitCode, 0) << status.err;
+  const std::string pass =
+      "Ingresso digitale: BASSO\nComando relè uscita: PRESENTE\nGestore: I TIM Rete\n"
+      "Livello segnale: -79 dBm - OOOO\n";
+  EXPECT_EQ(status.out, pass + "Cont = 1\n\n" + pass + "Cont = 2\n");
+  EXPECT_EQ(status.err, "");
+}
+
+TEST_P(EitherMode, FirmwareUpdateWritesTheFiveFilesWithTheOption) {
+  SimProcess sim(SimArgs());
+  const fs::path dir = scratch.Path() / "fw";
+  fs::create_directories(dir);
+  std::string expectedLog = "Aggiornamento firmware:\n";
+  for (std::size_t i = 0; i < std::size(kFirmwareFiles); ++i) {
+    // Binary bytes, an empty file, and one that fills the buffer exactly.
+    std::string bytes = i == 1 ? "" : std::string("\x00\xFF\r\n>>>OK\r\n", 11);
+    bytes += std::string(i == 3 ? 65536 - bytes.size() : 100 * i, static_cast<char>('a' + i));
+    WriteBytes(dir / kFirmwareFiles[i], bytes);
+    expectedLog += "Invio file <" + kFirmwareFiles[i] + "> (" + std::to_string(bytes.size()) +
+                   " bytes) in corso ...\n";
+  }
+  expectedLog += "Ripristino modo Script\nAggiornamento firmware eseguito con successo\n";
+
+  const CliResult result =
+      Run({"firmware-update", "--device", sim.DevicePath(), "--dir", dir.string(), "--yes"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, expectedLog);
+  for (const std::string& name : kFirmwareFiles) {
+    EXPECT_EQ(sim.ReadStateFile(name), ReadBytes(dir / name)) << name;
+  }
+  EXPECT_EQ(Mode(sim), "script");
+}
+
+TEST_F(CliDeviceTest, FirmwareUpdateWithAMissingFileSendsNothing) {
+  SimProcess sim;
+  const fs::path dir = scratch.Path() / "fw";
+  fs::create_directories(dir);
+  for (const std::string& name : kFirmwareFiles) {
+    if (name != "unit_sms.pyo") {
+      WriteBytes(dir / name, "x");
+    }
+  }
+  const CliResult result =
+      Run({"firmware-update", "--device", sim.DevicePath(), "--dir", dir.string(), "--yes"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Errore apertura file <" + (dir / "unit_sms.pyo").string() + ">\n");
+  EXPECT_EQ(sim.ReadStateFile("unit_f.pyo"), "");
+  EXPECT_EQ(Mode(sim), "script");
+}
+
+TEST_F(CliDeviceTest, FailedTransferLeavesTheScriptStoppedAndTheNextCommandStartsIt) {
+  SimProcess sim({"--error", "AT#wscript"});
+  const fs::path dir = scratch.Path() / "fw";
+  fs::create_directories(dir);
+  for (const std::string& name : kFirmwareFiles) {
+    WriteBytes(dir / name, "x");
+  }
+  const CliResult result =
+      Run({"firmware-update", "--device", sim.DevicePath(), "--dir", dir.string(), "--yes"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            "Aggiornamento firmware:\nInvio file <unit_f.pyo> (1 bytes) in corso ...\n");
+  EXPECT_NE(result.err.find("nell'invio del file <" + (dir / "unit_f.pyo").string() + ">"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(Mode(sim), "at");
+
+  EXPECT_EQ(Run({"info", "--device", sim.DevicePath()}).exitCode, 0);
+  EXPECT_EQ(Mode(sim), "script");
+}
+
+// Failures reported by the device: the operation's message on stderr, exit 1.
+struct FailureCase {
+  std::string name;
+  std::vector<std::string> simArgs;
+  std::vector<std::string> command;
+  std::string err;
+};
+
+const FailureCase kFailures[] = {
+    {"ReadLogError", {"--error", "log"}, {"read-log"}, "Errore nella lettura dati\n"},
+    {"ReadConfigError", {"--error", "config"}, {"read-config"}, "Errore nella lettura dati\n"},
+    {"ClearLogError",
+     {"--error", "azzeralog"},
+     {"clear-log"},
+     "Errore nell'esecuzione del comando di azzeramento log\n"},
+    {"InfoNumberError", {"--error", "numero"}, {"info"}, "Errore nella lettura numero SIM\n"},
+    {"StatusQueryFailsTwice",
+     {"--error", "csq"},
+     {"status"},
+     "Errore nella lettura del livello segnale\n"},
+    {"RelayRefused",
+     {"--error", "ripristino"},
+     {"relay", "ripristino"},
+     "Errore nell'esecuzione del comando\n"},
+    {"ScriptDoesNotStart",
+     {"--at-mode", "--error", "AT#execscr"},
+     {"status"},
+     "Errore nel passaggio al modo Script\n"},
+    {"AtModeNotReached",
+     {"--error", "stop"},
+     {"send-config", "-"},
+     "Errore nell'esecuzione del comando\n"},
+};
+
+class DeviceFailure : public CliDeviceTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DeviceFailure, ReportedOnStandardError) {
+  const FailureCase& c = GetParam();
+  SimProcess sim(c.simArgs);
+  std::vector<std::string> args = c.command;
+  args.insert(args.begin() + 1, {"--device", sim.DevicePath()});
+  if (args.back() == "-") {  // a configuration file to send
+    args.back() = (scratch.Path() / "c.txt").string();
+    WriteBytes(args.back(), ConfigTextOf(Defaults()));
+  }
+  const CliResult result = Run(args);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, DeviceFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(CliDeviceTest, PortFromTheOptionOrTheStoredSetting) {
+  const fs::path ports = scratch.Path() / "ports";
+  fs::create_directories(ports);
+  const fs::path config = scratch.Path() / "xdg";
+  ScopedEnv portsDir("TAVIO_PORTS_DIR", ports.c_str());
+  ScopedEnv portsAuto("TAVIO_PORTS_AUTO", "0");
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
+  SimProcess sim({"--com", "7", "--ports-dir", ports.string()});
+
+  EXPECT_EQ(Run({"info", "--port", "7"}).exitCode, 0);
+
+  ASSERT_TRUE(WriteSerialPortSetting(7));
+  EXPECT_EQ(Run({"clear-log"}).out, "Azzeramento log eseguito con successo\n");
+
+  ASSERT_TRUE(WriteSerialPortSetting(8));
+  const CliResult missing = Run({"clear-log"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_TRUE(missing.err.starts_with("Errore apertura porta seriale COM8\n")) << missing.err;
+}
+
+TEST_F(CliDeviceTest, UsageErrors) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"relay", "--device", "/dev/null", "accendi"},
+           {"status", "--device", "/dev/null", "--passes", "0"},
+           {"info", "--port", "x"},
+           {"info", "--port", "3", "--device", "/dev/null"},
+           {"read-config", "--device", "/dev/null", "-o"},
+           {"send-config", "--device", "/dev/null"},
+           {"clear-log", "--yes", "--device", "/dev/null"},
+       }) {
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 2) << args[0] << ": " << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace tavio::test
