@@ -127,10 +127,13 @@ class Win32SerialPort final : public SerialPort {
       if (!IsOpen()) {
         return IoStatus::kLost;
       }
-      // Return as soon as one byte is there, or after the time left.
+      // Wait up to the time left for the first byte, then return once the
+      // line has been quiet for a millisecond. (The documented "return at
+      // the first byte" setting, MAXDWORD/MAXDWORD/constant, makes Wine wait
+      // out the whole constant, so every reply would cost its time-out.)
       COMMTIMEOUTS timeouts{};
-      timeouts.ReadIntervalTimeout = MAXDWORD;
-      timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+      timeouts.ReadIntervalTimeout = 1;
+      timeouts.ReadTotalTimeoutMultiplier = 0;
       timeouts.ReadTotalTimeoutConstant = MillisecondsLeft(deadline);
       ::SetCommTimeouts(handle_, &timeouts);
       DWORD read = 0;
