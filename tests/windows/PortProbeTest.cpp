@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,8 +59,8 @@ TEST_F(PortProbeTest, FindsThePortAndNotTheMissingOne) {
 
 TEST_F(PortProbeTest, PortHeldOpenWithoutSharingCountsAsPresent) {
   const std::wstring path = DevicePath(port_);
-  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE) << "GetLastError " << GetLastError();
   EXPECT_TRUE(tavio::ProbeComPort(port_));
   CloseHandle(held);
@@ -70,6 +71,18 @@ TEST_F(PortProbeTest, PortHeldByTheLinkCountsAsPresentAndExchanges) {
   ASSERT_NE(link.OpenCOM(static_cast<std::uint8_t>(port_), 115200), 0) << link.LastError();
   EXPECT_TRUE(tavio::ProbeComPort(port_));
   EXPECT_EQ(Vivo(link), tavio::kLinkDone);
+  link.CloseCOM();
+}
+
+// The reply ends the wait, not the 3 s time-out (a generous bound).
+TEST_F(PortProbeTest, ExchangeEndsWithTheReply) {
+  tavio::SerialLink link;
+  ASSERT_NE(link.OpenCOM(static_cast<std::uint8_t>(port_), 115200), 0) << link.LastError();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Vivo(link), tavio::kLinkDone);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
   link.CloseCOM();
 }
 
