@@ -24,7 +24,8 @@ struct ReplyCase {
 };
 
 std::string Config() {
-  return std::string(sim::FactoryConfigText());
+  return "codice POD =\r\nnumeri =\r\nstato =1\r\ncase =1\r\n"
+         "comando distacco =DISTACCO utenza $POD\r\n";
 }
 
 const std::vector<ReplyCase>& Cases() {

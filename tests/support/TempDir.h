@@ -5,7 +5,7 @@
 
 namespace tavio::test {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at
+// A fresh folder in the temporary folder ($TMPDIR), removed with everything in it at
 // the end.
 class TempDir {
  public:
