@@ -184,6 +184,17 @@ TEST_F(FirmwareTest, FileGoneAtUploadTimeStopsBeforeIt) {
   EXPECT_EQ(link.Calls().size(), 2u);
 }
 
+TEST_F(FirmwareTest, FileGrownPastTheBufferIsNeverSentCutShort) {
+  Write("unit_f.pyo", std::string(kBufferSize + 1, 'f'));
+  update.OnUpdateFirmware();
+  EXPECT_EQ(Lines(timeline.end() - 2, timeline.end()),
+            (Lines{MessageLine(0x2030, L"Attenzione ",
+                               L"File troppo grande <" + PathOf("unit_f.pyo") +
+                                   L">: supera i 65536 byte ammessi"),
+                   "end dialog"}));
+  EXPECT_TRUE(link.Calls().empty());
+}
+
 TEST_F(FirmwareTest, CloseAndUpdateRequestsWaitWhileFilesGoOut) {
   Replies replies = UploadReplies(kLinkDone);
   bool closeRefused = false;
