@@ -25,14 +25,15 @@ struct DeviceArgs {
   std::vector<std::string> rest;
 };
 
-// The help lines of those options.
-inline constexpr std::string_view kDeviceOptionsHelp =
-    "Device options:\n"
-    "  --port N       the device on COMN (see 'tavio-cli ports')\n"
-    "  --device PATH  the device node PATH\n"
-    "                 without either, the port stored in the settings, as the desktop tool\n"
-    "  --verbose      the busy texts on standard error as the exchange goes on\n"
-    "Results and success messages go to standard output, error messages to standard error.";
+// The help lines of those options, a literal so that each command's help can
+// end with it by concatenation.
+#define TAVIO_DEVICE_OPTIONS_HELP                                                           \
+  "\n\nDevice options:\n"                                                                   \
+  "  --port N       the device on COMN (see 'tavio-cli ports')\n"                           \
+  "  --device PATH  the device node PATH\n"                                                 \
+  "                 without either: the port stored in the settings, as the desktop tool\n" \
+  "  --verbose      the busy texts on standard error as the exchange goes on\n"             \
+  "Results and success messages go to standard output, error messages to standard error."
 
 // Splits the device options off `args`; nothing after a usage error on stderr.
 std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<const std::string> args,

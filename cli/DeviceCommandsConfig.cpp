@@ -24,7 +24,8 @@ const Command kReadConfigCommand{
         "Reads the configuration as \"Lettura dati configurazione\" does and prints it, one\n"
         "\"key =value\" line per field in UTF-8 (as 'tavio-cli show'), or with -o FILE saves it\n"
         "to FILE as Save does. A configuration text with an error is reported, not printed.\n"
-        "Exit codes: 0 read, 1 failed (message on stderr), 2 usage error.",
+        "Exit codes: 0 read, 1 failed (message on stderr), 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunReadConfig,
 };
 const CommandRegistration kReadConfigRegistration(kReadConfigCommand);
@@ -36,7 +37,8 @@ const Command kSendConfigCommand{
     .help =
         "Reads FILE as Open does, then sends it as \"Invio dati configurazione\" does and\n"
         "starts the device's script again.\n"
-        "Exit codes: 0 sent, 1 FILE refused or the send failed (message on stderr), 2 usage error.",
+        "Exit codes: 0 sent, 1 FILE refused or the send failed (message on stderr), 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunSendConfig,
 };
 const CommandRegistration kSendConfigRegistration(kSendConfigCommand);

@@ -20,7 +20,8 @@ const Command kFirmwareUpdateCommand{
         "bytes, or nothing is sent. Prints the log lines of the firmware dialog as the upload\n"
         "goes on, and at the end starts the script again as \"Chiudi\" would.\n"
         "Without --yes the question is printed on stderr and nothing is sent.\n"
-        "Exit codes: 0 updated and the script runs, 1 failed or not confirmed, 2 usage error.",
+        "Exit codes: 0 updated and the script runs, 1 failed or not confirmed, 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunFirmwareUpdate,
 };
 const CommandRegistration kFirmwareUpdateRegistration(kFirmwareUpdateCommand);

@@ -18,7 +18,8 @@ const Command kInfoCommand{
         "Reads both as \"Lettura informazioni Tavio\" does and prints two lines,\n"
         "\"Versione firmware: <text>\" and \"Numero telefono SIM: <text>\", with the texts of\n"
         "the information dialog (the first line of each, as its one-line fields show them).\n"
-        "Exit codes: 0 read, 1 failed (message on stderr), 2 usage error.",
+        "Exit codes: 0 read, 1 failed (message on stderr), 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunInfo,
 };
 const CommandRegistration kInfoRegistration(kInfoCommand);

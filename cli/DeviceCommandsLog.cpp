@@ -19,7 +19,8 @@ const Command kReadLogCommand{
     .help =
         "Reads the log as \"Lettura log\" does and prints it as the log dialog shows it:\n"
         "the device's lines, without the closing \"OK\" line and without empty lines.\n"
-        "Exit codes: 0 read, 1 failed (message on stderr), 2 usage error.",
+        "Exit codes: 0 read, 1 failed (message on stderr), 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunReadLog,
 };
 const CommandRegistration kReadLogRegistration(kReadLogCommand);
@@ -28,7 +29,9 @@ const Command kClearLogCommand{
     .name = "clear-log",
     .synopsis = "clear-log [DEVICE OPTIONS]",
     .summary = "Clear the device's log of received commands.",
-    .help = "Exit codes: 0 cleared, 1 failed (message on stderr), 2 usage error.",
+    .help =
+        "Exit codes: 0 cleared, 1 failed (message on stderr), 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunClearLog,
 };
 const CommandRegistration kClearLogRegistration(kClearLogCommand);
@@ -39,7 +42,8 @@ const Command kFactoryResetCommand{
     .summary = "Restore the device's factory configuration.",
     .help =
         "Without --yes the question is printed on stderr and nothing is sent.\n"
-        "Exit codes: 0 restored, 1 failed or not confirmed, 2 usage error.",
+        "Exit codes: 0 restored, 1 failed or not confirmed, 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunFactoryReset,
 };
 const CommandRegistration kFactoryResetRegistration(kFactoryResetCommand);

@@ -20,7 +20,8 @@ const Command kStatusCommand{
         "with the pauses of its loop. After each pass prints the four fields with the labels\n"
         "of the test-mode dialog and the counter line \"Cont = <n>\". A query that fails twice\n"
         "ends the command with its error text on stderr (Retry/Cancel answered Cancel).\n"
-        "Exit codes: 0 all passes read, 1 failed (message on stderr), 2 usage error.",
+        "Exit codes: 0 all passes read, 1 failed (message on stderr), 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunStatus,
 };
 const CommandRegistration kStatusRegistration(kStatusCommand);
@@ -32,7 +33,8 @@ const Command kRelayCommand{
     .help =
         "Enters test mode as \"Modalità di test\" does, then sends \"distacco\" (Attiva relè) or\n"
         "\"ripristino\" (Disattiva relè) and prints the outcome.\n"
-        "Exit codes: 0 confirmed by the device, 1 failed (message on stderr), 2 usage error.",
+        "Exit codes: 0 confirmed by the device, 1 failed (message on stderr), 2 usage "
+        "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunRelay,
 };
 const CommandRegistration kRelayRegistration(kRelayCommand);
