@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "link/Link.h"
+#include "link/SerialLink.h"
+
+namespace tavio::test {
+
+// The real serial link, noting every command the tool sends through it (the
+// bytes of the exchange buffer's command, without file bodies), so that a
+// test can tell what the simulator received and in what order.
+class RecordingLink final : public Link {
+ public:
+  int OpenCOM(std::uint8_t port, std::uint32_t baud) override;
+  void CloseCOM() override;
+  int InviaComando(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                   std::string_view expected) override;
+  int LeggiFile(std::span<char> buffer, std::int32_t& length, std::int32_t timeout) override;
+  int InviaFile(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                std::string_view expected, std::string_view text) override;
+  int InviaFileBin(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                   std::string_view expected, std::span<const std::uint8_t> data) override;
+  std::string LastError() const override { return link_.LastError(); }
+
+  // The commands sent so far, oldest first.
+  const std::vector<std::string>& Commands() const { return commands_; }
+
+ private:
+  void Record(std::span<const char> buffer, std::int32_t length);
+
+  SerialLink link_;
+  std::vector<std::string> commands_;
+};
+
+}  // namespace tavio::test

@@ -1,0 +1,176 @@
+#include "tests/app_operations/ToolUnderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QToolBar>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/MainFrame.h"
+#include "app/MessageBox.h"
+#include "app/Popup.h"
+
+namespace tavio::test {
+namespace {
+
+// Notes every busy box as it appears.
+class BusyWatcher final : public QObject {
+ public:
+  explicit BusyWatcher(std::vector<BusySighting>& sightings) : sightings_(sightings) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* popup = dynamic_cast<CPopup*>(watched)) {
+        sightings_.push_back(BusySighting{popup->m_text, popup->parentWidget()});
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<BusySighting>& sightings_;
+};
+
+}  // namespace
+
+SeenMessage Seen(const MessageBoxRequest& request) {
+  return SeenMessage{request.text, request.caption, MessageBoxIcon(request.flags),
+                     MessageBoxButtons(request.flags), (request.flags & kMbTaskModal) != 0};
+}
+
+std::vector<SeenMessage> Seen(const std::vector<MessageBoxRequest>& requests) {
+  std::vector<SeenMessage> seen;
+  for (const MessageBoxRequest& request : requests) {
+    seen.push_back(Seen(request));
+  }
+  return seen;
+}
+
+void PrintTo(const SeenMessage& message, std::ostream* out) {
+  *out << "{\"" << QString::fromStdWString(message.text).toStdString() << "\", caption \""
+       << QString::fromStdWString(message.caption).toStdString() << "\", icon " << message.icon
+       << ", buttons 0x" << std::hex << message.buttons.toInt() << std::dec
+       << (message.taskModal ? "" : ", not modal") << "}";
+}
+
+SeenMessage Information(std::wstring text) {
+  return {std::move(text), L"Tavio", QMessageBox::Information, QMessageBox::Ok};
+}
+
+SeenMessage Warning(std::wstring text) {
+  return {std::move(text), L"Tavio", QMessageBox::Warning, QMessageBox::Ok};
+}
+
+SeenMessage NoIcon(std::wstring text) {
+  return {std::move(text), L"Tavio", QMessageBox::NoIcon, QMessageBox::Ok};
+}
+
+SeenMessage Question(std::wstring text) {
+  return {std::move(text), L"Tavio", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No};
+}
+
+SeenMessage RetryCancel(std::wstring text) {
+  return {std::move(text), L"Tavio", QMessageBox::Warning,
+          QMessageBox::Retry | QMessageBox::Cancel};
+}
+
+QString StaticText(const QWidget* dialog, int id) {
+  const auto* control = ControlOf<QLabel>(dialog, id);
+  return control == nullptr ? QStringLiteral("<no control %1>").arg(id) : control->text();
+}
+
+ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs) {
+  std::vector<std::string> args{"--com", "1", "--ports-dir", portsFolder_.Path().string()};
+  args.insert(args.end(), simArgs.begin(), simArgs.end());
+  sim_ = std::make_unique<SimProcess>(std::move(args));
+  // The tool finds COM1 in the private ports folder.
+  ::setenv("TAVIO_PORTS_DIR", portsFolder_.Path().c_str(), 1);
+
+  AppEnvironment environment{
+      programFolder_.Path() / "tavio",
+      [this] { return std::optional<std::filesystem::path>(documentsFolder_.Path()); },
+      PortScan{[](int) { return false; }, [](int) { return std::optional<std::string>(); }},
+      [](QFileDialog&) { return static_cast<int>(QDialog::Rejected); },
+  };
+  app_ = std::make_unique<CTavioApp>(link_, std::move(environment));
+  UseTestAnswers();
+  busyWatcher_ = std::make_unique<BusyWatcher>(busyBoxes_);
+  qApp->installEventFilter(busyWatcher_.get());
+
+  if (!app_->InitInstance()) {
+    ADD_FAILURE() << "the tool did not start";
+  }
+  // A good start shows no message: COM1 was found and opened.
+  for (const MessageBoxRequest& message : messages_) {
+    ADD_FAILURE() << "message at start: " << QString::fromStdWString(message.text).toStdString();
+  }
+  messages_.clear();
+}
+
+ToolUnderTest::~ToolUnderTest() {
+  qApp->removeEventFilter(busyWatcher_.get());
+  app_.reset();
+  ::unsetenv("TAVIO_PORTS_DIR");
+}
+
+int ToolUnderTest::Answer(const MessageBoxRequest& request) {
+  messages_.push_back(request);
+  if (messageWatcher_) {
+    messageWatcher_(request);
+  }
+  const unsigned buttons = request.flags & kMbButtonMask;
+  if (buttons == kMbOk) {
+    return kIdOk;
+  }
+  if (answers_.empty()) {
+    ADD_FAILURE() << "unexpected question: " << QString::fromStdWString(request.text).toStdString();
+    return buttons == kMbYesNo ? kIdNo : kIdCancel;
+  }
+  const int answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+void ToolUnderTest::UseRealMessageBoxes() {
+  app_->Front().SetMessageBoxHook({});
+}
+
+void ToolUnderTest::UseTestAnswers() {
+  app_->Front().SetMessageBoxHook(
+      [this](const MessageBoxRequest& request) { return Answer(request); });
+}
+
+void ToolUnderTest::Trigger(unsigned commandId) {
+  QAction* action = app_->MainWindow()->Action(commandId);
+  ASSERT_NE(action, nullptr) << "no menu item " << commandId;
+  action->trigger();
+}
+
+bool ToolUnderTest::CommandEnabled(unsigned commandId) const {
+  const CMainFrame* frame = app_->MainWindow();
+  QAction* action = frame->Action(commandId);
+  if (action == nullptr || !action->isEnabled()) {
+    return false;
+  }
+  // The toolbar button is enabled with its action; check what is on screen.
+  if (QWidget* button = frame->ToolBar()->widgetForAction(action)) {
+    return button->isEnabled();
+  }
+  return true;
+}
+
+std::string ToolUnderTest::SimState(const std::string& key) const {
+  std::istringstream lines(sim_->ReadStateFile("state.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(key + "=")) {
+      return line.substr(key.size() + 1);
+    }
+  }
+  return {};
+}
+
+}  // namespace tavio::test

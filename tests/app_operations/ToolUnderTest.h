@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DesktopFrontEnd.h"
+#include "app/TavioApp.h"
+#include "tests/app_operations/RecordingLink.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio::test {
+
+// A busy box as it was shown: its text and the window it stood over.
+struct BusySighting {
+  std::wstring text;
+  QWidget* owner;
+};
+
+// The desktop tool started as the operator starts it, on COM1, with
+// tavio-sim registered as COM1 in a private ports folder; the program folder
+// (where the firmware files are taken from) is a temporary folder of its own.
+// Message boxes are answered by the test; every one is kept.
+class ToolUnderTest {
+ public:
+  // `simArgs` are extra tavio-sim options.
+  explicit ToolUnderTest(std::vector<std::string> simArgs = {});
+  ~ToolUnderTest();
+  ToolUnderTest(const ToolUnderTest&) = delete;
+  ToolUnderTest& operator=(const ToolUnderTest&) = delete;
+
+  CTavioApp& App() { return *app_; }
+  SimProcess& Sim() { return *sim_; }
+  const std::vector<std::string>& Commands() const { return link_.Commands(); }
+  const std::filesystem::path& ProgramFolder() const { return programFolder_.Path(); }
+
+  // Runs a menu command through its menu item, as a click would; returns
+  // when the command has ended (its dialogs closed).
+  void Trigger(unsigned commandId);
+  // True when the command's menu item and toolbar button (if any) can be used.
+  bool CommandEnabled(unsigned commandId) const;
+
+  // The answer to the next message box that asks a question; boxes with only
+  // an OK button are answered OK.
+  void AnswerNext(int button) { answers_.push_back(button); }
+  // Called with every message box as it is shown, before it is answered.
+  void OnMessage(std::function<void(const MessageBoxRequest&)> watcher) {
+    messageWatcher_ = std::move(watcher);
+  }
+  // Real message boxes instead of the test's answers (the test must then
+  // press their buttons itself).
+  void UseRealMessageBoxes();
+  // Back to the test's answers.
+  void UseTestAnswers();
+  const std::vector<MessageBoxRequest>& Messages() const { return messages_; }
+
+  const std::vector<BusySighting>& BusyBoxes() const { return busyBoxes_; }
+
+  // A value of the simulator's state.txt ("mode", "relay" ...).
+  std::string SimState(const std::string& key) const;
+
+ private:
+  int Answer(const MessageBoxRequest& request);
+
+  TempDir portsFolder_{"tavio-ports"};
+  TempDir programFolder_{"tavio-program"};
+  TempDir documentsFolder_{"tavio-documents"};
+  std::unique_ptr<SimProcess> sim_;
+  RecordingLink link_;
+  std::unique_ptr<CTavioApp> app_;
+  std::deque<int> answers_;
+  std::vector<MessageBoxRequest> messages_;
+  std::function<void(const MessageBoxRequest&)> messageWatcher_;
+  std::vector<BusySighting> busyBoxes_;
+  std::unique_ptr<QObject> busyWatcher_;
+};
+
+// A message box as the operator sees it: text, caption, icon and buttons;
+// always modal for the whole tool.
+struct SeenMessage {
+  std::wstring text;
+  std::wstring caption;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  bool taskModal = true;
+
+  friend bool operator==(const SeenMessage&, const SeenMessage&) = default;
+};
+SeenMessage Seen(const MessageBoxRequest& request);
+std::vector<SeenMessage> Seen(const std::vector<MessageBoxRequest>& requests);
+void PrintTo(const SeenMessage& message, std::ostream* out);
+
+// The boxes of the tool, each with the caption "Tavio".
+SeenMessage Information(std::wstring text);
+SeenMessage Warning(std::wstring text);
+SeenMessage NoIcon(std::wstring text);
+SeenMessage Question(std::wstring text);
+SeenMessage RetryCancel(std::wstring text);
+
+// The dialog of type `Dialog` that is the active modal window, or null.
+template <class Dialog>
+Dialog* ActiveDialog() {
+  return dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+}
+
+// A control of a dialog by its number.
+template <class Control>
+Control* ControlOf(const QWidget* dialog, int id) {
+  return dialog->findChild<Control*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+// The text of a static control of `dialog`.
+QString StaticText(const QWidget* dialog, int id);
+
+}  // namespace tavio::test
