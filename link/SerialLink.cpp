@@ -73,7 +73,7 @@ int SerialLink::OpenDevice(const std::string& path, std::uint32_t baud) {
 
 void SerialLink::CloseCOM() {
   port_->Close();
-  comPort_ = 0;
+  comPort_.reset();
   devicePath_.clear();
 }
 
@@ -85,12 +85,12 @@ bool SerialLink::Reopen() {
   std::optional<std::string> device;
   if (!devicePath_.empty()) {
     device = devicePath_;
-  } else if (comPort_ != 0) {
+  } else if (comPort_) {
     // Looked up again each time: the device behind COMk may have come back
     // under another name.
-    device = DeviceForComPort(comPort_);
+    device = DeviceForComPort(*comPort_);
     if (!device) {
-      lastError_ = "COM" + std::to_string(comPort_) + ": no serial device behind this port";
+      lastError_ = "COM" + std::to_string(*comPort_) + ": no serial device behind this port";
       return false;
     }
   } else {

@@ -15,6 +15,9 @@ class ReplyAssembler;
 enum class IoStatus;
 
 // The link over a real serial port: 115200 baud, 8N1, no flow control.
+// On return from an exchange `length` holds the reply's byte count. A port
+// lost during an exchange (result 2) is closed and opened again, under the
+// same COM number or path, by the next call.
 class SerialLink final : public Link {
  public:
   SerialLink();
@@ -52,8 +55,8 @@ class SerialLink final : public Link {
                std::optional<std::span<const char>> body);
 
   std::unique_ptr<SerialPort> port_;
-  int comPort_ = 0;         // COMk of the last OpenCOM; 0 when none
-  std::string devicePath_;  // the device of the last OpenDevice
+  std::optional<int> comPort_;  // COMk of the last OpenCOM
+  std::string devicePath_;      // the device of the last OpenDevice
   std::uint32_t baud_ = 115200;
   std::string lastError_;
 };
