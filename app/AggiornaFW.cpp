@@ -23,8 +23,6 @@ CAggiornaFW::CAggiornaFW(FirmwareUpdate& update, std::filesystem::path programFo
   PrepareProgress();
 }
 
-CAggiornaFW::~CAggiornaFW() = default;
-
 void CAggiornaFW::CreateControls() {
   DialogBuilder b(*this, QStringLiteral("Aggiornamento firmware"), 260, 156);
   logControl_ = b.Place(new QPlainTextEdit(this), 1033, 7, 7, 246, 112);

@@ -18,19 +18,18 @@ namespace tavio {
 // upload and the closing rules are the core's FirmwareUpdate; this window
 // shows its log and forwards its buttons.
 class CAggiornaFW final : public QDialog, private FirmwareView {
+  Q_OBJECT
+
  public:
   // `programFolder` holds the script files the upload sends.
   CAggiornaFW(FirmwareUpdate& update, std::filesystem::path programFolder);
-  ~CAggiornaFW() override;
 
-  // Button 1 "Aggiorna FW", also the dialog's OK command (Enter).
+  // Button 1 "Aggiorna FW": uploads the files, once per opening.
   void OnUpdateFirmware();
-  // The dialog's OK command: the upload, while its button is enabled.
+  // The dialog's OK command, as button 1 while it is enabled.
   void accept() override;
   // "Chiudi", Esc and the close box: closes when the core allows it.
   void reject() override;
-
-  FirmwareUpdate& Logic() { return update_; }
 
  private:
   void CreateControls();

@@ -8,6 +8,8 @@ namespace tavio {
 
 // The main window's client view: an empty area with a sunken edge.
 class CChildView final : public QFrame, public CommandTarget {
+  Q_OBJECT
+
  public:
   explicit CChildView(QWidget* parent);
 

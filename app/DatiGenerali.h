@@ -20,6 +20,8 @@ class LimitedLineEdit;
 // values and stores them into it. Nothing is stored unless every check
 // passes, so a refused OK or Cancel leaves the configuration as it was.
 class CDatiGenerali final : public QDialog {
+  Q_OBJECT
+
  public:
   static constexpr int kCallerCount = 10;
   // The longest POD code and caller number that can be entered.

@@ -10,6 +10,8 @@ namespace tavio {
 // "Informazioni Tavio": the device's firmware version and its SIM's phone
 // number, as read by the device-information command.
 class CInfo final : public QDialog {
+  Q_OBJECT
+
  public:
   // Fills the fields: the firmware text whole, the SIM number parsed from
   // `simNumberText`, which keeps only its number field of a "+CNUM:" reply.

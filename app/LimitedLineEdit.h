@@ -9,6 +9,8 @@ namespace tavio {
 // input only: a longer text put in by the program is shown whole, and the
 // operator can still shorten it. Refused input beeps and changes nothing.
 class LimitedLineEdit final : public QLineEdit {
+  Q_OBJECT
+
  public:
   LimitedLineEdit(int limit, bool digitsOnly, QWidget* parent);
 

@@ -13,6 +13,8 @@ class TextBuffer;
 // command, without the device's "OK" lines. The text can be changed, but is
 // not kept.
 class CLogCmd final : public QDialog {
+  Q_OBJECT
+
  public:
   // Builds the dialog and fills it from the log bytes of `logBuffer`.
   explicit CLogCmd(const TextBuffer& logBuffer);

@@ -17,6 +17,8 @@ class CChildView;
 // commands go to the view, then to the window itself (the two bars), then to
 // the application.
 class CMainFrame final : public QMainWindow, public CommandTarget {
+  Q_OBJECT
+
  public:
   // `application` takes the commands that neither the view nor the window handles.
   explicit CMainFrame(CommandTarget& application);

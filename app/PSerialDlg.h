@@ -16,6 +16,8 @@ class DeviceExchange;
 
 // "Selezione Porta Seriale": offers the COM ports COM1 to COM32 that exist.
 class CPSerialDlg final : public QDialog {
+  Q_OBJECT
+
  public:
   // `portNumber` is the port in use; the scan shows its busy box over this
   // dialog through `exchange`.

@@ -11,6 +11,8 @@ namespace tavio {
 // The busy box: a small modeless window without a close box, centred over its
 // owner, that says in one or two lines what the tool is doing.
 class CPopup final : public QDialog {
+  Q_OBJECT
+
  public:
   // `owner` may be null: the box then stands in the middle of the screen.
   explicit CPopup(QWidget* owner);

@@ -28,8 +28,6 @@ CStato::CStato(TestMode& testMode) : QDialog(nullptr, ModalDialogFlags()), testM
   testMode_.OnInitDialog();
 }
 
-CStato::~CStato() = default;
-
 void CStato::CreateControls() {
   DialogBuilder b(*this, QStringLiteral("Stato Tavio"), 250, 186);
   const Qt::Alignment right = Qt::AlignRight;

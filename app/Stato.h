@@ -14,17 +14,16 @@ namespace tavio {
 // by hand. The reading loop and the relay commands are the core's TestMode;
 // this window shows its fields and forwards its buttons.
 class CStato final : public QDialog, private TestModeView {
+  Q_OBJECT
+
  public:
   explicit CStato(TestMode& testMode);
-  ~CStato() override;
 
   // Button handlers.
   void OnStartReading();
   void OnStopReading();
   void OnDisconnectRelay();
   void OnRestoreRelay();
-
-  TestMode& Logic() { return testMode_; }
 
   // "Chiudi", Esc and the close box: only while no exchange runs.
   void reject() override;

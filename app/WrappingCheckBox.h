@@ -6,6 +6,8 @@ namespace tavio {
 
 // A check box whose text wraps onto as many lines as its width needs.
 class WrappingCheckBox final : public QCheckBox {
+  Q_OBJECT
+
  public:
   WrappingCheckBox(const QString& text, QWidget* parent);
 
