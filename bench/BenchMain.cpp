@@ -1,0 +1,307 @@
+// tavio-bench: times each device command of tavio-cli against tavio-sim over
+// a line paced at 115200 baud, and the desktop tool's start to its first
+// painted window. Prints one table; see bench/run and bench/RESULTS.md.
+//
+//   tavio-bench BIN_DIR HOOK_LIBRARY [RUNS]
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LineRelay.h"
+#include "Processes.h"
+
+namespace fs = std::filesystem;
+using tavio::bench::LineRelay;
+using tavio::bench::LineSeconds;
+using tavio::bench::Measured;
+using tavio::bench::Run;
+using tavio::bench::Simulator;
+
+namespace {
+
+// Pauses the tool must make, in ms, per command on a device in script mode.
+constexpr double kEnsure = 200;      // "vivo" and its pause
+constexpr double kEnterAt = 600;     // "vivo", "watchdog", "stop"
+constexpr double kTestEntry = 200;   // after the busy text of test mode
+constexpr double kPass = 1000;       // the two 500 ms pauses of a pass
+constexpr double kPassGap = 1050;    // three 350 ms pauses between passes
+constexpr double kSendPause = 1000;  // before the configuration is written
+constexpr double kRelayPause = 200;  // after a relay command
+constexpr double kFilePause = 1000;  // after each script file
+
+constexpr double kOverheadTargetMs = 15;
+constexpr double kProbeTargetMs = 20;
+constexpr double kUploadTolerance = 0.03;
+constexpr double kCpuShareTarget = 0.02;
+constexpr double kStartTargetMs = 400;
+constexpr double kPeakTargetMiB = 80;
+
+struct Row {
+  std::string label;
+  std::vector<std::string> cli;  // {config} {fw} {fwbig} filled in
+  std::vector<std::string> sim;
+  double pausesMs;
+  int runs;
+  enum class Target { Overhead, Probe, Upload, CpuShare } target = Target::Overhead;
+};
+
+struct Figures {
+  double wallMs = 0;
+  double lineMs = 0;
+  double overheadMs = 0;
+  double cpuMs = 0;
+  bool allSucceeded = true;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string Fill(std::string text, const std::string& key, const std::string& value) {
+  if (const auto at = text.find(key); at != std::string::npos) {
+    text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+void WriteFiles(const fs::path& dir, std::size_t size) {
+  fs::create_directories(dir);
+  for (const char* name :
+       {"unit_f.pyo", "unit_io.pyo", "unit_sms.pyo", "unit_gsm.pyo", "unit_run.pyo"}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    }
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+}
+
+std::string FirstLine(const std::string& path, const std::string& prefix) {
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with(prefix)) {
+      return line;
+    }
+  }
+  return {};
+}
+
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+class Bench {
+ public:
+  Bench(fs::path bin, fs::path hook, int runs)
+      : bin_(std::move(bin)), hook_(std::move(hook)), runs_(runs) {
+    char pattern[] = "/tmp/tavio-bench-XXXXXX";
+    work_ = mkdtemp(pattern);
+    config_ = work_ / "config.txt";
+    Run({Exe("tavio-cli"), "new", config_.string()}, {}, 30);
+    WriteFiles(work_ / "fw", 1024);
+    WriteFiles(work_ / "fwbig", 60 * 1024);
+  }
+  ~Bench() {
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);
+  }
+
+  std::string Exe(const char* name) const { return (bin_ / name).string(); }
+
+  Figures Measure(const Row& row) {
+    std::vector<double> walls, lines, overheads, cpus;
+    Figures figures;
+    for (int run = 0; run < row.runs; ++run) {
+      const fs::path state = work_ / ("state" + std::to_string(counter_++));
+      Simulator sim(Exe("tavio-sim"), row.sim, state);
+      LineRelay line(sim.DevicePath());
+      std::vector<std::string> argv{Exe("tavio-cli")};
+      for (const std::string& arg : row.cli) {
+        argv.push_back(Fill(
+            Fill(Fill(arg, "{config}", config_.string()), "{fwbig}", (work_ / "fwbig").string()),
+            "{fw}", (work_ / "fw").string()));
+      }
+      argv.insert(argv.end(), {"--device", line.ToolSidePath()});
+      const Measured m = Run(argv, {}, 600);
+      if (m.exitCode != 0) {
+        figures.allSucceeded = false;
+        std::cerr << row.label << ": exit " << m.exitCode << ": " << m.err;
+      }
+      const double lineMs = LineSeconds(line.BytesCarried()) * 1000;
+      walls.push_back(m.wallSeconds * 1000);
+      lines.push_back(lineMs);
+      overheads.push_back(m.wallSeconds * 1000 - row.pausesMs - lineMs);
+      cpus.push_back(m.cpuSeconds * 1000);
+    }
+    figures.wallMs = Median(walls);
+    figures.lineMs = Median(lines);
+    figures.overheadMs = Median(overheads);
+    figures.cpuMs = Median(cpus);
+    return figures;
+  }
+
+  // Start to first painted main window, offscreen, with the port COM1 open
+  // on a simulator. Median time and largest peak of `runs` after a warm-up.
+  std::optional<std::pair<double, double>> MeasureDesktop() {
+    if (!fs::exists(bin_ / "tavio") || !fs::exists(hook_)) {
+      return std::nullopt;
+    }
+    std::vector<double> times;
+    double peakMiB = 0;
+    for (int run = -1; run < runs_; ++run) {
+      const fs::path home = work_ / ("home" + std::to_string(counter_++));
+      fs::create_directories(home / "ports");
+      Simulator sim(Exe("tavio-sim"), {}, home / "state");
+      fs::create_symlink(sim.DevicePath(), home / "ports" / "com1");
+      const Measured m =
+          Run({Exe("tavio")},
+              {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + hook_.string(), "HOME=" + home.string(),
+               "XDG_CONFIG_HOME=" + (home / "config").string(),
+               "TAVIO_PORTS_DIR=" + (home / "ports").string()},
+              30);
+      if (m.exitCode != 0) {
+        std::cerr << "tavio: exit " << m.exitCode << ": " << m.err;
+        return std::nullopt;
+      }
+      if (run >= 0) {  // the first run fills the caches
+        times.push_back(m.wallSeconds * 1000);
+        peakMiB = std::max(peakMiB, m.peakRssKiB / 1024.0);
+      }
+    }
+    return std::make_pair(Median(times), peakMiB);
+  }
+
+  int Runs() const { return runs_; }
+
+ private:
+  fs::path bin_;
+  fs::path hook_;
+  int runs_;
+  fs::path work_;
+  fs::path config_;
+  int counter_ = 0;
+};
+
+std::string Fixed(double value, int decimals = 1) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: tavio-bench BIN_DIR HOOK_LIBRARY [RUNS]\n";
+    return 2;
+  }
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  Bench bench(argv[1], argv[2], runs);
+
+  using Target = Row::Target;
+  const std::vector<Row> rows = {
+      {"read-config", {"read-config"}, {}, kEnsure, runs},
+      {"send-config", {"send-config", "{config}"}, {}, kEnterAt + kSendPause, runs},
+      {"read-log", {"read-log"}, {}, kEnsure, runs},
+      {"clear-log", {"clear-log"}, {}, kEnsure, runs},
+      {"factory-reset", {"factory-reset", "--yes"}, {}, kEnsure, runs},
+      {"info", {"info"}, {}, kEnsure, runs},
+      {"status (1 pass)", {"status"}, {}, kTestEntry + kPass + kStopSeen, runs},
+      {"relay distacco", {"relay", "distacco"}, {}, kTestEntry + kRelayPause, runs},
+      {"firmware-update (5 x 1 KiB)",
+       {"firmware-update", "--yes", "--dir", "{fw}"},
+       {},
+       kEnterAt + 5 * kFilePause,
+       runs},
+      {"clear-log, device in AT mode", {"clear-log"}, {"--at-mode"}, kEnsure, runs, Target::Probe},
+      {"firmware-update (5 x 60 KiB)",
+       {"firmware-update", "--yes", "--dir", "{fwbig}"},
+       {},
+       kEnterAt + 5 * kFilePause,
+       std::min(runs, 2),
+       Target::Upload},
+      {"status --passes 30",
+       {"status", "--passes", "30"},
+       {},
+       kTestEntry + 30 * kPass + 29 * kPassGap,
+       1,
+       Target::CpuShare},
+  };
+
+  utsname system{};
+  uname(&system);
+  std::cout << "Machine: " << FirstLine("/proc/cpuinfo", "model name").substr(13) << ", "
+            << sysconf(_SC_NPROCESSORS_ONLN) << " cores, " << system.sysname << " "
+            << system.release << "\n"
+            << "Load average at start: " << LoadAverage() << "\n"
+            << "Line: 115200 baud, 10 bits a byte, both directions paced by the relay\n\n";
+  std::cout << "| Command | Runs | Median wall (ms) | Mandated pauses (ms) | Line time (ms) | "
+               "Overhead (ms) | CPU (ms) | Target | Met |\n"
+               "|---|---:|---:|---:|---:|---:|---:|---|---|\n";
+  bool allMet = true;
+  for (const Row& row : rows) {
+    const Figures f = bench.Measure(row);
+    std::string target;
+    bool met = false;
+    switch (row.target) {
+      case Target::Overhead:
+        target = "overhead <= " + Fixed(kOverheadTargetMs, 0) + " ms";
+        met = f.overheadMs <= kOverheadTargetMs;
+        break;
+      case Target::Probe:
+        target = "overhead <= " + Fixed(kProbeTargetMs, 0) + " ms";
+        met = f.overheadMs <= kProbeTargetMs;
+        break;
+      case Target::Upload: {
+        const double limit = f.lineMs * (1 + kUploadTolerance) + row.pausesMs;
+        target = "wall <= 1.03 x line + pauses = " + Fixed(limit, 0) + " ms";
+        met = f.wallMs <= limit;
+        break;
+      }
+      case Target::CpuShare:
+        target = "CPU " + Fixed(100 * f.cpuMs / f.wallMs, 2) + " % of wall < 2 %";
+        met = f.cpuMs < kCpuShareTarget * f.wallMs;
+        break;
+    }
+    met = met && f.allSucceeded;
+    allMet = allMet && met;
+    std::cout << "| " << row.label << " | " << row.runs << " | " << Fixed(f.wallMs) << " | "
+              << Fixed(row.pausesMs, 0) << " | " << Fixed(f.lineMs) << " | " << Fixed(f.overheadMs)
+              << " | " << Fixed(f.cpuMs) << " | " << target << " | " << (met ? "yes" : "NO")
+              << " |\n"
+              << std::flush;
+  }
+
+  std::cout
+      << "\n| Desktop tool (offscreen) | Runs | Start to first paint (ms) | Peak memory (MiB) | "
+         "Target | Met |\n|---|---:|---:|---:|---|---|\n";
+  if (const auto desktop = bench.MeasureDesktop()) {
+    const bool met = desktop->first < kStartTargetMs && desktop->second < kPeakTargetMiB;
+    allMet = allMet && met;
+    std::cout << "| tavio | " << bench.Runs() << " | " << Fixed(desktop->first) << " | "
+              << Fixed(desktop->second) << " | < " << Fixed(kStartTargetMs, 0) << " ms, < "
+              << Fixed(kPeakTargetMiB, 0) << " MiB | " << (met ? "yes" : "NO") << " |\n";
+  } else {
+    allMet = false;
+    std::cout << "| tavio | 0 | - | - | not measured: no " << argv[1]
+              << "/tavio or no first-paint hook | NO |\n";
+  }
+  std::cout << "\nLoad average at end: " << LoadAverage() << "\n";
+  return allMet ? 0 : 1;
+}

@@ -1,0 +1,134 @@
+#include "Processes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace tavio::bench {
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+Simulator::Simulator(const std::string& executable, const std::vector<std::string>& options,
+                     const std::filesystem::path& stateDir) {
+  std::vector<std::string> argv{executable, "--state", stateDir.string()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  auto pointers = Pointers(argv);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(pipeFds[1], 1);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  // "ready DEVICE\n"
+  std::string line;
+  char c = 0;
+  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') {
+    line += c;
+  }
+  close(pipeFds[0]);
+  if (!line.starts_with("ready ")) {
+    throw std::runtime_error("tavio-sim did not start: " + executable);
+  }
+  devicePath_ = line.substr(6);
+}
+
+Simulator::~Simulator() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+}
+
+Measured Run(const std::vector<std::string>& argvIn, const std::vector<std::string>& env,
+             double limitSeconds) {
+  std::vector<std::string> argv = argvIn;
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    environment.emplace_back(*e);
+  }
+  environment.insert(environment.end(), env.begin(), env.end());
+  auto argvPointers = Pointers(argv);
+  auto envPointers = Pointers(environment);
+  char outPath[] = "/tmp/tavio-bench-out-XXXXXX";
+  char errPath[] = "/tmp/tavio-bench-err-XXXXXX";
+  const int out = mkstemp(outPath);
+  const int err = mkstemp(errPath);
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(argvPointers[0], argvPointers.data(), envPointers.data());
+    _exit(127);
+  }
+  close(out);
+  close(err);
+  Measured measured;
+  int status = 0;
+  rusage usage{};
+  const auto limit = start + std::chrono::duration<double>(limitSeconds);
+  for (;;) {
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+      break;
+    }
+    if (std::chrono::steady_clock::now() > limit) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  measured.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  measured.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  measured.peakRssKiB = usage.ru_maxrss;
+  measured.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  measured.out = ReadAll(outPath);
+  measured.err = ReadAll(errPath);
+  unlink(outPath);
+  unlink(errPath);
+  return measured;
+}
+
+}  // namespace tavio::bench
