@@ -36,6 +36,7 @@ constexpr double kEnterAt = 600;     // "vivo", "watchdog", "stop"
 constexpr double kTestEntry = 200;   // after the busy text of test mode
 constexpr double kPass = 1000;       // the two 500 ms pauses of a pass
 constexpr double kPassGap = 1050;    // three 350 ms pauses between passes
+constexpr double kStopSeen = 350;    // after the last pass, until the stop is seen
 constexpr double kSendPause = 1000;  // before the configuration is written
 constexpr double kRelayPause = 200;  // after a relay command
 constexpr double kFilePause = 1000;  // after each script file
