@@ -55,6 +55,10 @@ void CDatiGenerali::CreateControls() {
       new WrappingCheckBox(
           QStringLiteral("Ripristino relè alla condizione precedente allo spegnimento"), this),
       1017, 43, 216, 112, 18);
+  b.FitText(restoreRelayStateCheck_,
+            {restoreRelayStateCheck_->width(),
+             restoreRelayStateCheck_->heightForWidth(restoreRelayStateCheck_->width())},
+            Qt::AlignLeft);
 
   struct MessageGroup {
     const char* title;
@@ -97,6 +101,7 @@ void CDatiGenerali::CreateControls() {
   caseSensitiveCheck_ =
       b.Place(new QCheckBox(QStringLiteral("Messaggi elaborati in modalità case sensitive"), this),
               1034, 258, 226, 188, 9);
+  b.FitText(caseSensitiveCheck_, caseSensitiveCheck_->sizeHint(), Qt::AlignLeft);
   b.Static(QStringLiteral("Per indicare il POD inserire $POD\n"
                           "Per indicare lo stato dell'ingresso digitale inserire $IN\n"
                           "Per indicare lo stato dell'uscita inserire $OUT\n"

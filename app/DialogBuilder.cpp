@@ -33,13 +33,35 @@ QPushButton* DialogBuilder::Button(int id, const QString& text, int x, int y, in
   return Place(new QPushButton(text, &dialog_), id, x, y, width, height);
 }
 
+void DialogBuilder::FitText(QWidget* control, const QSize& needed, Qt::Alignment alignment) {
+  QRect place = control->geometry();
+  const int extraWidth = needed.width() - place.width();
+  if (extraWidth > 0) {
+    if (alignment & Qt::AlignRight) {
+      place.setLeft(place.left() - extraWidth);
+    } else if (alignment & Qt::AlignHCenter) {
+      place.adjust(-extraWidth / 2, 0, extraWidth - extraWidth / 2, 0);
+    } else {
+      place.setRight(place.right() + extraWidth);
+    }
+  }
+  if (needed.height() > place.height()) {
+    place.setHeight(needed.height());
+  }
+  control->setGeometry(place.intersected(dialog_.rect()));
+}
+
 QLabel* DialogBuilder::Static(const QString& text, Qt::Alignment alignment, int x, int y, int width,
                               int height) {
   auto* label = new QLabel(text, &dialog_);
   label->setAlignment(alignment | Qt::AlignTop);
   // Like a static control, no mnemonics or rich text of its own.
   label->setTextFormat(Qt::PlainText);
-  return Place(label, -1, x, y, width, height);
+  Place(label, -1, x, y, width, height);
+  const QSize needed =
+      label->fontMetrics().boundingRect(QRect(0, 0, 1 << 16, 1 << 16), 0, text).size();
+  FitText(label, needed, alignment);
+  return label;
 }
 
 QGroupBox* DialogBuilder::Group(const QString& title, int x, int y, int width, int height) {

@@ -32,6 +32,12 @@ class DialogBuilder {
 
   const DialogUnits& Units() const { return units_; }
 
+  // A text that the dialog's font makes longer or taller than its place in the
+  // template would be cut: its control grows to `needed`, away from the side
+  // its text keeps to (a right-aligned text grows to the left), and downwards,
+  // within the dialog.
+  void FitText(QWidget* control, const QSize& needed, Qt::Alignment alignment);
+
  private:
   void PlaceWidget(QWidget* control, int id, int x, int y, int width, int height);
 

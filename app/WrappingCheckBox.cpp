@@ -41,6 +41,13 @@ void WrappingCheckBox::paintEvent(QPaintEvent*) {
   }
 }
 
+int WrappingCheckBox::heightForWidth(int width) const {
+  QRect textRect = TextRect();
+  textRect.setWidth(textRect.width() + width - rect().width());
+  const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+  return fontMetrics().boundingRect(textRect, flags, text()).height() + 2;
+}
+
 bool WrappingCheckBox::hitButton(const QPoint& pos) const {
   return rect().contains(pos);
 }

@@ -11,6 +11,10 @@ class WrappingCheckBox final : public QCheckBox {
  public:
   WrappingCheckBox(const QString& text, QWidget* parent);
 
+  // The height that the wrapped text needs at `width`.
+  int heightForWidth(int width) const override;
+  bool hasHeightForWidth() const override { return true; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   // The whole box takes clicks, not only the indicator and the first line.

@@ -130,6 +130,19 @@ QString TextOf(QWidget* widget) {
   return {};
 }
 
+// The room a static text or a check box needs to show its text whole.
+QSize NeededSize(QWidget* control) {
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    return label->fontMetrics()
+        .boundingRect(QRect(0, 0, 1 << 16, 1 << 16), 0, label->text())
+        .size();
+  }
+  if (control->hasHeightForWidth()) {
+    return {control->width(), control->heightForWidth(control->width())};
+  }
+  return control->sizeHint();
+}
+
 }  // namespace
 
 class ConfigDialogTest : public QObject {
@@ -162,8 +175,21 @@ class ConfigDialogTest : public QObject {
       if (KindOf(control) != QStringLiteral("edit") || data.PodCode.empty()) {
         QCOMPARE(TextOf(control), QString::fromUtf8(expected.text));
       }
-      QCOMPARE(control->geometry(),
-               units.Rect(expected.x, expected.y, expected.width, expected.height));
+      const QRect place = units.Rect(expected.x, expected.y, expected.width, expected.height);
+      const QString kind = KindOf(control);
+      if (kind == QStringLiteral("static") || kind == QStringLiteral("check")) {
+        // Texts may grow, away from the side they keep to, so that none is cut.
+        const QRect actual = control->geometry();
+        QVERIFY2(actual.contains(place), qPrintable(where));
+        QCOMPARE(actual.top(), place.top());
+        const bool right = control->property("alignment").isValid() &&
+                           (control->property("alignment").value<Qt::Alignment>() & Qt::AlignRight);
+        QCOMPARE(right ? actual.right() : actual.left(), right ? place.right() : place.left());
+        QVERIFY2(NeededSize(control).width() <= actual.width(), qPrintable(where));
+        QVERIFY2(NeededSize(control).height() <= actual.height(), qPrintable(where));
+      } else {
+        QCOMPARE(control->geometry(), place);
+      }
     }
     // Static texts are right-aligned beside their edits; the help text is left-aligned.
     QVERIFY(controls[3]->property("alignment").value<Qt::Alignment>() & Qt::AlignRight);
