@@ -109,6 +109,8 @@ void CMainFrame::CreateToolBar() {
     QAction* action = actions_.at(id);
     action->setIcon(
         QIcon(strip.copy(image * kToolbarImageWidth, 0, kToolbarImageWidth, kToolbarImageHeight)));
+    // The pictures belong to the toolbar; the menu shows texts only.
+    action->setIconVisibleInMenu(false);
     ++image;
     toolBar_->addAction(action);
   }

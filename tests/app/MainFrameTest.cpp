@@ -122,8 +122,9 @@ class MainFrameTest : public QObject {
         actual << (action->isSeparator() ? Describe(top->text(), QString(), 0, QString())
                                          : Describe(top->text(), action->text(),
                                                     action->data().toUInt(), action->statusTip()));
-        // No item is ever greyed.
+        // No item is ever greyed, and none shows a picture.
         QVERIFY(action->isEnabled());
+        QVERIFY(!action->isIconVisibleInMenu());
       }
     }
     QCOMPARE(actual, expected);
