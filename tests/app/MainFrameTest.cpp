@@ -124,7 +124,7 @@ class MainFrameTest : public QObject {
                                                     action->data().toUInt(), action->statusTip()));
         // No item is ever greyed, and none shows a picture.
         QVERIFY(action->isEnabled());
-        QVERIFY(!action->isIconVisibleInMenu());
+        QVERIFY(action->icon().isNull() || !action->isIconVisibleInMenu());
       }
     }
     QCOMPARE(actual, expected);
