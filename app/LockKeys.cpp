@@ -2,11 +2,15 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#elif defined(TAVIO_HAVE_X11)
-#include <QtGui/qguiapplication_platform.h>
+#else
+#include <QtGui/qtguiglobal.h>
 #include <QGuiApplication>
+#if defined(TAVIO_HAVE_X11) && QT_CONFIG(xcb)
+#define TAVIO_LOCK_KEYS_FROM_X11
+#include <QtGui/qguiapplication_platform.h>
 // After Qt: the X11 headers define macros that clash with Qt's names.
 #include <X11/XKBlib.h>
+#endif
 #endif
 
 namespace tavio {
@@ -18,7 +22,7 @@ std::optional<LockKeyState> QueryLockKeys() {
   return LockKeyState{toggled(VK_CAPITAL), toggled(VK_NUMLOCK), toggled(VK_SCROLL)};
 }
 
-#elif defined(TAVIO_HAVE_X11)
+#elif defined(TAVIO_LOCK_KEYS_FROM_X11)
 
 std::optional<LockKeyState> QueryLockKeys() {
   auto* x11 =
