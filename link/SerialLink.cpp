@@ -90,7 +90,8 @@ bool SerialLink::Reopen() {
     // under another name.
     device = DeviceForComPort(*comPort_);
     if (!device) {
-      lastError_ = "COM" + std::to_string(*comPort_) + ": no serial device behind this port";
+      lastError_ = "COM" + std::to_string(*comPort_) +
+                   ": nessun dispositivo seriale collegato a questa porta";
       return false;
     }
   } else {

@@ -83,17 +83,17 @@ OpenedFd OpenLocked(const std::string& device) {
       case ENXIO:
       case ENODEV:
       case ENOTDIR:
-        opened.result = {OpenStatus::kAbsent, device + ": no such device"};
+        opened.result = {OpenStatus::kAbsent, device + ": dispositivo inesistente"};
         break;
       case EACCES:
       case EPERM:
         opened.result = {OpenStatus::kDenied,
                          device +
-                             ": permission denied; add the user to the dialout group "
-                             "(sudo usermod -aG dialout $USER) and log in again"};
+                             ": permesso negato; aggiungere l'utente al gruppo dialout "
+                             "(sudo usermod -aG dialout $USER) e accedere di nuovo"};
         break;
       case EBUSY:
-        opened.result = {OpenStatus::kBusy, device + ": in use by another program"};
+        opened.result = {OpenStatus::kBusy, device + ": in uso da un altro programma"};
         break;
       default:
         opened.result = {OpenStatus::kFailed, device + ": " + std::strerror(error)};
@@ -103,7 +103,7 @@ OpenedFd OpenLocked(const std::string& device) {
   if (::flock(opened.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     ::close(opened.fd);
     opened.fd = -1;
-    opened.result = {OpenStatus::kBusy, device + ": in use by another program"};
+    opened.result = {OpenStatus::kBusy, device + ": in uso da un altro programma"};
     return opened;
   }
   opened.result = {OpenStatus::kOpened, {}};
@@ -129,7 +129,8 @@ class PosixSerialPort final : public SerialPort {
     if (::tcgetattr(fd_, &mode) != 0) {
       const int error = errno;
       Close();
-      return {OpenStatus::kFailed, device + ": not a serial port (" + std::strerror(error) + ")"};
+      return {OpenStatus::kFailed,
+              device + ": non è una porta seriale (" + std::strerror(error) + ")"};
     }
     ::cfmakeraw(&mode);
     mode.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);

@@ -52,12 +52,13 @@ class Win32SerialPort final : public SerialPort {
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       if (MeansBusy(error)) {
-        return {OpenStatus::kBusy, device + ": in use by another program"};
+        return {OpenStatus::kBusy, device + ": in uso da un altro programma"};
       }
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        return {OpenStatus::kAbsent, device + ": no such port"};
+        return {OpenStatus::kAbsent, device + ": porta inesistente"};
       }
-      return {OpenStatus::kFailed, device + ": cannot open (error " + std::to_string(error) + ")"};
+      return {OpenStatus::kFailed,
+              device + ": impossibile aprire (errore " + std::to_string(error) + ")"};
     }
     handle_ = handle;
     ::SetupComm(handle_, 65536, 65536);
@@ -65,7 +66,7 @@ class Win32SerialPort final : public SerialPort {
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(handle_, &dcb)) {
       Close();
-      return {OpenStatus::kFailed, device + ": not a serial port"};
+      return {OpenStatus::kFailed, device + ": non è una porta seriale"};
     }
     dcb.BaudRate = baud;
     dcb.ByteSize = 8;
