@@ -69,7 +69,7 @@ TEST_F(PortScan, LinksToPseudoTerminalsDanglingLinksAndBusyPorts) {
   SerialLink second;
   EXPECT_NE(second.OpenCOM(1, 115200), 0) << second.LastError();
   EXPECT_EQ(second.OpenCOM(12, 115200), 0);
-  EXPECT_NE(second.LastError().find("in use"), std::string::npos) << second.LastError();
+  EXPECT_NE(second.LastError().find("in uso"), std::string::npos) << second.LastError();
   ::close(other);
 }
 

@@ -244,7 +244,7 @@ TEST(SerialLink, SecondOpenerFindsThePortBusy) {
   Session s;
   SerialLink other;
   EXPECT_EQ(other.OpenDevice(s.sim.DevicePath()), 0);
-  EXPECT_NE(other.LastError().find("in use"), std::string::npos) << other.LastError();
+  EXPECT_NE(other.LastError().find("in uso"), std::string::npos) << other.LastError();
   s.link.CloseCOM();
   EXPECT_NE(other.OpenDevice(s.sim.DevicePath()), 0) << other.LastError();
   EXPECT_EQ(other.LastError(), "");
