@@ -2,7 +2,7 @@
 // a line paced at 115200 baud, and the desktop tool's start to its first
 // painted window. Prints one table; see bench/run and bench/RESULTS.md.
 //
-//   tavio-bench BIN_DIR HOOK_LIBRARY [RUNS]
+//   tavio-bench BIN_DIR HOOK_LIBRARY [RUNS [DESKTOP_EXECUTABLE]]
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -109,8 +109,8 @@ std::string LoadAverage() {
 
 class Bench {
  public:
-  Bench(fs::path bin, fs::path hook, int runs)
-      : bin_(std::move(bin)), hook_(std::move(hook)), runs_(runs) {
+  Bench(fs::path bin, fs::path hook, int runs, fs::path desktop)
+      : bin_(std::move(bin)), hook_(std::move(hook)), runs_(runs), desktop_(std::move(desktop)) {
     char pattern[] = "/tmp/tavio-bench-XXXXXX";
     work_ = mkdtemp(pattern);
     config_ = work_ / "config.txt";
@@ -160,7 +160,7 @@ class Bench {
   // Start to first painted main window, offscreen, with the port COM1 open
   // on a simulator. Median time and largest peak of `runs` after a warm-up.
   std::optional<std::pair<double, double>> MeasureDesktop() {
-    if (!fs::exists(bin_ / "tavio") || !fs::exists(hook_)) {
+    if (!fs::exists(desktop_) || !fs::exists(hook_)) {
       return std::nullopt;
     }
     std::vector<double> times;
@@ -171,7 +171,7 @@ class Bench {
       Simulator sim(Exe("tavio-sim"), {}, home / "state");
       fs::create_symlink(sim.DevicePath(), home / "ports" / "com1");
       const Measured m =
-          Run({Exe("tavio")},
+          Run({desktop_.string()},
               {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + hook_.string(), "HOME=" + home.string(),
                "XDG_CONFIG_HOME=" + (home / "config").string(),
                "TAVIO_PORTS_DIR=" + (home / "ports").string()},
@@ -188,12 +188,22 @@ class Bench {
     return std::make_pair(Median(times), peakMiB);
   }
 
+  // Process start and exit alone: tavio-cli --help, no device.
+  double MeasureStart() {
+    std::vector<double> walls;
+    for (int run = 0; run < 4 * runs_; ++run) {
+      walls.push_back(Run({Exe("tavio-cli"), "--help"}, {}, 30).wallSeconds * 1000);
+    }
+    return Median(walls);
+  }
+
   int Runs() const { return runs_; }
 
  private:
   fs::path bin_;
   fs::path hook_;
   int runs_;
+  fs::path desktop_;
   fs::path work_;
   fs::path config_;
   int counter_ = 0;
@@ -209,11 +219,12 @@ std::string Fixed(double value, int decimals = 1) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: tavio-bench BIN_DIR HOOK_LIBRARY [RUNS]\n";
+    std::cerr << "usage: tavio-bench BIN_DIR HOOK_LIBRARY [RUNS [DESKTOP_EXECUTABLE]]\n";
     return 2;
   }
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  Bench bench(argv[1], argv[2], runs);
+  const fs::path desktopExe = argc > 4 ? fs::path(argv[4]) : fs::path(argv[1]) / "tavio";
+  Bench bench(argv[1], argv[2], runs, desktopExe);
 
   using Target = Row::Target;
   const std::vector<Row> rows = {
@@ -240,7 +251,7 @@ int main(int argc, char** argv) {
       {"status --passes 30",
        {"status", "--passes", "30"},
        {},
-       kTestEntry + 30 * kPass + 29 * kPassGap,
+       kTestEntry + 30 * kPass + 29 * kPassGap + kStopSeen,
        1,
        Target::CpuShare},
   };
@@ -252,11 +263,19 @@ int main(int argc, char** argv) {
             << system.release << "\n"
             << "Load average at start: " << LoadAverage() << "\n"
             << "Line: 115200 baud, 10 bits a byte, both directions paced by the relay\n\n";
+  const double startMs = bench.MeasureStart();
+  std::cout << "Process start and exit alone (tavio-cli --help, median of " << 4 * runs
+            << "): " << Fixed(startMs) << " ms\n\n";
   std::cout << "| Command | Runs | Median wall (ms) | Mandated pauses (ms) | Line time (ms) | "
-               "Overhead (ms) | CPU (ms) | Target | Met |\n"
-               "|---|---:|---:|---:|---:|---:|---:|---|---|\n";
+               "Overhead (ms) | Overhead less process start (ms) | CPU (ms) | Target | Met |\n"
+               "|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n";
   bool allMet = true;
+  // TAVIO_BENCH_ONLY=TEXT: only the rows whose label holds TEXT (while tuning).
+  const char* only = std::getenv("TAVIO_BENCH_ONLY");
   for (const Row& row : rows) {
+    if (only != nullptr && row.label.find(only) == std::string::npos) {
+      continue;
+    }
     const Figures f = bench.Measure(row);
     std::string target;
     bool met = false;
@@ -284,8 +303,8 @@ int main(int argc, char** argv) {
     allMet = allMet && met;
     std::cout << "| " << row.label << " | " << row.runs << " | " << Fixed(f.wallMs) << " | "
               << Fixed(row.pausesMs, 0) << " | " << Fixed(f.lineMs) << " | " << Fixed(f.overheadMs)
-              << " | " << Fixed(f.cpuMs) << " | " << target << " | " << (met ? "yes" : "NO")
-              << " |\n"
+              << " | " << Fixed(f.overheadMs - startMs) << " | " << Fixed(f.cpuMs) << " | "
+              << target << " | " << (met ? "yes" : "NO") << " |\n"
               << std::flush;
   }
 
@@ -300,8 +319,8 @@ int main(int argc, char** argv) {
               << Fixed(kPeakTargetMiB, 0) << " MiB | " << (met ? "yes" : "NO") << " |\n";
   } else {
     allMet = false;
-    std::cout << "| tavio | 0 | - | - | not measured: no " << argv[1]
-              << "/tavio or no first-paint hook | NO |\n";
+    std::cout << "| tavio | 0 | - | - | not measured: no " << desktopExe.string()
+              << " or no first-paint hook | NO |\n";
   }
   std::cout << "\nLoad average at end: " << LoadAverage() << "\n";
   return allMet ? 0 : 1;

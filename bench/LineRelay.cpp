@@ -17,9 +17,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 115200);
 // Bytes moved at once: small enough that a sender is held back as by a UART.
 constexpr std::size_t kSlice = 16;
-// A sender that keeps the line busy continues where the last slice ended;
-// only a pause longer than this starts the line afresh.
-constexpr auto kIdleGap = std::chrono::microseconds(500);
+// A wait for input longer than this means the line was idle.
+constexpr auto kIdleGap = std::chrono::microseconds(200);
 
 void MakeRaw(int fd) {
   termios attributes{};
@@ -88,6 +87,7 @@ void LineRelay::Carry(int from, int to, std::atomic<std::uint64_t>& count) {
   Clock::time_point lineFree = Clock::now();
   char slice[kSlice];
   while (!stop_) {
+    const auto before = Clock::now();
     pollfd p{from, POLLIN, 0};
     if (poll(&p, 1, 20) <= 0 || (p.revents & POLLIN) == 0) {
       if (p.revents & (POLLHUP | POLLERR)) {
@@ -99,8 +99,11 @@ void LineRelay::Carry(int from, int to, std::atomic<std::uint64_t>& count) {
     if (n <= 0) {
       continue;
     }
+    // Bytes that were waiting go out right after the ones before them, on
+    // the line's own schedule, however late this thread woke; after a wait
+    // for new bytes the line starts afresh.
     const auto now = Clock::now();
-    if (now > lineFree + kIdleGap) {
+    if (now - before > kIdleGap && now > lineFree) {
       lineFree = now;
     }
     // The bytes arrive when their last bit has gone down the line.

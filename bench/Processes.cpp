@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -91,35 +95,45 @@ Measured Run(const std::vector<std::string>& argvIn, const std::vector<std::stri
   const int out = mkstemp(outPath);
   const int err = mkstemp(errPath);
 
+  // posix_spawn rather than fork: the benchmark has threads and a large
+  // address space, and the time to copy them would count as the tool's.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  pid_t pid = -1;
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execve(argvPointers[0], argvPointers.data(), envPointers.data());
-    _exit(127);
-  }
+  const int spawnError = posix_spawn(&pid, argvPointers[0], &actions, nullptr, argvPointers.data(),
+                                     envPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
   close(out);
   close(err);
+  if (spawnError != 0) {
+    Measured failed;
+    failed.err = argv[0] + ": " + std::strerror(spawnError) + "\n";
+    return failed;
+  }
   Measured measured;
   int status = 0;
   rusage usage{};
-  const auto limit = start + std::chrono::duration<double>(limitSeconds);
-  for (;;) {
-    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
-      break;
+  // Waits blocking, so the end is seen at once; a watchdog ends a hang.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    const auto limit = start + std::chrono::duration<double>(limitSeconds);
+    while (!done && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (std::chrono::steady_clock::now() > limit) {
+    if (!done) {
       kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      break;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  });
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   measured.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  done = true;
+  watchdog.join();
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   measured.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   measured.peakRssKiB = usage.ru_maxrss;
