@@ -12,24 +12,18 @@ Outcome OnReadLog(DeviceSession& session) {
   }
   DeviceExchange& exchange = session.Exchange();
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  if (!exchange.EnsureScriptMode()) {
-    busy.Destroy();
-    exchange.ShowMessage(kMbIconWarning, L"Errore nell'esecuzione del comando");
+  if (!EnsureScriptModeOrReport(exchange, busy, kMbIconWarning,
+                                L"Errore nell'esecuzione del comando")) {
     return Outcome::Failed;
   }
   busy.SetText(kBusyScriptModeReading);
   const int result = exchange.ReadFile("log\r", kCommandTimeout);
   busy.Destroy();
 
-  switch (ClassifyResult(result)) {
-    case LinkOutcome::NoReply:
-      exchange.ShowMessage(kMbIconWarning, L"Mancata risposta al comando di lettura");
-      return Outcome::Failed;
-    case LinkOutcome::Failed:
-      exchange.ShowMessage(kMbIconWarning, L"Errore nella lettura dati");
-      return Outcome::Failed;
-    case LinkOutcome::Done:
-      break;
+  if (!CheckLinkResult(exchange, result, kMbIconWarning,
+                       {.noReply = L"Mancata risposta al comando di lettura",
+                        .failed = L"Errore nella lettura dati"})) {
+    return Outcome::Failed;
   }
   session.LogBuffer().Assign(exchange.Reply().substr(0, kBufferSize - 1));
   session.Front().ShowLogDialog(session.LogBuffer());
@@ -43,9 +37,7 @@ Outcome OnClearLog(DeviceSession& session) {
   }
   DeviceExchange& exchange = session.Exchange();
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  if (!exchange.EnsureScriptMode()) {
-    busy.Destroy();
-    exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando");
+  if (!EnsureScriptModeOrReport(exchange, busy, kMbOk, L"Errore nell'esecuzione del comando")) {
     return Outcome::Failed;
   }
   busy.SetText(L"Tavio in modalità Script\nInvio comando azzeramento log ...");
@@ -53,15 +45,10 @@ Outcome OnClearLog(DeviceSession& session) {
   const int result = exchange.SendCommand("azzeralog\r", kCommandTimeout, kReplyOk, Clear::No);
   busy.Destroy();
 
-  switch (ClassifyResult(result)) {
-    case LinkOutcome::NoReply:
-      exchange.ShowMessage(kMbOk, L"Mancata risposta al comando di azzeramento log");
-      return Outcome::Failed;
-    case LinkOutcome::Failed:
-      exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando di azzeramento log");
-      return Outcome::Failed;
-    case LinkOutcome::Done:
-      break;
+  if (!CheckLinkResult(exchange, result, kMbOk,
+                       {.noReply = L"Mancata risposta al comando di azzeramento log",
+                        .failed = L"Errore nell'esecuzione del comando di azzeramento log"})) {
+    return Outcome::Failed;
   }
   exchange.ShowMessage(kMbIconInformation, L"Azzeramento log eseguito con successo");
   return Outcome::Done;

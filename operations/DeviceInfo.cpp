@@ -12,38 +12,26 @@ Outcome OnDeviceInfo(DeviceSession& session) {
   }
   DeviceExchange& exchange = session.Exchange();
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  if (!exchange.EnsureScriptMode()) {
-    busy.Destroy();
-    exchange.ShowMessage(kMbOk, L"Errore nella lettura dati");
+  if (!EnsureScriptModeOrReport(exchange, busy, kMbOk, L"Errore nella lettura dati")) {
     return Outcome::Failed;
   }
   busy.SetText(kBusyScriptModeReading);
 
   // A failed "firmware\r" is reported with the busy box still up behind the message.
   const int firmware = exchange.SendCommand("firmware\r", kCommandTimeout, kReplyOk, Clear::No);
-  switch (ClassifyResult(firmware)) {
-    case LinkOutcome::NoReply:
-      exchange.ShowMessage(kMbOk, L"Mancata risposta al messaggio di lettura versione firmware");
-      return Outcome::Failed;
-    case LinkOutcome::Failed:
-      exchange.ShowMessage(kMbOk, L"Errore nella lettura versione firmware");
-      return Outcome::Failed;
-    case LinkOutcome::Done:
-      break;
+  if (!CheckLinkResult(exchange, firmware, kMbOk,
+                       {.noReply = L"Mancata risposta al messaggio di lettura versione firmware",
+                        .failed = L"Errore nella lettura versione firmware"})) {
+    return Outcome::Failed;
   }
   session.FirmwareVersionText = AnsiToWide(exchange.Reply());
 
   const int number = exchange.SendCommand("numero\r", kCommandTimeout, kReplyOk, Clear::No);
   busy.Destroy();
-  switch (ClassifyResult(number)) {
-    case LinkOutcome::NoReply:
-      exchange.ShowMessage(kMbOk, L"Mancata risposta al messaggio di lettura numero SIM");
-      return Outcome::Failed;
-    case LinkOutcome::Failed:
-      exchange.ShowMessage(kMbOk, L"Errore nella lettura numero SIM");
-      return Outcome::Failed;
-    case LinkOutcome::Done:
-      break;
+  if (!CheckLinkResult(exchange, number, kMbOk,
+                       {.noReply = L"Mancata risposta al messaggio di lettura numero SIM",
+                        .failed = L"Errore nella lettura numero SIM"})) {
+    return Outcome::Failed;
   }
   session.SimNumberText = AnsiToWide(exchange.Reply());
   session.Front().ShowInfoDialog(session.FirmwareVersionText, session.SimNumberText);

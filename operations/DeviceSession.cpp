@@ -38,4 +38,29 @@ LinkOutcome ClassifyResult(int linkResult) {
   }
 }
 
+bool CheckLinkResult(DeviceExchange& exchange, int linkResult, unsigned flags,
+                     const LinkFailureTexts& texts) {
+  switch (ClassifyResult(linkResult)) {
+    case LinkOutcome::NoReply:
+      exchange.ShowMessage(flags, texts.noReply);
+      return false;
+    case LinkOutcome::Failed:
+      exchange.ShowMessage(flags, texts.failed);
+      return false;
+    case LinkOutcome::Done:
+      break;
+  }
+  return true;
+}
+
+bool EnsureScriptModeOrReport(DeviceExchange& exchange, BusyBox& busy, unsigned flags,
+                              std::wstring_view failureText) {
+  if (exchange.EnsureScriptMode()) {
+    return true;
+  }
+  busy.Destroy();
+  exchange.ShowMessage(flags, failureText);
+  return false;
+}
+
 }  // namespace tavio

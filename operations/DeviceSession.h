@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "config/Buffer.h"
 #include "link/Clock.h"
@@ -81,5 +82,21 @@ class OperationGuard {
 // exchange, any other value success.
 enum class LinkOutcome { Done, NoReply, Failed };
 LinkOutcome ClassifyResult(int linkResult);
+
+// The two texts an operation shows when its own command fails.
+struct LinkFailureTexts {
+  std::wstring_view noReply;  // result 1
+  std::wstring_view failed;   // results 2 and 3
+};
+
+// Shows the text for a failed `linkResult` with `flags`; true when the result
+// counts as success (nothing shown then).
+bool CheckLinkResult(DeviceExchange& exchange, int linkResult, unsigned flags,
+                     const LinkFailureTexts& texts);
+
+// The mode step of the operations that work in script mode: on failure the
+// busy box closes and `failureText` is shown with `flags`.
+bool EnsureScriptModeOrReport(DeviceExchange& exchange, BusyBox& busy, unsigned flags,
+                              std::wstring_view failureText);
 
 }  // namespace tavio

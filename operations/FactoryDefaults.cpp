@@ -13,9 +13,7 @@ Outcome OnFactoryDefaults(DeviceSession& session) {
     return Outcome::NotConfirmed;
   }
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  if (!exchange.EnsureScriptMode()) {
-    busy.Destroy();
-    exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando");
+  if (!EnsureScriptModeOrReport(exchange, busy, kMbOk, L"Errore nell'esecuzione del comando")) {
     return Outcome::Failed;
   }
   busy.SetText(L"Tavio in modalità Script\nInvio comando dati default ...");
@@ -23,15 +21,10 @@ Outcome OnFactoryDefaults(DeviceSession& session) {
   const int result = exchange.SendCommand("azzeraconf\r", kCommandTimeout, kReplyOk, Clear::No);
   busy.Destroy();
 
-  switch (ClassifyResult(result)) {
-    case LinkOutcome::NoReply:
-      exchange.ShowMessage(kMbOk, L"Mancata risposta al comando di dati default");
-      return Outcome::Failed;
-    case LinkOutcome::Failed:
-      exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando di dati default");
-      return Outcome::Failed;
-    case LinkOutcome::Done:
-      break;
+  if (!CheckLinkResult(exchange, result, kMbOk,
+                       {.noReply = L"Mancata risposta al comando di dati default",
+                        .failed = L"Errore nell'esecuzione del comando di dati default"})) {
+    return Outcome::Failed;
   }
   exchange.ShowMessage(kMbIconInformation,
                        L"Ripristino configurazione di fabbrica eseguita con successo");

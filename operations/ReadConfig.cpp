@@ -12,24 +12,18 @@ Outcome OnReadConfig(DeviceSession& session, ConfigData& data, ConfigText& text)
   }
   DeviceExchange& exchange = session.Exchange();
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  if (!exchange.EnsureScriptMode()) {
-    busy.Destroy();
-    exchange.ShowMessage(kMbIconWarning, L"Errore nell'esecuzione del comando");
+  if (!EnsureScriptModeOrReport(exchange, busy, kMbIconWarning,
+                                L"Errore nell'esecuzione del comando")) {
     return Outcome::Failed;
   }
   busy.SetText(kBusyScriptModeReading);
   const int result = exchange.ReadFile("config\r", kCommandTimeout);
   busy.Destroy();
 
-  switch (ClassifyResult(result)) {
-    case LinkOutcome::NoReply:
-      exchange.ShowMessage(kMbIconWarning, L"Mancata risposta al comando di lettura");
-      return Outcome::Failed;
-    case LinkOutcome::Failed:
-      exchange.ShowMessage(kMbIconWarning, L"Errore nella lettura dati");
-      return Outcome::Failed;
-    case LinkOutcome::Done:
-      break;
+  if (!CheckLinkResult(exchange, result, kMbIconWarning,
+                       {.noReply = L"Mancata risposta al comando di lettura",
+                        .failed = L"Errore nella lettura dati"})) {
+    return Outcome::Failed;
   }
 
   // The reply always fits: the exchange buffer and the text are the same size.
