@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LineRelay.h"
@@ -53,6 +55,7 @@ struct Row {
   std::vector<std::string> cli;  // {config} {fw} {fwbig} filled in
   std::vector<std::string> sim;
   double pausesMs;
+  int pauses;  // how many pauses make up pausesMs
   int runs;
   enum class Target { Overhead, Probe, Upload, CpuShare } target = Target::Overhead;
 };
@@ -209,6 +212,19 @@ class Bench {
   int counter_ = 0;
 };
 
+// How late this machine wakes a thread from a 200 ms sleep on the steady clock.
+double SleepLateness() {
+  std::vector<double> late;
+  for (int i = 0; i < 20; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    std::this_thread::sleep_until(deadline);
+    late.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - deadline)
+            .count());
+  }
+  return Median(late);
+}
+
 std::string Fixed(double value, int decimals = 1) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -228,30 +244,40 @@ int main(int argc, char** argv) {
 
   using Target = Row::Target;
   const std::vector<Row> rows = {
-      {"read-config", {"read-config"}, {}, kEnsure, runs},
-      {"send-config", {"send-config", "{config}"}, {}, kEnterAt + kSendPause, runs},
-      {"read-log", {"read-log"}, {}, kEnsure, runs},
-      {"clear-log", {"clear-log"}, {}, kEnsure, runs},
-      {"factory-reset", {"factory-reset", "--yes"}, {}, kEnsure, runs},
-      {"info", {"info"}, {}, kEnsure, runs},
-      {"status (1 pass)", {"status"}, {}, kTestEntry + kPass + kStopSeen, runs},
-      {"relay distacco", {"relay", "distacco"}, {}, kTestEntry + kRelayPause, runs},
+      {"read-config", {"read-config"}, {}, kEnsure, 1, runs},
+      {"send-config", {"send-config", "{config}"}, {}, kEnterAt + kSendPause, 4, runs},
+      {"read-log", {"read-log"}, {}, kEnsure, 1, runs},
+      {"clear-log", {"clear-log"}, {}, kEnsure, 1, runs},
+      {"factory-reset", {"factory-reset", "--yes"}, {}, kEnsure, 1, runs},
+      {"info", {"info"}, {}, kEnsure, 1, runs},
+      {"status (1 pass)", {"status"}, {}, kTestEntry + kPass + kStopSeen, 4, runs},
+      {"relay distacco", {"relay", "distacco"}, {}, kTestEntry + kRelayPause, 2, runs},
       {"firmware-update (5 x 1 KiB)",
        {"firmware-update", "--yes", "--dir", "{fw}"},
        {},
        kEnterAt + 5 * kFilePause,
+       8,
        runs},
-      {"clear-log, device in AT mode", {"clear-log"}, {"--at-mode"}, kEnsure, runs, Target::Probe},
+      {"clear-log, device in AT mode",
+       {"clear-log"},
+       {"--at-mode"},
+       kEnsure,
+       1,
+       runs,
+       Target::Probe},
       {"firmware-update (5 x 60 KiB)",
        {"firmware-update", "--yes", "--dir", "{fwbig}"},
        {},
        kEnterAt + 5 * kFilePause,
+       8,
        std::min(runs, 2),
        Target::Upload},
+      // Entry pause, two pauses a pass, three between passes, one to see the stop.
       {"status --passes 30",
        {"status", "--passes", "30"},
        {},
        kTestEntry + 30 * kPass + 29 * kPassGap + kStopSeen,
+       1 + 30 * 2 + 29 * 3 + 1,
        1,
        Target::CpuShare},
   };
@@ -264,10 +290,14 @@ int main(int argc, char** argv) {
             << "Load average at start: " << LoadAverage() << "\n"
             << "Line: 115200 baud, 10 bits a byte, both directions paced by the relay\n\n";
   const double startMs = bench.MeasureStart();
-  std::cout << "Process start and exit alone (tavio-cli --help, median of " << 4 * runs
-            << "): " << Fixed(startMs) << " ms\n\n";
+  const double lateMs = SleepLateness();
+  std::cout << "Machine's own costs, in every overhead below:\n"
+            << "- process start and exit (tavio-cli --help, median of " << 4 * runs
+            << "): " << Fixed(startMs) << " ms\n"
+            << "- a 200 ms sleep wakes late by (median of 20): " << Fixed(lateMs, 2)
+            << " ms a pause\n\n";
   std::cout << "| Command | Runs | Median wall (ms) | Mandated pauses (ms) | Line time (ms) | "
-               "Overhead (ms) | Overhead less process start (ms) | CPU (ms) | Target | Met |\n"
+               "Overhead (ms) | Less start and wake-ups (ms) | CPU (ms) | Target | Met |\n"
                "|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n";
   bool allMet = true;
   // TAVIO_BENCH_ONLY=TEXT: only the rows whose label holds TEXT (while tuning).
@@ -303,8 +333,8 @@ int main(int argc, char** argv) {
     allMet = allMet && met;
     std::cout << "| " << row.label << " | " << row.runs << " | " << Fixed(f.wallMs) << " | "
               << Fixed(row.pausesMs, 0) << " | " << Fixed(f.lineMs) << " | " << Fixed(f.overheadMs)
-              << " | " << Fixed(f.overheadMs - startMs) << " | " << Fixed(f.cpuMs) << " | "
-              << target << " | " << (met ? "yes" : "NO") << " |\n"
+              << " | " << Fixed(f.overheadMs - startMs - row.pauses * lateMs) << " | "
+              << Fixed(f.cpuMs) << " | " << target << " | " << (met ? "yes" : "NO") << " |\n"
               << std::flush;
   }
 
