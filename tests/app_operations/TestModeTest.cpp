@@ -106,6 +106,8 @@ TEST(TestModeTest, ReadsPassAfterPassStopsAndSwitchesTheRelay) {
               fieldsWhileReading.push_back(StaticText(dialog, id));
             }
             buttonsWhileReading = EnabledButtons(dialog);
+            // The close box does nothing while reading: the loop runs inside the dialog.
+            ActiveDialog<CStato>()->close();
             stopPressed = Clock::now();
             Click(3);
           })
