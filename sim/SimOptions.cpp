@@ -93,6 +93,8 @@ ParsedOptions ParseSimOptions(std::span<const std::string> args) {
       ok = takeText(o.linkPath);
     } else if (name == "--echo") {
       o.echo = true;
+    } else if (name == "--exit-with-parent") {
+      o.exitWithParent = true;
     } else if (name == "--at-mode") {
       o.startInAtMode = true;
     } else if (name == "--paced") {
@@ -211,6 +213,8 @@ any case: vivo, config, AT, AT#wscript, AT#execscr, ...; repeatable):
   --body-error       answer ERROR instead of OK after a file body
   --body-timeout MS  give up a file body after MS ms of silence, ERROR
                      (default 10000)
+  --exit-with-parent end as on SIGTERM when the process that started it ends
+                     (tests pass it, so a crashed test leaves no simulator)
   --help             this text
 
 Exit status: 0 after SIGTERM/SIGINT, 3 after --disconnect-after, 2 on a

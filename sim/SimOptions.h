@@ -9,11 +9,12 @@ namespace tavio::sim {
 
 // Everything tavio-sim can be told on its command line.
 struct SimOptions {
-  std::string stateDir;  // --state; created when missing
-  std::string portsDir;  // --ports-dir; with --com, the folder of the comK link
-  int comPort = 0;       // --com; 0: no registration
-  std::string linkPath;  // --link; an extra symlink to the device
-  bool echo = false;     // --echo
+  std::string stateDir;         // --state; created when missing
+  std::string portsDir;         // --ports-dir; with --com, the folder of the comK link
+  int comPort = 0;              // --com; 0: no registration
+  std::string linkPath;         // --link; an extra symlink to the device
+  bool echo = false;            // --echo
+  bool exitWithParent = false;  // --exit-with-parent
   bool startInAtMode = false;
   bool paced = false;    // --paced: 115200 baud, 10 bits a byte
   int replyDelayMs = 0;  // --delay

@@ -1,5 +1,10 @@
 // tavio-sim: a Tavio device on a pseudo-terminal, for tests and demos.
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +35,24 @@ std::string NewStateFolder() {
   return pattern;
 }
 
+// Has the kernel send SIGTERM when the parent ends. False when the parent has
+// already gone (this process was handed to a reaper before the request).
+bool TieToParent() {
+#ifdef __linux__
+  const pid_t parent = getppid();
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+    return true;  // best effort: keep serving
+  }
+  return getppid() == parent;
+#else
+  return true;
+#endif
+}
+
 int Run(SimOptions& options) {
+  if (options.exitWithParent && !TieToParent()) {
+    return 0;
+  }
   if (options.portsDir.empty()) {
     if (const char* dir = std::getenv("TAVIO_PORTS_DIR"); dir != nullptr) {
       options.portsDir = dir;

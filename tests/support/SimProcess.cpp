@@ -97,7 +97,8 @@ SimProcess::SimProcess(Settings settings) {
   } else {
     stateDir_ = ownedStateDir_.emplace("tavio-sim-state").Path();
   }
-  std::vector<std::string> argv{SimExecutable(), "--state", stateDir_.string()};
+  std::vector<std::string> argv{SimExecutable(), "--exit-with-parent", "--state",
+                                stateDir_.string()};
   argv.insert(argv.end(), settings.args.begin(), settings.args.end());
   std::vector<std::string> env = Environment(settings.env);
 
