@@ -22,8 +22,7 @@ bool HandleHelp(const Command& command, std::span<const std::string> args) {
   const bool wanted = std::any_of(args.begin(), args.end(),
                                   [](const std::string& a) { return a == "--help" || a == "-h"; });
   if (wanted) {
-    std::cout << "usage: tavio-cli " << command.synopsis << "\n\n"
-              << command.summary << "\n";
+    std::cout << "usage: tavio-cli " << command.synopsis << "\n\n" << command.summary << "\n";
     if (!command.help.empty()) {
       std::cout << "\n" << command.help << "\n";
     }

@@ -254,7 +254,8 @@ TEST(SerialLink, MissingDeviceIsReported) {
   test::TempDir dir;
   SerialLink link;
   EXPECT_EQ(link.OpenDevice((dir.Path() / "ttyUSB9").string()), 0);
-  EXPECT_NE(link.LastError().find("dispositivo inesistente"), std::string::npos) << link.LastError();
+  EXPECT_NE(link.LastError().find("dispositivo inesistente"), std::string::npos)
+      << link.LastError();
 }
 
 TEST(SerialLink, ReopensByItselfWhenTheDeviceComesBack) {
