@@ -3,7 +3,9 @@
 // painted window. Prints one table; see bench/run and bench/RESULTS.md.
 //
 //   tavio-bench BIN_DIR HOOK_LIBRARY [RUNS [DESKTOP_EXECUTABLE]]
+#include <fcntl.h>
 #include <sys/utsname.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,7 +57,8 @@ struct Row {
   std::vector<std::string> cli;  // {config} {fw} {fwbig} filled in
   std::vector<std::string> sim;
   double pausesMs;
-  int pauses;  // how many pauses make up pausesMs
+  int pauses;     // how many pauses make up pausesMs
+  int exchanges;  // round trips: command and reply (a file write is two)
   int runs;
   enum class Target { Overhead, Probe, Upload, CpuShare } target = Target::Overhead;
 };
@@ -200,6 +203,36 @@ class Bench {
     return Median(walls);
   }
 
+  // One exchange through the paced line and the simulator, less its line
+  // time: what every round trip costs before the tool does anything.
+  double MeasureRoundTrip() {
+    Simulator sim(Exe("tavio-sim"), {}, work_ / "roundtrip");
+    LineRelay line(sim.DevicePath());
+    const int fd = open(line.ToolSidePath().c_str(), O_RDWR | O_NOCTTY);
+    termios attributes{};
+    tcgetattr(fd, &attributes);
+    cfmakeraw(&attributes);
+    tcsetattr(fd, TCSANOW, &attributes);
+    std::vector<double> trips;
+    for (int i = 0; i < 20; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (write(fd, "vivo\r", 5) != 5) {
+        break;
+      }
+      std::string reply;
+      char c = 0;
+      while (!reply.ends_with("OK\r\n") && read(fd, &c, 1) == 1) {
+        reply += c;
+      }
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      trips.push_back(ms - LineSeconds(5 + reply.size()) * 1000);
+    }
+    close(fd);
+    return Median(trips);
+  }
+
   int Runs() const { return runs_; }
 
  private:
@@ -244,25 +277,27 @@ int main(int argc, char** argv) {
 
   using Target = Row::Target;
   const std::vector<Row> rows = {
-      {"read-config", {"read-config"}, {}, kEnsure, 1, runs},
-      {"send-config", {"send-config", "{config}"}, {}, kEnterAt + kSendPause, 4, runs},
-      {"read-log", {"read-log"}, {}, kEnsure, 1, runs},
-      {"clear-log", {"clear-log"}, {}, kEnsure, 1, runs},
-      {"factory-reset", {"factory-reset", "--yes"}, {}, kEnsure, 1, runs},
-      {"info", {"info"}, {}, kEnsure, 1, runs},
-      {"status (1 pass)", {"status"}, {}, kTestEntry + kPass + kStopSeen, 4, runs},
-      {"relay distacco", {"relay", "distacco"}, {}, kTestEntry + kRelayPause, 2, runs},
+      {"read-config", {"read-config"}, {}, kEnsure, 1, 2, runs},
+      {"send-config", {"send-config", "{config}"}, {}, kEnterAt + kSendPause, 4, 6, runs},
+      {"read-log", {"read-log"}, {}, kEnsure, 1, 2, runs},
+      {"clear-log", {"clear-log"}, {}, kEnsure, 1, 2, runs},
+      {"factory-reset", {"factory-reset", "--yes"}, {}, kEnsure, 1, 2, runs},
+      {"info", {"info"}, {}, kEnsure, 1, 3, runs},
+      {"status (1 pass)", {"status"}, {}, kTestEntry + kPass + kStopSeen, 4, 4, runs},
+      {"relay distacco", {"relay", "distacco"}, {}, kTestEntry + kRelayPause, 2, 2, runs},
       {"firmware-update (5 x 1 KiB)",
        {"firmware-update", "--yes", "--dir", "{fw}"},
        {},
        kEnterAt + 5 * kFilePause,
        8,
+       14,
        runs},
       {"clear-log, device in AT mode",
        {"clear-log"},
        {"--at-mode"},
        kEnsure,
        1,
+       3,
        runs,
        Target::Probe},
       {"firmware-update (5 x 60 KiB)",
@@ -270,6 +305,7 @@ int main(int argc, char** argv) {
        {},
        kEnterAt + 5 * kFilePause,
        8,
+       14,
        std::min(runs, 2),
        Target::Upload},
       // Entry pause, two pauses a pass, three between passes, one to see the stop.
@@ -278,6 +314,7 @@ int main(int argc, char** argv) {
        {},
        kTestEntry + 30 * kPass + 29 * kPassGap + kStopSeen,
        1 + 30 * 2 + 29 * 3 + 1,
+       1 + 30 * 3,
        1,
        Target::CpuShare},
   };
@@ -291,14 +328,20 @@ int main(int argc, char** argv) {
             << "Line: 115200 baud, 10 bits a byte, both directions paced by the relay\n\n";
   const double startMs = bench.MeasureStart();
   const double lateMs = SleepLateness();
+  const double tripMs = bench.MeasureRoundTrip();
   std::cout << "Machine's own costs, in every overhead below:\n"
             << "- process start and exit (tavio-cli --help, median of " << 4 * runs
             << "): " << Fixed(startMs) << " ms\n"
             << "- a 200 ms sleep wakes late by (median of 20): " << Fixed(lateMs, 2)
-            << " ms a pause\n\n";
-  std::cout << "| Command | Runs | Median wall (ms) | Mandated pauses (ms) | Line time (ms) | "
-               "Overhead (ms) | Less start and wake-ups (ms) | CPU (ms) | Target | Met |\n"
-               "|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n";
+            << " ms a pause\n"
+            << "- one exchange through the paced line and the simulator, less its line time "
+               "(median of 20): "
+            << Fixed(tripMs, 2) << " ms a round trip\n\n";
+  std::cout
+      << "| Command | Runs | Median wall (ms) | Mandated pauses (ms) | Line time (ms) | "
+         "Overhead (ms) | Tool's own: less start, wake-ups, round trips (ms) | CPU (ms) | Target | "
+         "Met |\n"
+         "|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n";
   bool allMet = true;
   // TAVIO_BENCH_ONLY=TEXT: only the rows whose label holds TEXT (while tuning).
   const char* only = std::getenv("TAVIO_BENCH_ONLY");
@@ -333,8 +376,10 @@ int main(int argc, char** argv) {
     allMet = allMet && met;
     std::cout << "| " << row.label << " | " << row.runs << " | " << Fixed(f.wallMs) << " | "
               << Fixed(row.pausesMs, 0) << " | " << Fixed(f.lineMs) << " | " << Fixed(f.overheadMs)
-              << " | " << Fixed(f.overheadMs - startMs - row.pauses * lateMs) << " | "
-              << Fixed(f.cpuMs) << " | " << target << " | " << (met ? "yes" : "NO") << " |\n"
+              << " | "
+              << Fixed(f.overheadMs - startMs - row.pauses * lateMs - row.exchanges * tripMs)
+              << " | " << Fixed(f.cpuMs) << " | " << target << " | " << (met ? "yes" : "NO")
+              << " |\n"
               << std::flush;
   }
 
