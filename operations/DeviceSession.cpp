@@ -63,4 +63,18 @@ bool EnsureScriptModeOrReport(DeviceExchange& exchange, BusyBox& busy, unsigned 
   return false;
 }
 
+bool ReadFileInScriptMode(DeviceExchange& exchange, std::string_view command) {
+  BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  if (!EnsureScriptModeOrReport(exchange, busy, kMbIconWarning,
+                                L"Errore nell'esecuzione del comando")) {
+    return false;
+  }
+  busy.SetText(kBusyScriptModeReading);
+  const int result = exchange.ReadFile(command, kCommandTimeout);
+  busy.Destroy();
+  return CheckLinkResult(exchange, result, kMbIconWarning,
+                         {.noReply = L"Mancata risposta al comando di lettura",
+                          .failed = L"Errore nella lettura dati"});
+}
+
 }  // namespace tavio

@@ -99,4 +99,9 @@ bool CheckLinkResult(DeviceExchange& exchange, int linkResult, unsigned flags,
 bool EnsureScriptModeOrReport(DeviceExchange& exchange, BusyBox& busy, unsigned flags,
                               std::wstring_view failureText);
 
+// Reading the configuration or the log: busy box, script mode, the file
+// command (`command`) through LeggiFile, and the failure messages. True when
+// the reply is in the exchange buffer; the busy box is closed either way.
+bool ReadFileInScriptMode(DeviceExchange& exchange, std::string_view command);
+
 }  // namespace tavio

@@ -11,18 +11,7 @@ Outcome OnReadConfig(DeviceSession& session, ConfigData& data, ConfigText& text)
     return Outcome::Refused;
   }
   DeviceExchange& exchange = session.Exchange();
-  BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  if (!EnsureScriptModeOrReport(exchange, busy, kMbIconWarning,
-                                L"Errore nell'esecuzione del comando")) {
-    return Outcome::Failed;
-  }
-  busy.SetText(kBusyScriptModeReading);
-  const int result = exchange.ReadFile("config\r", kCommandTimeout);
-  busy.Destroy();
-
-  if (!CheckLinkResult(exchange, result, kMbIconWarning,
-                       {.noReply = L"Mancata risposta al comando di lettura",
-                        .failed = L"Errore nella lettura dati"})) {
+  if (!ReadFileInScriptMode(exchange, "config\r")) {
     return Outcome::Failed;
   }
 
