@@ -11,6 +11,7 @@
 #include "sim/DeviceState.h"
 #include "tests/support/LinkCalls.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SimSession.h"
 #include "tests/support/TempDir.h"
 
 namespace tavio {
@@ -20,15 +21,7 @@ using test::CallOutcome;
 using test::LinkCalls;
 using test::SimProcess;
 
-// A simulator with a link open on it.
-struct Session {
-  explicit Session(std::vector<std::string> simArgs = {}) : sim(std::move(simArgs)) {
-    EXPECT_NE(link.OpenDevice(sim.DevicePath()), 0) << link.LastError();
-  }
-  SimProcess sim;
-  SerialLink link;
-  LinkCalls calls{link};
-};
+using Session = test::SimSession;
 
 std::vector<std::uint8_t> RandomBytes(std::size_t size) {
   std::mt19937 random(7);

@@ -9,6 +9,7 @@
 #include "sim/DeviceState.h"
 #include "tests/support/LinkCalls.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SimSession.h"
 
 namespace tavio {
 namespace {
@@ -17,14 +18,7 @@ using test::CallOutcome;
 using test::LinkCalls;
 using test::SimProcess;
 
-struct Session {
-  explicit Session(std::vector<std::string> simArgs = {}) : sim(std::move(simArgs)) {
-    EXPECT_NE(link.OpenDevice(sim.DevicePath()), 0) << link.LastError();
-  }
-  SimProcess sim;
-  SerialLink link;
-  LinkCalls calls{link};
-};
+using Session = test::SimSession;
 
 struct Step {
   std::string command;
