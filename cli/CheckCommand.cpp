@@ -1,9 +1,6 @@
 // tavio-cli check FILE: the desktop tool's Open, reporting only the outcome.
-#include <memory>
-
 #include "cli/Command.h"
 #include "cli/FileArgument.h"
-#include "config/ConfigDocument.h"
 
 namespace tavio::cli {
 namespace {
@@ -28,16 +25,7 @@ const Command kCheckCommand{
 const CommandRegistration kRegistration(kCheckCommand);
 
 int RunCheck(std::span<const std::string> args) {
-  const auto file = SingleFileArgument(kCheckCommand, args);
-  if (!file) {
-    return kExitUsage;
-  }
-  auto document = std::make_unique<ConfigDocument>();
-  if (const auto failure = document->Open(*file)) {
-    PrintToolMessage(*failure);
-    return kExitFailed;
-  }
-  return kExitOk;
+  return OpenFileArgument(kCheckCommand, args).exitCode;
 }
 
 }  // namespace

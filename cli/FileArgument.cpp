@@ -1,6 +1,7 @@
 #include "cli/FileArgument.h"
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "config/CodePage.h"
@@ -30,6 +31,19 @@ std::optional<std::filesystem::path> SingleFileArgument(const Command& command,
     return std::nullopt;
   }
   return std::filesystem::path(files.front());
+}
+
+OpenedFileArgument OpenFileArgument(const Command& command, std::span<const std::string> args) {
+  const auto file = SingleFileArgument(command, args);
+  if (!file) {
+    return {.document = nullptr, .exitCode = kExitUsage};
+  }
+  auto document = std::make_unique<ConfigDocument>();
+  if (const auto failure = document->Open(*file)) {
+    PrintToolMessage(*failure);
+    return {.document = nullptr, .exitCode = kExitFailed};
+  }
+  return {.document = std::move(document), .exitCode = kExitOk};
 }
 
 void PrintToolMessage(std::wstring_view message) {

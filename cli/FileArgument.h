@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "cli/Command.h"
+#include "config/ConfigDocument.h"
 
 namespace tavio::cli {
 
@@ -15,6 +17,15 @@ namespace tavio::cli {
 // option is given.
 std::optional<std::filesystem::path> SingleFileArgument(const Command& command,
                                                         std::span<const std::string> args);
+
+// The configuration of the single FILE argument, read as the desktop tool's
+// Open does. On failure `document` is empty and `exitCode` says why (usage
+// error or refused file), its message already on stderr.
+struct OpenedFileArgument {
+  std::unique_ptr<ConfigDocument> document;
+  int exitCode = kExitOk;
+};
+OpenedFileArgument OpenFileArgument(const Command& command, std::span<const std::string> args);
 
 // Prints a message of the tool's own (caption-less, as in its message boxes)
 // on stderr in UTF-8.

@@ -1,11 +1,9 @@
 // tavio-cli show FILE: the configuration of a file as its twelve text lines.
 #include <iostream>
-#include <memory>
 
 #include "cli/Command.h"
 #include "cli/FileArgument.h"
 #include "config/CodePage.h"
-#include "config/ConfigDocument.h"
 #include "config/ConfigFields.h"
 
 namespace tavio::cli {
@@ -27,17 +25,12 @@ const Command kShowCommand{
 const CommandRegistration kRegistration(kShowCommand);
 
 int RunShow(std::span<const std::string> args) {
-  const auto file = SingleFileArgument(kShowCommand, args);
-  if (!file) {
-    return kExitUsage;
-  }
-  auto document = std::make_unique<ConfigDocument>();
-  if (const auto failure = document->Open(*file)) {
-    PrintToolMessage(*failure);
-    return kExitFailed;
+  const OpenedFileArgument opened = OpenFileArgument(kShowCommand, args);
+  if (!opened.document) {
+    return opened.exitCode;
   }
   for (const ConfigField& field : kConfigFields) {
-    std::cout << field.key << WideToUtf8(document->Data.*field.member) << '\n';
+    std::cout << field.key << WideToUtf8(opened.document->Data.*field.member) << '\n';
   }
   return std::cout.flush() ? kExitOk : kExitFailed;
 }
