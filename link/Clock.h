@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace tavio {
@@ -11,6 +12,10 @@ class Clock {
   virtual ~Clock() = default;
   // Returns after `milliseconds` have passed; 0 returns at once.
   virtual void DelayMs(std::uint32_t milliseconds) = 0;
+  // The wall-clock time, for stamping what the device reported.
+  virtual std::chrono::system_clock::time_point Now() const {
+    return std::chrono::system_clock::now();
+  }
 };
 
 // The real clock: sleeps until a steady-clock deadline instead of spinning.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -73,6 +74,8 @@ class DeviceExchange {
   bool RestoreScriptMode();
 
   void DelayMs(std::uint32_t milliseconds);
+  // The wall-clock time of the session's clock.
+  std::chrono::system_clock::time_point Now() const { return clock_.Now(); }
 
   // Message boxes: the pending window messages are handled first, and the box is task-modal.
   int ShowMessage(unsigned flags, std::wstring_view text, std::wstring_view caption);

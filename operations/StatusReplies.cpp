@@ -13,6 +13,18 @@ bool Contains(std::wstring_view text, std::wstring_view part) {
   return text.find(part) != std::wstring_view::npos;
 }
 
+// White space, an optional sign, then at least one digit.
+bool HasLeadingNumber(std::wstring_view token) {
+  std::size_t i = 0;
+  while (i < token.size() && IsUnicodeSpace(token[i])) {
+    ++i;
+  }
+  if (i < token.size() && (token[i] == L'+' || token[i] == L'-')) {
+    ++i;
+  }
+  return i < token.size() && token[i] >= L'0' && token[i] <= L'9';
+}
+
 }  // namespace
 
 int TokenValue(std::wstring_view token) {
@@ -78,26 +90,45 @@ std::wstring ParseOperatorName(std::wstring_view reply) {
   return std::wstring(TrimUnicodeSpace(name));
 }
 
-std::wstring ParseSignalLevel(std::wstring_view reply) {
+SignalQuality ParseSignalQuality(std::wstring_view reply) {
+  SignalQuality quality;
   if (!Contains(reply, L"+CSQ:")) {
-    return L" N/A";
+    return quality;
   }
   int position = 0;
   if (NextToken(reply, L":", position).empty()) {
-    return L" N/A";
+    return quality;
   }
-  const std::wstring value = NextToken(reply, L",", position);
-  if (value.empty()) {
-    return L" N/A";
+  const std::wstring rssi = NextToken(reply, L",", position);
+  if (rssi.empty()) {
+    return quality;
   }
-  return SignalText(TokenValue(value));
+  quality.rssi = TokenValue(rssi);
+  const std::wstring ber = NextToken(reply, L",", position);
+  if (HasLeadingNumber(ber)) {
+    quality.ber = TokenValue(ber);
+  }
+  return quality;
+}
+
+std::wstring ParseSignalLevel(std::wstring_view reply) {
+  const SignalQuality quality = ParseSignalQuality(reply);
+  return quality.rssi ? SignalText(*quality.rssi) : L" N/A";
+}
+
+std::optional<int> SignalDbm(int n) {
+  if (n < 0 || n > 31) {
+    return std::nullopt;
+  }
+  return 2 * n - 113;
 }
 
 std::wstring SignalText(int n) {
-  if (n < 0 || n > 31) {
+  const std::optional<int> dbm = SignalDbm(n);
+  if (!dbm) {
     return L" N/A";
   }
-  const int level = 2 * n - 113;  // dBm
+  const int level = *dbm;
   std::wstring_view marks;
   if (level < -110) {
     marks = L"";

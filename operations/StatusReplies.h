@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,19 @@ IoStatus ParseIoStatus(std::wstring_view reply);
 // Reply to "cops\r": the first quoted field after "+COPS:", trimmed, or "Nessuna rete".
 std::wstring ParseOperatorName(std::wstring_view reply);
 
+// The two values of a "+CSQ:" reply as the device gave them: rssi read as
+// the signal text reads it, ber when a number follows it.
+struct SignalQuality {
+  std::optional<int> rssi;  // absent without "+CSQ:" and a value after it
+  std::optional<int> ber;   // absent without a number after the rssi
+};
+SignalQuality ParseSignalQuality(std::wstring_view reply);
+
 // Reply to "csq\r": the signal text of the "+CSQ:" value, or " N/A".
 std::wstring ParseSignalLevel(std::wstring_view reply);
+
+// The level in dBm of a "+CSQ:" value n from 0 to 31; absent for any other n.
+std::optional<int> SignalDbm(int n);
 
 // The signal text of a "+CSQ:" value n: " <dBm> dBm - " and 0 to 5 marks for
 // n from 0 to 31, " N/A" for any other n.

@@ -144,10 +144,20 @@ PollResult TestMode::PollDevice() {
   if (result != QueryResult::Answered) {
     return ended(result);
   }
-  fields_.m_signal = ParseSignalLevel(reply);
+  const SignalQuality quality = ParseSignalQuality(reply);
+  fields_.m_signal = quality.rssi ? SignalText(*quality.rssi) : L" N/A";
   ++fields_.m_cycleCount;
   fields_.m_status = L"Cont = " + std::to_wstring(fields_.m_cycleCount);
   Refresh();
+  view_->AddReading(StatusReading{
+      .time = exchange.Now(),
+      .input = fields_.m_input,
+      .output = fields_.m_output,
+      .operatorName = fields_.m_operator,
+      .rssi = quality.rssi,
+      .ber = quality.ber,
+      .dbm = quality.rssi ? SignalDbm(*quality.rssi) : std::nullopt,
+  });
   return PollResult::Completed;
 }
 

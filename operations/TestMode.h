@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "operations/DeviceSession.h"
+#include "operations/StatusCsv.h"
 
 namespace tavio {
 
@@ -34,6 +35,8 @@ class TestModeView {
   virtual void ShowState(TestModeState state) = 0;
   // Closes the dialog as "Chiudi" does.
   virtual void Close() = 0;
+  // Told after each completed pass, once its fields have been refreshed.
+  virtual void AddReading(const StatusReading& reading) { (void)reading; }
 };
 
 // The test-mode dialog's logic: the reading loop, its stop request, and the

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "operations/TestMode.h"
 #include "tests/operations/DeviceFixture.h"
@@ -318,6 +320,47 @@ TEST_F(DeviceFixture, TestModeCancelledInItsDialogEndsAsFailed) {
   };
   EXPECT_EQ(OnTestMode(session), Outcome::Failed);
   EXPECT_TRUE(closed);
+}
+
+// The dialog's readings, kept as the chart keeps them.
+class ReadingsView final : public TestModeView {
+ public:
+  void Refresh(const TestModeFields&) override {}
+  void ShowState(TestModeState) override {}
+  void Close() override {}
+  void AddReading(const StatusReading& reading) override { readings.push_back(reading); }
+  std::vector<StatusReading> readings;
+};
+
+TEST_F(DeviceFixture, EachCompletedPassGivesOneReadingStampedWhenItCompletes) {
+  TestMode testMode(session);
+  ReadingsView view;
+  testMode.AttachView(view);
+  Script(Join(
+      {kPassReplies,
+       // Retried: no reading for this pass.
+       {kCheckReply, {kLinkNoReply, ""}, {kLinkNoReply, ""}},
+       {{kLinkDone, "Input=0 - Output=1\r\nOK"},
+        {kLinkDone, "+COPS: 0\r\nOK"},
+        {kLinkDone, "+CSQ: 99,99\r\nOK"}},
+       {kCheckReply, kCopsReply, {kLinkDone, "ERROR"}},
+       // Stopped while "cops\r" runs: no reading either.
+       {kCheckReply, {kLinkDone, "+COPS: 0,0,\"Altro\"", [&] { testMode.OnStopReading(); }}}}));
+  frontEnd.answers = {kIdRetry};
+
+  testMode.OnStartReading();
+  using std::chrono::milliseconds;
+  const auto at = [](int ms) { return FakeClock::kStart + milliseconds(ms); };
+  // A pass takes 1000 ms of pauses up to its "csq\r", and 1050 ms separate two passes;
+  // the retried pass took 500 + 500 (cops retry) + 1050.
+  const std::vector<StatusReading> expected = {
+      {at(1000), L"ALTO", L"ASSENTE", L"I TIM", 17, 99, -79},
+      {at(1000 + 1050 + 1000 + 1050 + 1000), L"BASSO", L"PRESENTE", L"Nessuna rete", 99, 99,
+       std::nullopt},
+      {at(5100 + 1050 + 1000), L"ALTO", L"ASSENTE", L"I TIM", std::nullopt, std::nullopt,
+       std::nullopt},
+  };
+  EXPECT_EQ(view.readings, expected);
 }
 
 }  // namespace

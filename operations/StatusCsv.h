@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tavio {
+
+// One completed test-mode pass: what the dialog shows, and the signal's raw values.
+struct StatusReading {
+  std::chrono::system_clock::time_point time;  // when the pass completed
+  std::wstring input;                          // "ALTO", "BASSO" or "N/A"
+  std::wstring output;                         // "PRESENTE", "ASSENTE" or "N/A"
+  std::wstring operatorName;                   // the operator or "Nessuna rete"
+  std::optional<int> rssi;                     // of the "+CSQ:" reply, when it gave one
+  std::optional<int> ber;                      // of the "+CSQ:" reply, when it gave one
+  std::optional<int> dbm;                      // absent when the level shows " N/A"
+
+  bool operator==(const StatusReading&) const = default;
+};
+
+// The readings as comma-separated values: "time,input,output,operator,rssi,ber,dBm",
+// the time in ISO 8601 UTC with milliseconds, texts in UTF-8, absent values
+// empty, a field with a comma, quote or line break quoted with its quotes
+// doubled. Header and line come without a line end.
+std::string StatusCsvHeader();
+std::string FormatStatusCsvLine(const StatusReading& reading);
+// The header and every reading, each line ended by CR LF.
+std::string FormatStatusCsv(std::span<const StatusReading> readings);
+
+// "2026-03-01T08:30:02.100Z".
+std::string IsoUtcTime(std::chrono::system_clock::time_point time);
+
+}  // namespace tavio

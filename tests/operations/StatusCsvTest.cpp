@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "operations/StatusCsv.h"
+#include "operations/StatusReplies.h"
+
+namespace tavio::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::system_clock;
+
+// 2026-03-01T08:30:00Z.
+constexpr system_clock::time_point kMorning{seconds(1772353800)};
+
+struct QualityCase {
+  std::string name;
+  std::wstring reply;
+  std::optional<int> rssi;
+  std::optional<int> ber;
+};
+
+class CsqQuality : public ::testing::TestWithParam<QualityCase> {};
+
+TEST_P(CsqQuality, RssiAndBerAsTheDeviceGaveThem) {
+  const SignalQuality quality = ParseSignalQuality(GetParam().reply);
+  EXPECT_EQ(quality.rssi, GetParam().rssi);
+  EXPECT_EQ(quality.ber, GetParam().ber);
+}
+
+const QualityCase kQualityCases[] = {
+    {"Both", L"\r\n+CSQ: 17,99\r\n\r\nOK\r\n", 17, 99},
+    {"AfterEcho", L"csq\r\r\n+CSQ: 5,3\r\nOK", 5, 3},
+    {"UnknownRssiKept", L"+CSQ: 99,99\r\nOK", 99, 99},
+    {"NoBer", L"+CSQ: 17\r\nOK\r\n", 17, std::nullopt},
+    {"BerWithoutDigits", L"+CSQ: 17,\r\nOK\r\n", 17, std::nullopt},
+    // The signal text reads an rssi without digits as 0; the reading agrees with it.
+    {"RssiWithoutDigits", L"+CSQ: abc,2", 0, 2},
+    {"MarkerOnly", L"+CSQ:", std::nullopt, std::nullopt},
+    {"NoMarker", L"\r\nERROR\r\n", std::nullopt, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(StatusCsv, CsqQuality, ::testing::ValuesIn(kQualityCases),
+                         [](const auto& info) { return info.param.name; });
+
+struct LineCase {
+  std::string name;
+  StatusReading reading;
+  std::string line;
+};
+
+StatusReading Reading(system_clock::time_point time, std::wstring operatorName,
+                      std::optional<int> rssi, std::optional<int> ber, std::optional<int> dbm) {
+  return {time, L"ALTO", L"ASSENTE", std::move(operatorName), rssi, ber, dbm};
+}
+
+const LineCase kLineCases[] = {
+    {"Plain", Reading(kMorning + milliseconds(2100), L"I TIM", 17, 99, -79),
+     "2026-03-01T08:30:02.100Z,ALTO,ASSENTE,I TIM,17,99,-79"},
+    {"NotAvailableLeavesDbmEmpty", Reading(kMorning, L"Nessuna rete", 99, 99, std::nullopt),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Nessuna rete,99,99,"},
+    {"NoCsqValues", Reading(kMorning, L"I TIM", std::nullopt, std::nullopt, std::nullopt),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,I TIM,,,"},
+    {"CommaQuoted", Reading(kMorning, L"Rete, Uno", 31, 0, -51),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"Rete, Uno\",31,0,-51"},
+    {"QuotesDoubled", Reading(kMorning, L"La \"Rete\"", 0, 7, -113),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"La \"\"Rete\"\"\",0,7,-113"},
+    {"LineBreakQuoted", Reading(kMorning, L"A\r\nB", 1, 0, -111),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"A\r\nB\",1,0,-111"},
+    {"Utf8", Reading(kMorning, L"Città €", 20, 0, -73),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Citt\xC3\xA0 \xE2\x82\xAC,20,0,-73"},
+    // 2028-02-29T23:59:59.999Z: a leap day, the last millisecond before midnight.
+    {"LeapDayBeforeMidnight",
+     Reading(system_clock::time_point(seconds(1835481599) + milliseconds(999)), L"I TIM", 16, 0,
+             -81),
+     "2028-02-29T23:59:59.999Z,ALTO,ASSENTE,I TIM,16,0,-81"},
+};
+
+class CsvLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CsvLine, ColumnsInOrder) {
+  EXPECT_EQ(FormatStatusCsvLine(GetParam().reading), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatusCsv, CsvLine, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(StatusCsvTest, HeaderThenOneLinePerReadingEachEndedByCrLf) {
+  const std::vector<StatusReading> readings = {kLineCases[0].reading, kLineCases[1].reading};
+  EXPECT_EQ(StatusCsvHeader(), "time,input,output,operator,rssi,ber,dBm");
+  EXPECT_EQ(FormatStatusCsv(readings),
+            StatusCsvHeader() + "\r\n" + kLineCases[0].line + "\r\n" + kLineCases[1].line + "\r\n");
+  EXPECT_EQ(FormatStatusCsv({}), StatusCsvHeader() + "\r\n");
+}
+
+}  // namespace
+}  // namespace tavio::test
