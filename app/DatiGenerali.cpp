@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <utility>
 
 #include "app/DialogBuilder.h"
 #include "app/LimitedLineEdit.h"
 #include "app/QtText.h"
 #include "app/WrappingCheckBox.h"
+#include "config/ConfigChecks.h"
 #include "config/NextToken.h"
 #include "link/FrontEnd.h"
 #include "res/StringTable.h"
@@ -136,12 +138,8 @@ bool CDatiGenerali::CheckMaxChars(LimitedLineEdit& edit) {
   if (edit.text().size() <= edit.Limit()) {
     return true;
   }
-  std::wstring text = LoadResString(AFX_IDS_MAX_CHARS);
-  const auto placeholder = text.find(L"%1");
-  if (placeholder != std::wstring::npos) {
-    text.replace(placeholder, 2, std::to_wstring(edit.Limit()));
-  }
-  frontEnd_.ShowMessageBox(text, LoadResString(AFX_IDS_APP_TITLE), kMbIconWarning | kMbTaskModal);
+  frontEnd_.ShowMessageBox(TooManyCharsMessage(static_cast<std::size_t>(edit.Limit())),
+                           LoadResString(AFX_IDS_APP_TITLE), kMbIconWarning | kMbTaskModal);
   edit.setFocus();
   edit.selectAll();
   return false;
@@ -193,64 +191,53 @@ int CDatiGenerali::ShowMessage(unsigned flags, std::wstring_view text) {
   return frontEnd_.ShowMessageBox(text, programName_, flags | kMbTaskModal);
 }
 
-bool CDatiGenerali::CheckValues() {
-  if (m_podCode.empty()) {
-    ShowMessage(kMbOk, L"Errore dato POD");
-    return false;
-  }
-  const bool noCaller = std::all_of(m_callers.begin(), m_callers.end(),
-                                    [](const std::wstring& caller) { return caller.empty(); });
-  if (noCaller &&
-      ShowMessage(kMbIconQuestion | kMbYesNo,
-                  L"Nessun chiamante abilitato.\nVuoi proseguire comunque?") != kIdYes) {
-    return false;
-  }
-  const std::pair<const std::wstring*, const wchar_t*> texts[] = {
-      {&m_disconnectCommand, L"Errore messaggio Comando Distacco"},
-      {&m_disconnectReply, L"Errore messaggio Risposta Distacco"},
-      {&m_restoreCommand, L"Errore messaggio Comando Ripristino"},
-      {&m_restoreReply, L"Errore messaggio Risposta Ripristino"},
-      {&m_statusCommand, L"Errore messaggio Comando Stato I/O"},
-      {&m_statusReply, L"Errore messaggio Risposta Stato I/O"},
-      {&m_resetCommand, L"Errore messaggio Comando Reset"},
-      {&m_resetReply, L"Errore messaggio Risposta Reset"},
-  };
-  for (const auto& [member, message] : texts) {
-    if (member->empty()) {
-      ShowMessage(kMbOk, message);
-      return false;
+ConfigData CDatiGenerali::Candidate() const {
+  ConfigData candidate;
+  candidate.PodCode = m_podCode;
+  for (const std::wstring& caller : m_callers) {
+    if (!caller.empty()) {
+      candidate.Callers += candidate.Callers.empty() ? caller : L";" + caller;
     }
+  }
+  candidate.RestoreRelayState = m_restoreRelayState != 0 ? L"1" : L"0";
+  candidate.DisconnectCommand = m_disconnectCommand;
+  candidate.DisconnectReply = m_disconnectReply;
+  candidate.RestoreCommand = m_restoreCommand;
+  candidate.RestoreReply = m_restoreReply;
+  candidate.StatusCommand = m_statusCommand;
+  candidate.StatusReply = m_statusReply;
+  candidate.ResetCommand = m_resetCommand;
+  candidate.ResetReply = m_resetReply;
+  candidate.CaseSensitive = m_caseSensitive != 0 ? L"1" : L"0";
+  return candidate;
+}
+
+bool CDatiGenerali::CheckValues(const ConfigData& candidate) {
+  if (const auto refused = CheckPodCode(candidate.PodCode)) {
+    ShowMessage(kMbOk, *refused);
+    return false;
+  }
+  if (candidate.Callers.empty() &&
+      ShowMessage(kMbIconQuestion | kMbYesNo, kNoCallersQuestion) != kIdYes) {
+    return false;
+  }
+  if (const auto refused = CheckMessageTexts(candidate)) {
+    ShowMessage(kMbOk, *refused);
+    return false;
   }
   return true;
 }
 
-void CDatiGenerali::StoreValues() {
-  data_.PodCode = m_podCode;
-  std::wstring callers;
-  for (const std::wstring& caller : m_callers) {
-    if (!caller.empty()) {
-      callers += callers.empty() ? caller : L";" + caller;
-    }
-  }
-  data_.Callers = callers;
-  data_.RestoreRelayState = m_restoreRelayState != 0 ? L"1" : L"0";
-  data_.DisconnectCommand = m_disconnectCommand;
-  data_.DisconnectReply = m_disconnectReply;
-  data_.RestoreCommand = m_restoreCommand;
-  data_.RestoreReply = m_restoreReply;
-  data_.StatusCommand = m_statusCommand;
-  data_.StatusReply = m_statusReply;
-  data_.ResetCommand = m_resetCommand;
-  data_.ResetReply = m_resetReply;
-  data_.CaseSensitive = m_caseSensitive != 0 ? L"1" : L"0";
-}
-
 void CDatiGenerali::OnOK() {
   // All checks first: a refused OK stores nothing.
-  if (!UpdateData(true) || !CheckValues()) {
+  if (!UpdateData(true)) {
     return;
   }
-  StoreValues();
+  ConfigData candidate = Candidate();
+  if (!CheckValues(candidate)) {
+    return;
+  }
+  data_ = std::move(candidate);
   accept();
 }
 

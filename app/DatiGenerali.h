@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/ConfigChecks.h"
 #include "config/ConfigData.h"
 
 class QCheckBox;
@@ -23,9 +24,9 @@ class CDatiGenerali final : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kCallerCount = 10;
+  static constexpr int kCallerCount = static_cast<int>(kMaxCallers);
   // The longest POD code and caller number that can be entered.
-  static constexpr int kMaxChars = 15;
+  static constexpr int kMaxChars = static_cast<int>(kMaxFieldChars);
 
   // Builds the dialog and fills it from `data`; messages go through `frontEnd`
   // with `programName` as their caption.
@@ -53,9 +54,10 @@ class CDatiGenerali final : public QDialog {
   void CreateControls();
   void OnInitDialog();
   void OnOK();
-  // Checks the members in order; false (after its message) at the first that fails.
-  bool CheckValues();
-  void StoreValues();
+  // The configuration the members make, as OK would store it.
+  ConfigData Candidate() const;
+  // Checks it in order; false (after its message) at the first check that fails.
+  bool CheckValues(const ConfigData& candidate);
   int ShowMessage(unsigned flags, std::wstring_view text);
   // The framework's check of a text longer than its edit allows.
   bool CheckMaxChars(LimitedLineEdit& edit);

@@ -75,6 +75,15 @@ std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<cons
         return std::nullopt;
       }
       parsed.device = value;
+    } else if (IsOption(arg, "--trace")) {
+      const auto value = OptionValue(args, i, "--trace");
+      if (!value || value->empty()) {
+        UsageError(command, "--trace needs a file name");
+        return std::nullopt;
+      }
+      parsed.trace = value;
+    } else if (arg == "--trace-bodies") {
+      parsed.traceBodies = true;
     } else if (arg == "--verbose" || arg == "-v") {
       parsed.verbose = true;
     } else if (acceptsYes && (arg == "--yes" || arg == "-y")) {
@@ -82,6 +91,10 @@ std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<cons
     } else {
       parsed.rest.push_back(arg);
     }
+  }
+  if (parsed.traceBodies && !parsed.trace) {
+    UsageError(command, "--trace-bodies needs --trace FILE");
+    return std::nullopt;
   }
   if (parsed.port && parsed.device) {
     UsageError(command, "give --port or --device, not both");
@@ -108,6 +121,16 @@ DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,
       session_(link_, frontEnd_, clock_, std::wstring(kProgramName), std::move(programFolder)) {}
 
 bool DeviceRun::Open() {
+  if (args_.trace) {
+    traceFile_ = std::make_unique<TraceFile>(std::filesystem::path(*args_.trace));
+    if (!traceFile_->IsOpen()) {
+      std::cerr << "tavio-cli " << command_.name << ": cannot write the trace file '"
+                << *args_.trace << "'\n";
+      return false;
+    }
+    trace_ = std::make_unique<LinkTrace>(*traceFile_, args_.traceBodies);
+    link_.SetTrace(trace_.get());
+  }
   std::wstring port;
   int opened = 0;
   if (args_.device) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -11,6 +12,7 @@
 #include "cli/CliFrontEnd.h"
 #include "cli/Command.h"
 #include "link/Clock.h"
+#include "link/LinkTrace.h"
 #include "link/SerialLink.h"
 #include "operations/DeviceSession.h"
 
@@ -20,6 +22,8 @@ namespace tavio::cli {
 struct DeviceArgs {
   std::optional<int> port;            // --port N
   std::optional<std::string> device;  // --device PATH
+  std::optional<std::string> trace;   // --trace FILE
+  bool traceBodies = false;           // --trace-bodies
   bool verbose = false;               // --verbose
   bool yes = false;                   // --yes, where the command asks a question
   std::vector<std::string> rest;
@@ -33,6 +37,8 @@ struct DeviceArgs {
   "  --device PATH  the device node PATH\n"                                                 \
   "                 without either: the port stored in the settings, as the desktop tool\n" \
   "  --verbose      the busy texts on standard error as the exchange goes on\n"             \
+  "  --trace FILE   every chunk sent and received, with times, into FILE (replaced)\n"      \
+  "  --trace-bodies with --trace: file bodies in full, not only their first and last bytes\n" \
   "Results and success messages go to standard output, error messages to standard error."
 
 // Splits the device options off `args`; nothing after a usage error on stderr.
@@ -54,7 +60,8 @@ class DeviceRun {
   DeviceRun(const DeviceRun&) = delete;
   DeviceRun& operator=(const DeviceRun&) = delete;
 
-  // Opens the port; prints why on stderr when it cannot.
+  // Starts the trace when asked and opens the port; prints why on stderr
+  // when it cannot.
   bool Open();
   DeviceSession& Session() { return session_; }
   CliFrontEnd& Front() { return frontEnd_; }
@@ -65,6 +72,8 @@ class DeviceRun {
   const Command& command_;
   DeviceArgs args_;
   SerialLink link_;
+  std::unique_ptr<TraceFile> traceFile_;
+  std::unique_ptr<LinkTrace> trace_;
   SteadyClock clock_;
   CliFrontEnd frontEnd_;
   DeviceSession session_;

@@ -1,10 +1,14 @@
 // tavio-cli read-config and send-config: the configuration to and from the device.
 #include <iostream>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "cli/ConfigEdits.h"
 #include "cli/DeviceCommands.h"
 #include "cli/FileArgument.h"
 #include "config/CodePage.h"
+#include "config/ConfigChecks.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigFields.h"
 #include "operations/ReadConfig.h"
@@ -15,6 +19,7 @@ namespace {
 
 int RunReadConfig(std::span<const std::string> args);
 int RunSendConfig(std::span<const std::string> args);
+int RunDiff(std::span<const std::string> args);
 
 const Command kReadConfigCommand{
     .name = "read-config",
@@ -32,16 +37,43 @@ const CommandRegistration kReadConfigRegistration(kReadConfigCommand);
 
 const Command kSendConfigCommand{
     .name = "send-config",
-    .synopsis = "send-config [DEVICE OPTIONS] FILE",
+    .synopsis = "send-config [DEVICE OPTIONS] FILE [--set KEY=VALUE]... [--verify]",
     .summary = "Send the configuration in FILE to the device as its config.txt.",
     .help =
         "Reads FILE as Open does, then sends it as \"Invio dati configurazione\" does and\n"
         "starts the device's script again.\n"
-        "Exit codes: 0 sent, 1 FILE refused or the send failed (message on stderr), 2 usage "
-        "error." TAVIO_DEVICE_OPTIONS_HELP,
+        "  --set KEY=VALUE  replace one field before sending; KEY is the file's key without\n"
+        "                   \" =\" (\"codice POD\", \"numeri\", \"stato\", \"case\", \"comando distacco\",\n"
+        "                   ...). Values are checked as the configuration dialog checks them;\n"
+        "                   an unknown key or a refused value sends nothing (exit 2). Setting\n"
+        "                   \"numeri\" empty needs --yes, as the dialog asks about it.\n"
+        "  --verify         read the configuration back and compare it field by field; the\n"
+        "                   fields that differ (key, sent, read) go to stderr and exit 1\n"
+        "Exit codes: 0 sent (and verified), 1 FILE refused, the send or the check failed\n"
+        "(message on stderr), 2 usage error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunSendConfig,
 };
 const CommandRegistration kSendConfigRegistration(kSendConfigCommand);
+
+const Command kDiffCommand{
+    .name = "diff",
+    .synopsis = "diff [DEVICE OPTIONS] FILE",
+    .summary = "Show the fields of the device's configuration that differ from FILE.",
+    .help =
+        "Reads FILE as Open does and the device's configuration as read-config does, and\n"
+        "prints one line for each field that differs: the key (without \" =\"), the value\n"
+        "in FILE and the value in the device, separated by tabs, in UTF-8.\n"
+        "Exit codes: 0 the same, 1 they differ, FILE was refused or the read failed\n"
+        "(message on stderr), 2 usage error." TAVIO_DEVICE_OPTIONS_HELP,
+    .run = RunDiff,
+};
+const CommandRegistration kDiffRegistration(kDiffCommand);
+
+// The device's configuration into `data`; nothing opens on the command line.
+Outcome ReadDeviceConfig(DeviceRun& run, ConfigData& data) {
+  auto text = std::make_unique<ConfigText>();
+  return OnReadConfig(run.Session(), data, *text);
+}
 
 int RunReadConfig(std::span<const std::string> args) {
   const auto parsed = ParseDeviceArgs(kReadConfigCommand, args, false);
@@ -80,11 +112,37 @@ int RunReadConfig(std::span<const std::string> args) {
 }
 
 int RunSendConfig(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgs(kSendConfigCommand, args, false);
+  const auto parsed = ParseDeviceArgs(kSendConfigCommand, args, true);
   if (!parsed) {
     return kExitUsage;
   }
-  const auto file = SingleFileArgument(kSendConfigCommand, parsed->rest);
+  std::vector<FieldSetting> settings;
+  bool verify = false;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
+    const std::string& arg = parsed->rest[i];
+    if (arg == "--") {
+      rest.insert(rest.end(), parsed->rest.begin() + static_cast<std::ptrdiff_t>(i),
+                  parsed->rest.end());
+      break;
+    }
+    if (arg == "--verify") {
+      verify = true;
+    } else if (arg == "--set" || arg.starts_with("--set=")) {
+      if (arg == "--set" && i + 1 >= parsed->rest.size()) {
+        return UsageError(kSendConfigCommand, "--set needs KEY=VALUE");
+      }
+      const std::string text = arg == "--set" ? parsed->rest[++i] : arg.substr(6);
+      ParsedSetting setting = ParseFieldSetting(text);
+      if (!setting.setting) {
+        return UsageError(kSendConfigCommand, "--set " + setting.error + "; nothing was sent");
+      }
+      settings.push_back(std::move(*setting.setting));
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  const auto file = SingleFileArgument(kSendConfigCommand, rest);
   if (!file) {
     return kExitUsage;
   }
@@ -93,11 +151,60 @@ int RunSendConfig(std::span<const std::string> args) {
     PrintToolMessage(*failure);
     return kExitFailed;
   }
+  ApplySettings(document->Data, settings);
+  if (LeavesNoCaller(document->Data, settings) && !parsed->yes) {
+    PrintToolMessage(kNoCallersQuestion);
+    return UsageError(kSendConfigCommand, "\"numeri\" left empty without --yes; nothing was sent");
+  }
+
   DeviceRun run(kSendConfigCommand, *parsed, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }
-  return run.Finish(OnSendConfig(run.Session(), document->Data, document->Text));
+  const Outcome sent = OnSendConfig(run.Session(), document->Data, document->Text);
+  if (sent != Outcome::Done || !verify) {
+    return run.Finish(sent);
+  }
+  ConfigData stored;
+  const Outcome read = ReadDeviceConfig(run, stored);
+  if (read != Outcome::Done) {
+    return run.Finish(read);
+  }
+  const int exitCode = run.Finish(read);
+  const auto differences = Differences(AsStored(document->Data), stored);
+  for (const FieldDifference& difference : differences) {
+    std::cerr << "tavio-cli send-config: verify: " << difference.key << ": sent \""
+              << WideToUtf8(difference.left) << "\", read \"" << WideToUtf8(difference.right)
+              << "\"\n";
+  }
+  return differences.empty() ? exitCode : kExitFailed;
+}
+
+int RunDiff(std::span<const std::string> args) {
+  const auto parsed = ParseDeviceArgs(kDiffCommand, args, false);
+  if (!parsed) {
+    return kExitUsage;
+  }
+  OpenedFileArgument opened = OpenFileArgument(kDiffCommand, parsed->rest);
+  if (!opened.document) {
+    return opened.exitCode;
+  }
+  DeviceRun run(kDiffCommand, *parsed, ExecutableFolder());
+  if (!run.Open()) {
+    return kExitFailed;
+  }
+  ConfigData device;
+  const Outcome read = ReadDeviceConfig(run, device);
+  if (read != Outcome::Done) {
+    return run.Finish(read);
+  }
+  const auto differences = Differences(opened.document->Data, device);
+  for (const FieldDifference& difference : differences) {
+    std::cout << difference.key << '\t' << WideToUtf8(difference.left) << '\t'
+              << WideToUtf8(difference.right) << '\n';
+  }
+  const int exitCode = run.Finish(read);
+  return differences.empty() ? exitCode : kExitFailed;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 namespace tavio {
 
+class LinkTrace;
+
 // Results of the exchanges.
 inline constexpr int kLinkDone = 0;      // the expected text (or the whole file) arrived
 inline constexpr int kLinkNoReply = 1;   // nothing at all arrived within the time-out
@@ -41,6 +43,11 @@ class Link {
   // The last error a person must act on (permission denied, port busy), in
   // plain words; empty when there is none.
   virtual std::string LastError() const { return {}; }
+
+  // Records every chunk written and read, and each operation's result, into
+  // `trace` (not owned; it must outlive its use), or stops when null. A link
+  // that has no wire records nothing.
+  virtual void SetTrace(LinkTrace* trace) { (void)trace; }
 };
 
 }  // namespace tavio

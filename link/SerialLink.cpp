@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "link/LinkTrace.h"
 #include "link/PortMap.h"
 #include "link/ReplyAssembler.h"
 #include "link/SerialPort.h"
@@ -124,6 +125,9 @@ IoStatus SerialLink::Await(ReplyAssembler& reply, Deadline deadline, std::string
     if (const IoStatus status = port_->ReadSome(chunk, deadline, got); status != IoStatus::kDone) {
       return status;
     }
+    if (trace_ != nullptr) {
+      trace_->Received({chunk.data(), got});
+    }
     reply.Feed({chunk.data(), got});
     after.assign(chunk.data() + reply.Taken(), got - reply.Taken());
   }
@@ -143,6 +147,9 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
     return kLinkFailed;
   }
   port_->DiscardInput();
+  if (trace_ != nullptr) {
+    trace_->Sent(command);
+  }
   if (port_->WriteAll(command, After(timeout)) != IoStatus::kDone) {
     PutReply(buffer, length, {});
     return PortLost();
@@ -160,6 +167,9 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   }
 
   // The prompt came: the body, then the final "OK".
+  if (trace_ != nullptr) {
+    trace_->SentBody(*body);
+  }
   if (port_->WriteAll(*body, BodyDeadline(body->size(), baud_, timeout)) != IoStatus::kDone) {
     return PortLost();
   }
@@ -172,25 +182,35 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   return final.Result();
 }
 
+int SerialLink::TracedExchange(std::span<char> buffer, std::int32_t& length,
+                               std::int32_t timeout, std::string_view expected, bool untilFinalOk,
+                               std::optional<std::span<const char>> body) {
+  const int result = Exchange(buffer, length, timeout, expected, untilFinalOk, body);
+  if (trace_ != nullptr) {
+    trace_->Result(result);
+  }
+  return result;
+}
+
 int SerialLink::InviaComando(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                              std::string_view expected) {
-  return Exchange(buffer, length, timeout, expected, false, std::nullopt);
+  return TracedExchange(buffer, length, timeout, expected, false, std::nullopt);
 }
 
 int SerialLink::LeggiFile(std::span<char> buffer, std::int32_t& length, std::int32_t timeout) {
-  return Exchange(buffer, length, timeout, {}, true, std::nullopt);
+  return TracedExchange(buffer, length, timeout, {}, true, std::nullopt);
 }
 
 int SerialLink::InviaFile(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                           std::string_view expected, std::string_view text) {
-  return Exchange(buffer, length, timeout, expected, false,
-                  std::span<const char>(text.data(), text.size()));
+  return TracedExchange(buffer, length, timeout, expected, false,
+                        std::span<const char>(text.data(), text.size()));
 }
 
 int SerialLink::InviaFileBin(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                              std::string_view expected, std::span<const std::uint8_t> data) {
   const std::span<const char> bytes(reinterpret_cast<const char*>(data.data()), data.size());
-  return Exchange(buffer, length, timeout, expected, false, bytes);
+  return TracedExchange(buffer, length, timeout, expected, false, bytes);
 }
 
 }  // namespace tavio

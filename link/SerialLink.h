@@ -37,6 +37,7 @@ class SerialLink final : public Link {
                    std::string_view expected, std::span<const std::uint8_t> data) override;
 
   std::string LastError() const override;
+  void SetTrace(LinkTrace* trace) override { trace_ = trace; }
 
  private:
   // Opens the port named by the last OpenCOM / OpenDevice; a port lost
@@ -49,6 +50,10 @@ class SerialLink final : public Link {
   // complete; `after` is left with what came after its end.
   IoStatus Await(ReplyAssembler& reply, std::chrono::steady_clock::time_point deadline,
                  std::string& after);
+  // Exchange(), with its result traced.
+  int TracedExchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                     std::string_view expected, bool untilFinalOk,
+                     std::optional<std::span<const char>> body);
   // Command, reply; with a body: command, prompt, body, final "OK".
   int Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                std::string_view expected, bool untilFinalOk,
@@ -59,6 +64,7 @@ class SerialLink final : public Link {
   std::string devicePath_;      // the device of the last OpenDevice
   std::uint32_t baud_ = 115200;
   std::string lastError_;
+  LinkTrace* trace_ = nullptr;  // null: not tracing (the usual case, one test a chunk)
 };
 
 }  // namespace tavio

@@ -166,6 +166,16 @@ std::string Device::AtReply(std::string_view line) {
   return std::string(kError);
 }
 
+// A device that keeps something other than what it was sent: the first
+// line loses its last character.
+void Device::AlterFirstLine(std::string& body) {
+  const std::size_t end = body.find_first_of("\r\n");
+  const std::size_t last = end == std::string::npos ? body.size() : end;
+  if (last > 0) {
+    body.erase(last - 1, 1);
+  }
+}
+
 // Arguments of AT#wscript: "NAME",N with an optional ",1".
 std::string Device::StartBody(std::string_view arguments) {
   if (!arguments.starts_with('"')) {
@@ -212,6 +222,9 @@ void Device::TakeBody(std::string_view& bytes, std::vector<Output>& out) {
   if (options_.bodyError) {
     out.push_back({std::string(kError)});
     return;
+  }
+  if (options_.storeAltered.contains(bodyName_)) {
+    AlterFirstLine(body_);
   }
   state_.WriteFile(bodyName_, body_);
   body_.clear();

@@ -34,6 +34,7 @@ class Device {
   bool Disconnected() const { return disconnected_; }
 
  private:
+  static void AlterFirstLine(std::string& body);
   void HandleLine(std::string_view line, std::vector<Output>& out);
   std::string ScriptReply(std::string_view line);
   std::string AtReply(std::string_view line);

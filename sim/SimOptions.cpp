@@ -119,6 +119,11 @@ ParsedOptions ParseSimOptions(std::span<const std::string> args) {
       ok = takeKey(o.errorReply);
     } else if (name == "--garbage") {
       ok = takeKey(o.garbageReply);
+    } else if (name == "--store-altered") {
+      ok = takeValue();
+      if (ok) {
+        o.storeAltered.insert(value);
+      }
     } else if (name == "--input") {
       int v = 0;
       ok = takeNumber(-1000, 1000, v);
@@ -211,6 +216,8 @@ any case: vivo, config, AT, AT#wscript, AT#execscr, ...; repeatable):
   --disconnect-after N  exit (the device disappears) after N bytes of a file
                      body have arrived
   --body-error       answer ERROR instead of OK after a file body
+  --store-altered NAME  store file NAME (e.g. config.txt) with the last
+                     character of its first line dropped, and still answer OK
   --body-timeout MS  give up a file body after MS ms of silence, ERROR
                      (default 10000)
   --exit-with-parent end as on SIGTERM when the process that started it ends

@@ -29,6 +29,8 @@ struct SimOptions {
   std::set<std::string> noReplyOnce;   // --no-reply-once
   std::set<std::string> errorReply;    // --error
   std::set<std::string> garbageReply;  // --garbage
+  // Files (by name, exactly) stored other than sent: --store-altered.
+  std::set<std::string> storeAltered;
 
   // Device values; unset ones come from the state folder or the defaults.
   std::optional<int> input;

@@ -23,6 +23,7 @@ class RecordingLink final : public Link {
   int InviaFileBin(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                    std::string_view expected, std::span<const std::uint8_t> data) override;
   std::string LastError() const override { return link_.LastError(); }
+  void SetTrace(LinkTrace* trace) override { link_.SetTrace(trace); }
 
   // The commands sent so far, oldest first.
   const std::vector<std::string>& Commands() const { return commands_; }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigData.h"
+#include "config/ConfigFields.h"
+
+namespace tavio::cli {
+
+// One --set "KEY=VALUE": the field named by KEY (the configuration file's key
+// without " =", with or without the blank before "=") and its value, white
+// space around it removed as reading the file would.
+struct FieldSetting {
+  const ConfigField* field = nullptr;
+  std::wstring value;
+};
+
+// The setting in `text` (UTF-8), or the reason it is refused: an unknown key,
+// or a value the configuration dialog would refuse (its own message). An
+// empty caller list is accepted here; see NeedsNoCallersAnswer.
+struct ParsedSetting {
+  std::optional<FieldSetting> setting;
+  std::string error;  // UTF-8
+};
+ParsedSetting ParseFieldSetting(std::string_view text);
+
+// Applies the settings in order (a later one for the same key wins).
+void ApplySettings(ConfigData& data, const std::vector<FieldSetting>& settings);
+
+// True when the settings leave no enabled caller, which the dialog asks about.
+bool LeavesNoCaller(const ConfigData& data, const std::vector<FieldSetting>& settings);
+
+// One field that differs between two configurations.
+struct FieldDifference {
+  std::string_view key;  // "codice POD" (without " =")
+  std::wstring left;
+  std::wstring right;
+};
+std::vector<FieldDifference> Differences(const ConfigData& left, const ConfigData& right);
+
+// `data` as the device keeps it once sent: written as configuration text and
+// read back (outer blanks go, characters outside the code page become "?").
+ConfigData AsStored(const ConfigData& data);
+
+// The key of `field` without its " =".
+std::string_view BareKey(const ConfigField& field);
+
+}  // namespace tavio::cli

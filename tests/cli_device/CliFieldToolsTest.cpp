@@ -1,0 +1,273 @@
+// tavio-cli's tools for the field against tavio-sim: the communication trace,
+// send-config --set / --verify, and diff.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/ConfigData.h"
+#include "config/ConfigText.h"
+#include "link/LinkTrace.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string ConfigTextOf(const ConfigData& data) {
+  ConfigText text;
+  FormatConfigText(data, text);
+  return std::string(text.Text());
+}
+
+ConfigData Defaults() {
+  ConfigData data;
+  SetDefaults(data);
+  return data;
+}
+
+std::string Escaped(std::string_view bytes) {
+  return EscapeTraceBytes({bytes.data(), bytes.size()});
+}
+
+// A trace line without its time; consecutive RX chunks joined into one, as
+// how the bytes were cut into reads depends on the machine.
+struct TraceEntry {
+  std::string direction;
+  std::string bytes;
+  friend bool operator==(const TraceEntry&, const TraceEntry&) = default;
+};
+void PrintTo(const TraceEntry& entry, std::ostream* out) {
+  *out << entry.direction << " " << entry.bytes;
+}
+
+class CliFieldTools : public ::testing::Test {
+ protected:
+  CliResult Run(const std::vector<std::string>& args) {
+    std::string command = ShellQuoted(TAVIO_CLI_PATH);
+    for (const std::string& arg : args) {
+      command += " " + ShellQuoted(arg);
+    }
+    const fs::path out = scratch.Path() / "out";
+    const fs::path err = scratch.Path() / "err";
+    command += " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string()) + " </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+  }
+
+  fs::path StateWith(const ConfigData& config) {
+    const fs::path state = scratch.Path() / "state";
+    fs::create_directories(state);
+    std::ofstream(state / "config.txt", std::ios::binary) << ConfigTextOf(config);
+    return state;
+  }
+
+  fs::path FileWith(const ConfigData& config, const std::string& name = "config.txt") {
+    const fs::path file = scratch.Path() / name;
+    std::ofstream(file, std::ios::binary) << ConfigTextOf(config);
+    return file;
+  }
+
+  // The trace's lines, each checked for its form and its time.
+  std::vector<TraceEntry> ReadTrace(const fs::path& path) {
+    std::vector<TraceEntry> entries;
+    std::istringstream lines(ReadBytes(path));
+    const std::regex form(R"( *(\d+)\.(\d{3}) (TX|RX|RESULT) (.*))");
+    double lastMs = 0;
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch match;
+      EXPECT_TRUE(std::regex_match(line, match, form)) << line;
+      if (match.empty()) {
+        continue;
+      }
+      const double ms = std::stod(match[1].str() + "." + match[2].str());
+      EXPECT_GE(ms, lastMs) << line;
+      lastMs = ms;
+      if (match[3] == "RX" && !entries.empty() && entries.back().direction == "RX") {
+        entries.back().bytes += match[4];
+      } else {
+        entries.push_back({match[3], match[4]});
+      }
+    }
+    return entries;
+  }
+
+  TempDir scratch{"tavio-cli-field"};
+};
+
+TEST_F(CliFieldTools, TheTraceOfAReadConfigHoldsItsExactExchange) {
+  ConfigData device = Defaults();
+  device.PodCode = L"IT001E99887766";
+  SimProcess sim(SimProcess::Settings{.args = {}, .stateDir = StateWith(device)});
+  const fs::path trace = scratch.Path() / "trace.txt";
+  std::ofstream(trace) << "an older trace, replaced\n";
+
+  const CliResult read =
+      Run({"read-config", "--device", sim.DevicePath(), "--trace", trace.string()});
+
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  const std::vector<TraceEntry> expected{
+      {"TX", "vivo\\r"},
+      {"RX", "OK\\r\\n"},
+      {"RESULT", "0"},
+      {"TX", "config\\r"},
+      {"RX", Escaped(ConfigTextOf(device) + "OK\r\n")},
+      {"RESULT", "0"},
+  };
+  EXPECT_EQ(ReadTrace(trace), expected);
+}
+
+TEST_F(CliFieldTools, TheTraceShowsAFileBodyByItsEndsOrWholeWhenAsked) {
+  SimProcess sim;
+  ConfigData config = Defaults();
+  config.PodCode = L"IT001E00012345";
+  const fs::path file = FileWith(config);
+  const std::string text = ConfigTextOf(config);
+  const std::string bodyLine = "[" + std::to_string(text.size()) + " bytes] ";
+
+  const fs::path shortTrace = scratch.Path() / "short.txt";
+  ASSERT_EQ(Run({"send-config", "--device", sim.DevicePath(), "--trace", shortTrace.string(),
+                 file.string()})
+                .exitCode,
+            0);
+  const fs::path fullTrace = scratch.Path() / "full.txt";
+  ASSERT_EQ(Run({"send-config", "--device", sim.DevicePath(), "--trace", fullTrace.string(),
+                 "--trace-bodies", file.string()})
+                .exitCode,
+            0);
+
+  const TraceEntry summarized{"TX", bodyLine + Escaped(text.substr(0, 16)) + " ... " +
+                                        Escaped(text.substr(text.size() - 16))};
+  const TraceEntry whole{"TX", bodyLine + Escaped(text)};
+  const auto shortEntries = ReadTrace(shortTrace);
+  const auto fullEntries = ReadTrace(fullTrace);
+  EXPECT_NE(std::find(shortEntries.begin(), shortEntries.end(), summarized), shortEntries.end());
+  EXPECT_NE(std::find(fullEntries.begin(), fullEntries.end(), whole), fullEntries.end());
+  // Every operation's result is a line of its own: mode step, file, script start.
+  EXPECT_EQ(std::count(fullEntries.begin(), fullEntries.end(), TraceEntry{"RESULT", "0"}), 5);
+}
+
+TEST_F(CliFieldTools, SetChangesExactlyTheNamedFieldsOnTheDevice) {
+  SimProcess sim;
+  ConfigData file = Defaults();
+  file.PodCode = L"IT001E11111111";
+  file.Callers = L"3330000000";
+  const fs::path path = FileWith(file);
+
+  const CliResult sent = Run({"send-config", "--device", sim.DevicePath(), path.string(), "--set",
+                              "codice POD=IT001E00012345", "--set",
+                              "numeri =3331234567;3337654321", "--set", "case=0", "--verify"});
+
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  ConfigData expected = file;
+  expected.PodCode = L"IT001E00012345";
+  expected.Callers = L"3331234567;3337654321";
+  expected.CaseSensitive = L"0";
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(expected));
+  EXPECT_EQ(ReadBytes(path), ConfigTextOf(file)) << "the file itself is left alone";
+}
+
+TEST_F(CliFieldTools, VerifyCatchesADeviceThatStoresSomethingElse) {
+  SimProcess sim({"--store-altered", "config.txt"});
+  const fs::path path = FileWith(Defaults());
+
+  const CliResult sent = Run({"send-config", "--device", sim.DevicePath(), path.string(), "--set",
+                              "codice POD=IT001E00012345", "--verify"});
+
+  EXPECT_EQ(sent.exitCode, 1);
+  EXPECT_EQ(sent.err,
+            "tavio-cli send-config: verify: codice POD: sent \"IT001E00012345\", read "
+            "\"IT001E0001234\"\n");
+}
+
+TEST_F(CliFieldTools, DiffReportsTheFieldsThatDiffer) {
+  ConfigData device = Defaults();
+  device.PodCode = L"IT001E99887766";
+  SimProcess sim(SimProcess::Settings{.args = {}, .stateDir = StateWith(device)});
+
+  const CliResult same = Run({"diff", "--device", sim.DevicePath(), FileWith(device).string()});
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+
+  ConfigData file = device;
+  file.ResetCommand = L"AZZERA $POD";
+  const CliResult differs =
+      Run({"diff", "--device", sim.DevicePath(), FileWith(file, "altro.txt").string()});
+  EXPECT_EQ(differs.exitCode, 1) << differs.err;
+  EXPECT_EQ(differs.out, "comando reset\tAZZERA $POD\tRESET utenza $POD\n");
+
+  sim.Kill();
+  const CliResult failed = Run({"diff", "--device", sim.DevicePath(), FileWith(file).string()});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.out, "");
+}
+
+TEST_F(CliFieldTools, BadKeysAndValuesSendNothing) {
+  SimProcess sim;
+  const std::string before = sim.ReadStateFile("config.txt");
+  const fs::path path = FileWith(Defaults());
+  const struct {
+    std::vector<std::string> sets;
+    std::string message;
+  } cases[] = {
+      {{"codice=IT001"}, "unknown key \"codice\""},
+      {{"codice POD IT001"}, "is not KEY=VALUE"},
+      {{"codice POD="}, "codice POD: Errore dato POD"},
+      {{"codice POD=IT001E000123456789"}, "codice POD: Non immettere più di 15 caratteri."},
+      {{"numeri=333A"}, "numeri: Chiamante abilitato non valido: 333A"},
+      {{"numeri=1;2;3;4;5;6;7;8;9;10;11"}, "Non inserire più di 10 chiamanti abilitati"},
+      {{"stato=si"}, "stato: Valore non valido"},
+      {{"codice POD=IT001", "comando reset="}, "comando reset: Errore messaggio Comando Reset"},
+      {{"numeri="}, "Nessun chiamante abilitato."},
+  };
+  for (const auto& c : cases) {
+    const fs::path trace = scratch.Path() / "trace.txt";
+    std::vector<std::string> args{"send-config", "--device", sim.DevicePath(),
+                                  "--trace",     trace.string(), path.string()};
+    for (const std::string& set : c.sets) {
+      args.insert(args.end(), {"--set", set});
+    }
+    const CliResult refused = Run(args);
+    EXPECT_EQ(refused.exitCode, 2) << c.message;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(trace)) << c.message << ": the device was opened";
+  }
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), before);
+
+  // The dialog's question about no callers is answered by --yes.
+  const CliResult yes = Run({"send-config", "--device", sim.DevicePath(), "--yes", path.string(),
+                             "--set", "numeri="});
+  EXPECT_EQ(yes.exitCode, 0) << yes.err;
+}
+
+}  // namespace
+}  // namespace tavio::test
