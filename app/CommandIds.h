@@ -19,6 +19,8 @@ enum CommandId : unsigned {
   kCmdFactoryDefaults = 32787,
   kCmdDeviceInfo = 32789,
   kCmdFirmwareUpdate = 32791,
+  // Added on top of the original commands, numbered past them.
+  kCmdViewTrace = 32800,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
   kCmdViewToolbar = 59392,

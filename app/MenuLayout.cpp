@@ -42,6 +42,7 @@ constexpr std::array kCommunicationMenu{
 constexpr std::array kViewMenu{
     MenuItem{L"&Barra degli strumenti", kCmdViewToolbar},
     MenuItem{L"&Barra di stato", kCmdViewStatusBar},
+    MenuItem{L"Traccia comunicazione", kCmdViewTrace},
 };
 
 constexpr std::array kHelpMenu{

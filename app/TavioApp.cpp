@@ -16,11 +16,13 @@
 #include "app/ProgramName.h"
 #include "app/QtText.h"
 #include "app/TaskbarIdentity.h"
+#include "app/Traccia.h"
 #include "config/CodePage.h"
 #include "config/PathText.h"
 #include "config/ToolSettings.h"
 #include "link/DeviceExchange.h"
 #include "link/Link.h"
+#include "link/LinkTrace.h"
 #include "operations/CommandLog.h"
 #include "operations/DeviceInfo.h"
 #include "operations/DeviceSession.h"
@@ -36,7 +38,7 @@ namespace {
 
 constexpr std::uint32_t kBaudRate = 115200;
 
-constexpr std::array<CommandEntry<CTavioApp>, 16> kCommandTable{{
+constexpr std::array<CommandEntry<CTavioApp>, 17> kCommandTable{{
     {kCmdFileNew, &CTavioApp::OnFileNew},
     {kCmdFileOpen, &CTavioApp::OnFileOpen},
     {kCmdFileSave, &CTavioApp::OnFileSave},
@@ -53,6 +55,7 @@ constexpr std::array<CommandEntry<CTavioApp>, 16> kCommandTable{{
     {kCmdClearLog, &CTavioApp::OnClearLog},
     {kCmdFirmwareUpdate, &CTavioApp::OnFirmwareUpdate},
     {kCmdAppAbout, &CTavioApp::OnAppAbout},
+    {kCmdViewTrace, &CTavioApp::OnViewTrace},
 }};
 
 }  // namespace
@@ -65,6 +68,10 @@ CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
 }
 
 CTavioApp::~CTavioApp() {
+  // The link outlives the application: it must stop writing into the window first.
+  link_.SetTrace(nullptr);
+  linkTrace_.reset();
+  traceWindow_.reset();
   // The busy box may be a child of the main window: let it go first.
   frontEnd_.DestroyBusyBox();
   frontEnd_.SetOwner(BusyOwner::MainWindow, nullptr);
@@ -89,6 +96,11 @@ bool CTavioApp::InitInstance() {
   frontEnd_.SetProgramName(ProgramName);
   session_ = std::make_unique<DeviceSession>(link_, frontEnd_, clock_, ProgramName, ProgramFolder);
   frontEnd_.SetProgramFolder(ProgramFolder);
+  // The trace runs from the start, so that it already holds what went wrong
+  // when the operator opens it.
+  traceWindow_ = std::make_unique<CTraccia>(frontEnd_, ProgramName, environment_.runFileDialog);
+  linkTrace_ = std::make_unique<LinkTrace>(*traceWindow_, false);
+  link_.SetTrace(linkTrace_.get());
   // While one device operation runs, the others are refused, visibly.
   frontEnd_.SetDeviceOperationHandler(
       [this](bool running) { EnableDeviceCommands(*mainFrame_, !running); });
@@ -280,6 +292,10 @@ void CTavioApp::OnFirmwareUpdate() {
 void CTavioApp::OnAppAbout() {
   CAboutDlg dialog;
   dialog.exec();
+}
+
+void CTavioApp::OnViewTrace() {
+  traceWindow_->Open();
 }
 
 }  // namespace tavio

@@ -17,6 +17,8 @@ class CMainFrame;
 class DeviceExchange;
 class DeviceSession;
 class Link;
+class LinkTrace;
+class CTraccia;
 
 // The application: its start-up, the main window, the configuration being
 // worked on, and the handlers of every command of the tool's own.
@@ -77,6 +79,9 @@ class CTavioApp final : public CommandTarget {
   void OnFirmwareUpdate();
   // ? menu.
   void OnAppAbout();
+  // Visualizza menu: the communication trace window.
+  void OnViewTrace();
+  CTraccia* TraceWindow() const { return traceWindow_.get(); }
 
  private:
   void InstallItalianTranslation();
@@ -98,6 +103,8 @@ class CTavioApp final : public CommandTarget {
   // The exchange with the device and the buffers that live for the whole run.
   std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<CMainFrame> mainFrame_;
+  std::unique_ptr<CTraccia> traceWindow_;
+  std::unique_ptr<LinkTrace> linkTrace_;
   int exitCode_ = 0;
 };
 

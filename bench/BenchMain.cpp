@@ -51,6 +51,7 @@ constexpr double kUploadTolerance = 0.03;
 constexpr double kCpuShareTarget = 0.02;
 constexpr double kStartTargetMs = 400;
 constexpr double kPeakTargetMiB = 80;
+constexpr double kTraceCostTargetMs = 1;
 
 struct Row {
   std::string label;
@@ -140,9 +141,10 @@ class Bench {
       LineRelay line(sim.DevicePath());
       std::vector<std::string> argv{Exe("tavio-cli")};
       for (const std::string& arg : row.cli) {
-        argv.push_back(Fill(
-            Fill(Fill(arg, "{config}", config_.string()), "{fwbig}", (work_ / "fwbig").string()),
-            "{fw}", (work_ / "fw").string()));
+        argv.push_back(Fill(Fill(Fill(Fill(arg, "{config}", config_.string()), "{fwbig}",
+                                      (work_ / "fwbig").string()),
+                                 "{fw}", (work_ / "fw").string()),
+                            "{trace}", (work_ / "trace.txt").string()));
       }
       argv.insert(argv.end(), {"--device", line.ToolSidePath()});
       const Measured m = Run(argv, {}, 600);
@@ -381,6 +383,32 @@ int main(int argc, char** argv) {
               << " | " << Fixed(f.cpuMs) << " | " << target << " | " << (met ? "yes" : "NO")
               << " |\n"
               << std::flush;
+  }
+
+  // The communication trace: a read-config with it off and on, many runs of
+  // each, so that the difference stands out of the line's own spread.
+  if (only == nullptr || std::string("trace").find(only) != std::string::npos) {
+    const int traceRuns = 4 * runs;
+    const Figures off =
+        bench.Measure({"read-config", {"read-config"}, {}, kEnsure, 1, 2, traceRuns});
+    const Figures on = bench.Measure({"read-config --trace",
+                                      {"read-config", "--trace", "{trace}"},
+                                      {},
+                                      kEnsure,
+                                      1,
+                                      2,
+                                      traceRuns});
+    const double costMs = on.wallMs - off.wallMs;
+    const bool met = costMs <= kTraceCostTargetMs && off.allSucceeded && on.allSucceeded;
+    allMet = allMet && met;
+    std::cout
+        << "\n| Communication trace, read-config | Runs | Median wall off (ms) | Median wall on "
+           "(ms) | Cost (ms) | CPU off / on (ms) | Target | Met |\n"
+           "|---|---:|---:|---:|---:|---|---|---|\n"
+        << "| --trace FILE | " << traceRuns << " | " << Fixed(off.wallMs, 2) << " | "
+        << Fixed(on.wallMs, 2) << " | " << Fixed(costMs, 2) << " | " << Fixed(off.cpuMs, 2) << " / "
+        << Fixed(on.cpuMs, 2) << " | cost <= " << Fixed(kTraceCostTargetMs, 0) << " ms | "
+        << (met ? "yes" : "NO") << " |\n";
   }
 
   std::cout

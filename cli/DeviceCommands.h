@@ -31,13 +31,13 @@ struct DeviceArgs {
 
 // The help lines of those options, a literal so that each command's help can
 // end with it by concatenation.
-#define TAVIO_DEVICE_OPTIONS_HELP                                                           \
-  "\n\nDevice options:\n"                                                                   \
-  "  --port N       the device on COMN (see 'tavio-cli ports')\n"                           \
-  "  --device PATH  the device node PATH\n"                                                 \
-  "                 without either: the port stored in the settings, as the desktop tool\n" \
-  "  --verbose      the busy texts on standard error as the exchange goes on\n"             \
-  "  --trace FILE   every chunk sent and received, with times, into FILE (replaced)\n"      \
+#define TAVIO_DEVICE_OPTIONS_HELP                                                             \
+  "\n\nDevice options:\n"                                                                     \
+  "  --port N       the device on COMN (see 'tavio-cli ports')\n"                             \
+  "  --device PATH  the device node PATH\n"                                                   \
+  "                 without either: the port stored in the settings, as the desktop tool\n"   \
+  "  --verbose      the busy texts on standard error as the exchange goes on\n"               \
+  "  --trace FILE   every chunk sent and received, with times, into FILE (replaced)\n"        \
   "  --trace-bodies with --trace: file bodies in full, not only their first and last bytes\n" \
   "Results and success messages go to standard output, error messages to standard error."
 

@@ -182,8 +182,8 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   return final.Result();
 }
 
-int SerialLink::TracedExchange(std::span<char> buffer, std::int32_t& length,
-                               std::int32_t timeout, std::string_view expected, bool untilFinalOk,
+int SerialLink::TracedExchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
+                               std::string_view expected, bool untilFinalOk,
                                std::optional<std::span<const char>> body) {
   const int result = Exchange(buffer, length, timeout, expected, untilFinalOk, body);
   if (trace_ != nullptr) {

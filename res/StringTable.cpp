@@ -33,6 +33,7 @@ constexpr std::array kStrings{
     Entry{32787, L"Imposta il Tavio con i dati di fabbrica"},
     Entry{32789, L"Legge informazioni identificative dal Tavio"},
     Entry{32791, L"Aggiorna il firmware dell'apparecchiatura"},
+    Entry{32800, L"Mostra i dati scambiati con il Tavio, man mano che passano"},
     Entry{57344, L"Tavio"},
     Entry{57345, L"Pronto"},
     Entry{57664,

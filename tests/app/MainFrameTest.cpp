@@ -62,6 +62,8 @@ const Row kExpectedMenu[] = {
      "Aggiorna il firmware dell'apparecchiatura"},
     {"&Visualizza", "&Barra degli strumenti", 59392, "Mostra o nasconde la barra degli strumenti."},
     {"&Visualizza", "&Barra di stato", 59393, "Mostra o nasconde la barra di stato."},
+    {"&Visualizza", "Traccia comunicazione", 32800,
+     "Mostra i dati scambiati con il Tavio, man mano che passano"},
     {"&?", "&Informazioni su Tavio...", 57664,
      "Visualizza informazioni sul programma, il numero di versione e il copyright."},
 };

@@ -94,7 +94,9 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs) {
       programFolder_.Path() / "tavio",
       [this] { return std::optional<std::filesystem::path>(documentsFolder_.Path()); },
       PortScan{[](int) { return false; }, [](int) { return std::optional<std::string>(); }},
-      [](QFileDialog&) { return static_cast<int>(QDialog::Rejected); },
+      [this](QFileDialog& dialog) {
+        return fileDialog_ ? fileDialog_(dialog) : static_cast<int>(QDialog::Rejected);
+      },
   };
   app_ = std::make_unique<CTavioApp>(link_, std::move(environment));
   UseTestAnswers();

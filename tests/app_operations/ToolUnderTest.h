@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -65,6 +66,9 @@ class ToolUnderTest {
 
   const std::vector<BusySighting>& BusyBoxes() const { return busyBoxes_; }
 
+  // How the file dialogs are answered from now on (cancelled by default).
+  void OnFileDialog(std::function<int(QFileDialog&)> answer) { fileDialog_ = std::move(answer); }
+
   // A value of the simulator's state.txt ("mode", "relay" ...).
   std::string SimState(const std::string& key) const;
 
@@ -80,6 +84,7 @@ class ToolUnderTest {
   std::deque<int> answers_;
   std::vector<MessageBoxRequest> messages_;
   std::function<void(const MessageBoxRequest&)> messageWatcher_;
+  std::function<int(QFileDialog&)> fileDialog_;
   std::vector<BusySighting> busyBoxes_;
   std::unique_ptr<QObject> busyWatcher_;
 };

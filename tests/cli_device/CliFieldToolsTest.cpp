@@ -184,8 +184,8 @@ TEST_F(CliFieldTools, SetChangesExactlyTheNamedFieldsOnTheDevice) {
   const fs::path path = FileWith(file);
 
   const CliResult sent = Run({"send-config", "--device", sim.DevicePath(), path.string(), "--set",
-                              "codice POD=IT001E00012345", "--set",
-                              "numeri =3331234567;3337654321", "--set", "case=0", "--verify"});
+                              "codice POD=IT001E00012345", "--set", "numeri =3331234567;3337654321",
+                              "--set", "case=0", "--verify"});
 
   EXPECT_EQ(sent.exitCode, 0) << sent.err;
   ConfigData expected = file;
@@ -251,7 +251,7 @@ TEST_F(CliFieldTools, BadKeysAndValuesSendNothing) {
   };
   for (const auto& c : cases) {
     const fs::path trace = scratch.Path() / "trace.txt";
-    std::vector<std::string> args{"send-config", "--device", sim.DevicePath(),
+    std::vector<std::string> args{"send-config", "--device",     sim.DevicePath(),
                                   "--trace",     trace.string(), path.string()};
     for (const std::string& set : c.sets) {
       args.insert(args.end(), {"--set", set});
@@ -264,8 +264,8 @@ TEST_F(CliFieldTools, BadKeysAndValuesSendNothing) {
   EXPECT_EQ(sim.ReadStateFile("config.txt"), before);
 
   // The dialog's question about no callers is answered by --yes.
-  const CliResult yes = Run({"send-config", "--device", sim.DevicePath(), "--yes", path.string(),
-                             "--set", "numeri="});
+  const CliResult yes = Run(
+      {"send-config", "--device", sim.DevicePath(), "--yes", path.string(), "--set", "numeri="});
   EXPECT_EQ(yes.exitCode, 0) << yes.err;
 }
 
