@@ -3,6 +3,7 @@
 
 #include "cli/DeviceCommands.h"
 #include "config/CodePage.h"
+#include "operations/StatusCsv.h"
 #include "operations/TestMode.h"
 
 namespace tavio::cli {
@@ -13,12 +14,15 @@ int RunRelay(std::span<const std::string> args);
 
 const Command kStatusCommand{
     .name = "status",
-    .synopsis = "status [DEVICE OPTIONS] [--passes N]",
+    .synopsis = "status [DEVICE OPTIONS] [--passes N] [--csv]",
     .summary = "Read the device's input, relay output, operator and signal level.",
     .help =
         "Enters test mode as \"Modalità di test\" does and runs N reading passes (default 1)\n"
         "with the pauses of its loop. After each pass prints the four fields with the labels\n"
-        "of the test-mode dialog and the counter line \"Cont = <n>\". A query that fails twice\n"
+        "of the test-mode dialog and the counter line \"Cont = <n>\". With --csv prints instead\n"
+        "a header line and one comma-separated line per pass, as the test-mode dialog's\n"
+        "\"Salva CSV\" writes them: time (ISO 8601, UTC), input, output, operator, rssi and ber\n"
+        "of +CSQ, dBm (an absent value empty). A query that fails twice\n"
         "ends the command with its error text on stderr (Retry/Cancel answered Cancel).\n"
         "Exit codes: 0 all passes read, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
@@ -42,22 +46,36 @@ const CommandRegistration kRelayRegistration(kRelayCommand);
 // Prints each completed pass and asks for the stop after the last one.
 class PassPrinter final : public TestModeView {
  public:
-  PassPrinter(TestMode& testMode, int passes) : testMode_(testMode), passes_(passes) {}
+  PassPrinter(TestMode& testMode, int passes, bool csv)
+      : testMode_(testMode), passes_(passes), csv_(csv) {
+    if (csv_) {
+      std::cout << StatusCsvHeader() << std::endl;
+    }
+  }
+
+  void AddReading(const StatusReading& reading) override {
+    if (csv_) {
+      std::cout << FormatStatusCsvLine(reading) << std::endl;
+    }
+  }
 
   void Refresh(const TestModeFields& f) override {
     if (f.m_cycleCount == printed_ || f.m_cycleCount == 0) {
       return;  // a field of the running pass, or the status line
     }
     printed_ = f.m_cycleCount;
+    if (printed_ >= passes_) {
+      testMode_.OnStopReading();
+    }
+    if (csv_) {
+      return;  // the pass's line comes with its reading
+    }
     std::cout << (printed_ > 1 ? "\n" : "") << "Ingresso digitale: " << WideToUtf8(f.m_input)
               << "\n"
               << "Comando relè uscita: " << WideToUtf8(f.m_output) << "\n"
               << "Gestore: " << WideToUtf8(f.m_operator) << "\n"
               << "Livello segnale:" << WideToUtf8(f.m_signal) << "\n"
               << WideToUtf8(f.m_status) << std::endl;
-    if (printed_ >= passes_) {
-      testMode_.OnStopReading();
-    }
   }
   void ShowState(TestModeState) override {}
   void Close() override {}
@@ -65,6 +83,7 @@ class PassPrinter final : public TestModeView {
  private:
   TestMode& testMode_;
   int passes_;
+  bool csv_;
   int printed_ = 0;
 };
 
@@ -74,9 +93,14 @@ int RunStatus(std::span<const std::string> args) {
     return kExitUsage;
   }
   int passes = 1;
+  bool csv = false;
   for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
     const std::string& arg = parsed->rest[i];
     std::optional<int> value;
+    if (arg == "--csv") {
+      csv = true;
+      continue;
+    }
     if (arg == "--passes" && i + 1 < parsed->rest.size()) {
       value = ParseNumber(parsed->rest[++i], 1, 1000000);
     } else if (arg.starts_with("--passes=")) {
@@ -93,8 +117,8 @@ int RunStatus(std::span<const std::string> args) {
   if (!run.Open()) {
     return kExitFailed;
   }
-  run.Front().onTestModeDialog = [passes](TestMode& testMode) {
-    PassPrinter printer(testMode, passes);
+  run.Front().onTestModeDialog = [passes, csv](TestMode& testMode) {
+    PassPrinter printer(testMode, passes, csv);
     testMode.AttachView(printer);
     testMode.OnInitDialog();
     testMode.OnStartReading();

@@ -269,5 +269,26 @@ TEST_F(CliFieldTools, BadKeysAndValuesSendNothing) {
   EXPECT_EQ(yes.exitCode, 0) << yes.err;
 }
 
+TEST_F(CliFieldTools, StatusCsvPrintsAHeaderAndOneLinePerReading) {
+  SimProcess sim({"--input", "1", "--output", "0", "--operator", "I TIM, Rete", "--csq", "17,3"});
+
+  const CliResult status = Run({"status", "--device", sim.DevicePath(), "--passes", "2", "--csv"});
+
+  ASSERT_EQ(status.exitCode, 0) << status.err;
+  std::istringstream lines(status.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "time,input,output,operator,rssi,ber,dBm");
+  const std::regex reading(
+      R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,ALTO,ASSENTE,"I TIM, Rete",17,3,-79)");
+  int readings = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(std::regex_match(line, reading)) << line;
+    ++readings;
+  }
+  EXPECT_EQ(readings, 2);
+  EXPECT_EQ(status.err, "");
+}
+
 }  // namespace
 }  // namespace tavio::test
