@@ -388,16 +388,27 @@ int main(int argc, char** argv) {
   // The communication trace: a read-config with it off and on, many runs of
   // each, so that the difference stands out of the line's own spread.
   if (only == nullptr || std::string("trace").find(only) != std::string::npos) {
+    // Off and on alternate, so that a change in the machine's load meets both alike.
     const int traceRuns = 4 * runs;
-    const Figures off =
-        bench.Measure({"read-config", {"read-config"}, {}, kEnsure, 1, 2, traceRuns});
-    const Figures on = bench.Measure({"read-config --trace",
-                                      {"read-config", "--trace", "{trace}"},
-                                      {},
-                                      kEnsure,
-                                      1,
-                                      2,
-                                      traceRuns});
+    const Row offRow{"read-config", {"read-config"}, {}, kEnsure, 1, 2, 1};
+    const Row onRow{
+        "read-config --trace", {"read-config", "--trace", "{trace}"}, {}, kEnsure, 1, 2, 1};
+    std::vector<double> offWalls, onWalls, offCpus, onCpus;
+    Figures off, on;
+    for (int run = 0; run < traceRuns; ++run) {
+      const Figures offRun = bench.Measure(offRow);
+      const Figures onRun = bench.Measure(onRow);
+      offWalls.push_back(offRun.wallMs);
+      onWalls.push_back(onRun.wallMs);
+      offCpus.push_back(offRun.cpuMs);
+      onCpus.push_back(onRun.cpuMs);
+      off.allSucceeded = off.allSucceeded && offRun.allSucceeded;
+      on.allSucceeded = on.allSucceeded && onRun.allSucceeded;
+    }
+    off.wallMs = Median(offWalls);
+    on.wallMs = Median(onWalls);
+    off.cpuMs = Median(offCpus);
+    on.cpuMs = Median(onCpus);
     const double costMs = on.wallMs - off.wallMs;
     const bool met = costMs <= kTraceCostTargetMs && off.allSucceeded && on.allSucceeded;
     allMet = allMet && met;
