@@ -4,10 +4,13 @@
 # checked in the simulator's state folder. Exit 77 (skipped) when Wine or the
 # native simulator is not there.
 #
-#   cli-device.sh CLI.exe PORT_TESTS.exe WINE_RUN WINEPREFIX NATIVE_SIM
+# DESKTOP_TESTS.exe, when given, checks the desktop tool's port dialog,
+# settings and link the same way (offscreen).
+#
+#   cli-device.sh CLI.exe PORT_TESTS.exe WINE_RUN WINEPREFIX NATIVE_SIM [DESKTOP_TESTS.exe]
 set -euo pipefail
 
-cli=$1 port_tests=$2 wine_run=$3 prefix=$4 sim=${5:-}
+cli=$1 port_tests=$2 wine_run=$3 prefix=$4 sim=${5:-} desktop_tests=${6:-}
 if [ -z "$sim" ] || [ ! -x "$sim" ]; then
   echo "SKIPPED: no native tavio-sim given (scripts/test-windows configures -DTAVIO_HOST_SIM)"
   exit 77
@@ -201,6 +204,14 @@ rc=0
 (cd "$work" && TAVIO_TEST_COM=$com TAVIO_TEST_ABSENT_COM=$absent_com \
   timeout 120 "$wine_run" "$port_tests") || rc=$?
 [ "$rc" -eq 0 ] || fail "port tests: exit $rc"
+
+if [ -n "$desktop_tests" ]; then
+  echo "== the desktop tool: port dialog, registry, device information"
+  rc=0
+  (cd "$work" && TAVIO_TEST_COM=$com TAVIO_TEST_ABSENT_COM=$absent_com QT_QPA_PLATFORM=offscreen \
+    timeout 120 "$wine_run" "$desktop_tests") || rc=$?
+  [ "$rc" -eq 0 ] || fail "desktop tests: exit $rc"
+fi
 
 stop_sim
 if [ "$failures" -ne 0 ]; then

@@ -1,0 +1,79 @@
+; The Windows installer of Tavio, built by scripts/package --windows:
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.11 -DSTAGE=<installed tree>
+;            -DFILES=<uninstall list> -DICON=<tavio.ico> -DOUTFILE=<setup.exe> tavio.nsi
+; Installs for the current user, without administrator rights, so that the
+; technician can put new firmware files into the program folder.
+; A 64-bit installer for a 64-bit program (it also runs where Windows, or Wine,
+; has no 32-bit layer).
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!include "MUI2.nsh"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavio"
+
+Name "Tavio ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Tavio"
+; A new version goes where the last one was.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "Tavio ${VERSION}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_TITLE "Installazione di Tavio completata"
+!define MUI_FINISHPAGE_TEXT "Tavio è installato in:$\r$\n$INSTDIR$\r$\n$\r$\nPer aggiornare il firmware del dispositivo copiate in questa cartella i cinque file unit_f.pyo, unit_io.pyo, unit_sms.pyo, unit_gsm.pyo e unit_run.pyo, poi usate Comunicazione > Aggiornamento firmware."
+!define MUI_FINISHPAGE_RUN "$INSTDIR\tavio.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Avvia Tavio"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README-firmware.txt"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Leggi le note sui file del firmware"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Italian"
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductName" "Tavio"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "CompanyName" "Melk"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "FileDescription" "Installazione di Tavio ${VERSION}"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "© Melk"
+
+Section "Tavio"
+  SetShellVarContext current
+  SetOutPath "$INSTDIR"
+  File /r "${STAGE}/*"
+  WriteUninstaller "$INSTDIR\Disinstalla Tavio.exe"
+  CreateShortCut "$SMPROGRAMS\Tavio.lnk" "$INSTDIR\tavio.exe" "" "$INSTDIR\tavio.exe" 0
+
+  ; "Installazione applicazioni", for this user.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavio"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Melk"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tavio.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Disinstalla Tavio.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Disinstalla Tavio.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext current
+  ; Exactly the files installed: firmware files put into the folder stay,
+  ; and with them the folder.
+  !include "${FILES}"
+  Delete "$INSTDIR\Disinstalla Tavio.exe"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\Tavio.lnk"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
