@@ -13,6 +13,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/cross/wine-run.in ${CMAKE_BINARY_DIR}/w
                @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+# The C++ runtime DLLs, for builds that link it dynamically (the desktop
+# tool's build adds Qt's folder).
+include(${CMAKE_CURRENT_LIST_DIR}/MingwRuntime.cmake)
+tavio_mingw_runtime_dlls(tavio_runtime_dlls tavio_runtime_dirs)
+tavio_write_wine_path(${tavio_runtime_dirs})
 
 if(NOT DEFINED TAVIO_BUILD_TESTS OR TAVIO_BUILD_TESTS)
   set(TAVIO_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")

@@ -11,39 +11,15 @@
 # In cross builds it also writes wine-path next to wine-run: the folders the
 # build's own programs take those DLLs from when they run under Wine.
 
-# mingw's runtime DLLs, wherever this compiler keeps them.
-set(TAVIO_WINDOWS_RUNTIME_DLLS)
-set(TAVIO_WINDOWS_DLL_DIRS)
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
-    # Not in the compiler's own folders: the sysroot's.
-    find_file(path_${dll} ${dll} PATHS /usr/${CMAKE_LIBRARY_ARCHITECTURE} PATH_SUFFIXES lib bin
-              NO_CACHE)
-    set(path ${path_${dll}})
-  endif()
-  if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "mingw runtime ${dll} not found")
-  endif()
-  get_filename_component(path "${path}" REALPATH)
-  list(APPEND TAVIO_WINDOWS_RUNTIME_DLLS ${path})
-  get_filename_component(folder "${path}" DIRECTORY)
-  list(APPEND TAVIO_WINDOWS_DLL_DIRS ${folder})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/MingwRuntime.cmake)
+tavio_mingw_runtime_dlls(TAVIO_WINDOWS_RUNTIME_DLLS TAVIO_WINDOWS_DLL_DIRS)
 
 get_target_property(TAVIO_QT_CORE_DLL Qt6::Core LOCATION)
 get_filename_component(TAVIO_QT_BIN_DIR "${TAVIO_QT_CORE_DLL}" DIRECTORY)
 list(APPEND TAVIO_WINDOWS_DLL_DIRS ${TAVIO_QT_BIN_DIR})
 list(REMOVE_DUPLICATES TAVIO_WINDOWS_DLL_DIRS)
 if(CMAKE_CROSSCOMPILING)
-  # Wine's search path for DLLs, as drive Z: (the Unix root) paths.
-  set(wine_path)
-  foreach(folder ${TAVIO_WINDOWS_DLL_DIRS})
-    string(REPLACE "/" "\\" folder "Z:${folder}")
-    list(APPEND wine_path "${folder}")
-  endforeach()
-  file(WRITE ${CMAKE_BINARY_DIR}/wine-path "${wine_path}\n")
+  tavio_write_wine_path(${TAVIO_WINDOWS_DLL_DIRS})
 endif()
 
 # The Italian translation of Qt's own texts: Debian's qt6-translations-l10n.
