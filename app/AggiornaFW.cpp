@@ -97,6 +97,14 @@ void CAggiornaFW::EndDialog() {
   QDialog::reject();
 }
 
+void CAggiornaFW::FileProgress(std::size_t done, std::size_t total) {
+  if (progressInFiles_ || done > total) {
+    return;
+  }
+  progressBar_->setValue(static_cast<int>(std::min<std::size_t>(
+      progressDone_ + done, static_cast<std::size_t>(progressBar_->maximum()))));
+}
+
 void CAggiornaFW::Progress(const FirmwareProgress& progress) {
   progressDone_ += progressInFiles_ ? 1 : progress.fileBytes;
   progressBar_->setValue(static_cast<int>(

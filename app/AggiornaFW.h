@@ -30,6 +30,8 @@ class CAggiornaFW final : public QDialog, private FirmwareView {
   void accept() override;
   // "Chiudi", Esc and the close box: closes when the core allows it.
   void reject() override;
+  // `done` bytes of the file being written have gone out.
+  void FileProgress(std::size_t done, std::size_t total);
 
  private:
   void CreateControls();

@@ -1,6 +1,12 @@
 #include "app/DesktopFrontEnd.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QObject>
+#include <exception>
+#include <thread>
 
 #include "app/AggiornaFW.h"
 #include "app/DatiGenerali.h"
@@ -11,7 +17,21 @@
 
 namespace tavio {
 
-DesktopFrontEnd::DesktopFrontEnd() = default;
+namespace {
+
+// Serves the window system, without user input, until `done` holds. Each
+// round waits for an event, so nothing spins.
+template <class Condition>
+void ServeWindowsUntil(Condition done) {
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  }
+}
+
+}  // namespace
+
+DesktopFrontEnd::DesktopFrontEnd() : postTarget_(std::make_unique<QObject>()) {}
 
 DesktopFrontEnd::~DesktopFrontEnd() {
   DestroyBusyBox();
@@ -55,6 +75,45 @@ void DesktopFrontEnd::PumpMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void DesktopFrontEnd::RunBlocking(const std::function<void()>& work) {
+  // One piece of device work at a time: work started from a timer during
+  // another one's wait goes after it.
+  ServeWindowsUntil([this] { return !working_.load(); });
+  working_.store(true);
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  QObject* wakeTarget = postTarget_.get();
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    working_.store(false);
+    done.store(true);
+    // An empty call wakes this thread's wait.
+    QMetaObject::invokeMethod(
+        wakeTarget, [] {}, Qt::QueuedConnection);
+  });
+  ServeWindowsUntil([&] { return done.load(); });
+  worker.join();
+  // Whatever the worker posted and the wait did not take yet, in order.
+  QCoreApplication::sendPostedEvents(postTarget_.get(), QEvent::MetaCall);
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
+
+void DesktopFrontEnd::Post(std::function<void()> update) {
+  QMetaObject::invokeMethod(postTarget_.get(), std::move(update), Qt::QueuedConnection);
+}
+
+void DesktopFrontEnd::TransferProgress(std::size_t done, std::size_t total, bool finished) {
+  if (firmwareDialog_ != nullptr && !finished) {
+    firmwareDialog_->FileProgress(done, total);
+  }
+}
+
 void DesktopFrontEnd::ShowConfigDialog(ConfigData& data) {
   CDatiGenerali dialog(data, *this, programName_);
   dialog.exec();
@@ -82,7 +141,9 @@ void DesktopFrontEnd::ShowTestModeDialog(TestMode& testMode) {
 
 void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
   CAggiornaFW dialog(update, programFolder_);
+  firmwareDialog_ = &dialog;
   dialog.exec();
+  firmwareDialog_ = nullptr;
 }
 
 void DesktopFrontEnd::DeviceOperationChanged(bool running) {

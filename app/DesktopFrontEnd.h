@@ -2,16 +2,21 @@
 
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/Popup.h"
 #include "link/FrontEnd.h"
 
+class QObject;
 class QWidget;
 
 namespace tavio {
+
+class CAggiornaFW;
 
 // What a message box was asked to show.
 struct MessageBoxRequest {
@@ -63,6 +68,14 @@ class DesktopFrontEnd final : public FrontEnd {
   void ShowFirmwareDialog(FirmwareUpdate& update) override;
   void DeviceOperationChanged(bool running) override;
 
+  // The device work runs on a worker thread while this thread keeps serving
+  // the window system (paint, expose, resize, timers) but holds user input
+  // back until the operation's next PumpMessages.
+  void RunBlocking(const std::function<void()>& work) override;
+  void Post(std::function<void()> update) override;
+  // Moves the firmware dialog's progress bar within the file being written.
+  void TransferProgress(std::size_t done, std::size_t total, bool finished) override;
+
  private:
   MessageBoxHook messageBoxHook_;
   std::array<QPointer<QWidget>, 3> owners_;
@@ -72,6 +85,11 @@ class DesktopFrontEnd final : public FrontEnd {
   std::wstring programName_;
   std::filesystem::path programFolder_;
   std::function<void(bool)> deviceOperationHandler_;
+  // Receives the updates the worker posts; they are delivered in order.
+  std::unique_ptr<QObject> postTarget_;
+  // A worker is running device work (set on this thread, cleared by the worker).
+  std::atomic<bool> working_{false};
+  CAggiornaFW* firmwareDialog_ = nullptr;  // while it is open
 };
 
 }  // namespace tavio

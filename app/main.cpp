@@ -1,7 +1,9 @@
 // tavio: the desktop configuration and service tool.
 #include <QApplication>
+#include <filesystem>
 
 #include "app/AppEnvironment.h"
+#include "app/StallProbe.h"
 #include "app/TavioApp.h"
 #include "link/SerialLink.h"
 
@@ -12,5 +14,13 @@ int main(int argc, char* argv[]) {
   if (!tavioApp.InitInstance()) {
     return tavioApp.ExitCode();
   }
-  return QApplication::exec();
+  // The benchmark's measure of how long the window goes unserved.
+  std::filesystem::path stallReport;
+  const std::unique_ptr<tavio::StallProbe> stallProbe =
+      tavio::StallProbe::FromEnvironment(stallReport);
+  const int exitCode = QApplication::exec();
+  if (stallProbe) {
+    stallProbe->WriteReport(stallReport);
+  }
+  return exitCode;
 }

@@ -52,6 +52,20 @@ constexpr double kCpuShareTarget = 0.02;
 constexpr double kStartTargetMs = 400;
 constexpr double kPeakTargetMiB = 80;
 constexpr double kTraceCostTargetMs = 1;
+constexpr double kStallTargetMs = 50;
+
+// A device operation run in the desktop tool by the driver hook, with the
+// tool's stall probe on.
+struct StallRow {
+  std::string label;
+  std::string scenario;  // TAVIO_BENCH_DRIVE
+  std::vector<std::string> sim;
+};
+
+struct StallFigures {
+  double longestMs = 0;
+  double wallMs = 0;
+};
 
 struct Row {
   std::string label;
@@ -194,6 +208,44 @@ class Bench {
       }
     }
     return std::make_pair(Median(times), peakMiB);
+  }
+
+  // The longest time the desktop tool's window went unserved (its stall
+  // probe) while the driver hook plays the operator through one operation.
+  // The tool runs from a folder of its own that holds the 60 KiB script files.
+  std::optional<StallFigures> MeasureStall(const StallRow& row) {
+    const fs::path driver = hook_.parent_path() / "libgui-driver-hook.so";
+    if (!fs::exists(desktop_) || !fs::exists(driver)) {
+      return std::nullopt;
+    }
+    const fs::path home = work_ / ("stall" + std::to_string(counter_++));
+    const fs::path program = home / "program";
+    fs::create_directories(home / "ports");
+    fs::create_directories(program);
+    for (const auto& file : fs::directory_iterator(work_ / "fwbig")) {
+      fs::copy_file(file.path(), program / file.path().filename());
+    }
+    fs::copy_file(desktop_, program / "tavio");
+    Simulator sim(Exe("tavio-sim"), row.sim, home / "state");
+    LineRelay line(sim.DevicePath());
+    fs::create_symlink(line.ToolSidePath(), home / "ports" / "com1");
+    const fs::path report = home / "stall.txt";
+    const Measured m =
+        Run({(program / "tavio").string()},
+            {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + driver.string(),
+             "TAVIO_BENCH_DRIVE=" + row.scenario, "TAVIO_STALL_PROBE=" + report.string(),
+             "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
+             "TAVIO_PORTS_DIR=" + (home / "ports").string()},
+            300);
+    std::ifstream in(report);
+    std::string key;
+    StallFigures figures;
+    if (m.exitCode != 0 || !(in >> key >> figures.longestMs)) {
+      std::cerr << "tavio (" << row.scenario << "): exit " << m.exitCode << ": " << m.err;
+      return std::nullopt;
+    }
+    figures.wallMs = m.wallSeconds * 1000;
+    return figures;
   }
 
   // Process start and exit alone: tavio-cli --help, no device.
@@ -435,6 +487,27 @@ int main(int argc, char** argv) {
     allMet = false;
     std::cout << "| tavio | 0 | - | - | not measured: no " << desktopExe.string()
               << " or no first-paint hook | NO |\n";
+  }
+
+  const std::vector<StallRow> stallRows = {
+      {"stall: firmware-update (5 x 60 KiB)", "firmware", {}},
+      {"stall: read-log (60 KiB)", "read-log", {"--log-bytes", "61440"}},
+      {"stall: test mode, 5 passes", "test-mode", {}},
+      {"stall: send-config, restart unanswered", "send-config", {"--no-reply", "AT#execscr"}},
+  };
+  std::cout << "\n| Desktop tool, one operation (offscreen) | Wall (ms) | Longest stall (ms) | "
+               "Target | Met |\n|---|---:|---:|---|---|\n";
+  for (const StallRow& row : stallRows) {
+    if (only != nullptr && row.label.find(only) == std::string::npos) {
+      continue;
+    }
+    const auto f = bench.MeasureStall(row);
+    const bool met = f && f->longestMs <= kStallTargetMs;
+    allMet = allMet && met;
+    std::cout << "| " << row.label << " | " << (f ? Fixed(f->wallMs, 0) : "-") << " | "
+              << (f ? Fixed(f->longestMs, 0) : "not measured")
+              << " | <= " << Fixed(kStallTargetMs, 0) << " ms | " << (met ? "yes" : "NO") << " |\n"
+              << std::flush;
   }
   std::cout << "\nLoad average at end: " << LoadAverage() << "\n";
   return allMet ? 0 : 1;

@@ -73,4 +73,12 @@ void CliFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
   }
 }
 
+void CliFrontEnd::TransferProgress(std::size_t done, std::size_t total, bool finished) {
+  if (finished) {
+    progress_.Finish();
+  } else {
+    progress_.Update(done, total);
+  }
+}
+
 }  // namespace tavio::cli

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/ProgressLine.h"
 #include "link/FrontEnd.h"
 
 namespace tavio::cli {
@@ -16,7 +18,9 @@ namespace tavio::cli {
 // carries results alone. Each command sets the result views it expects.
 class CliFrontEnd final : public FrontEnd {
  public:
-  CliFrontEnd(bool assumeYes, bool verbose) : assumeYes_(assumeYes), verbose_(verbose) {}
+  // Long transfers show a progress line on standard error when it is a terminal.
+  CliFrontEnd(bool assumeYes, bool verbose)
+      : assumeYes_(assumeYes), verbose_(verbose), progress_(std::cerr, StandardErrorIsTerminal()) {}
 
   std::function<void(ConfigData&)> onConfigDialog;
   std::function<void(const TextBuffer&)> onLogDialog;
@@ -39,12 +43,14 @@ class CliFrontEnd final : public FrontEnd {
                       std::wstring& simNumberText) override;
   void ShowTestModeDialog(TestMode& testMode) override;
   void ShowFirmwareDialog(FirmwareUpdate& update) override;
+  void TransferProgress(std::size_t done, std::size_t total, bool finished) override;
 
  private:
   bool assumeYes_;
   bool verbose_;
   bool questionDeclined_ = false;
   std::vector<std::wstring> messages_;
+  ProgressLine progress_;
 };
 
 }  // namespace tavio::cli

@@ -29,30 +29,51 @@ void DeviceExchange::CopyCommand(std::string_view command) {
   commandLength_ = static_cast<std::int32_t>(count);
 }
 
+int DeviceExchange::RunLinkCall(const std::function<int()>& call) {
+  int result = kLinkFailed;
+  frontEnd_.RunBlocking([&] { result = call(); });
+  return result;
+}
+
+int DeviceExchange::RunTransfer(const std::function<int()>& call) {
+  // The link reports from the thread that runs the call; the front end takes
+  // each report on its own thread.
+  link_.SetProgressCallback([this](std::size_t done, std::size_t total) {
+    frontEnd_.Post([this, done, total] { frontEnd_.TransferProgress(done, total, false); });
+  });
+  const int result = RunLinkCall(call);
+  link_.SetProgressCallback({});
+  frontEnd_.TransferProgress(0, 0, true);
+  return result;
+}
+
 int DeviceExchange::SendCommand(std::string_view command, std::int32_t timeout,
                                 std::string_view expected, Clear clear) {
   if (clear == Clear::Yes) {
     buffer_->fill('\0');
   }
   CopyCommand(command);
-  return link_.InviaComando(*buffer_, commandLength_, timeout, expected);
+  return RunLinkCall(
+      [&] { return link_.InviaComando(*buffer_, commandLength_, timeout, expected); });
 }
 
 int DeviceExchange::ReadFile(std::string_view command, std::int32_t timeout) {
   CopyCommand(command);
-  return link_.LeggiFile(*buffer_, commandLength_, timeout);
+  return RunTransfer([&] { return link_.LeggiFile(*buffer_, commandLength_, timeout); });
 }
 
 int DeviceExchange::SendFile(std::string_view command, std::int32_t timeout,
                              std::string_view expected, std::string_view text) {
   CopyCommand(command);
-  return link_.InviaFile(*buffer_, commandLength_, timeout, expected, text);
+  return RunTransfer(
+      [&] { return link_.InviaFile(*buffer_, commandLength_, timeout, expected, text); });
 }
 
 int DeviceExchange::SendFileBin(std::string_view command, std::int32_t timeout,
                                 std::string_view expected, std::span<const std::uint8_t> data) {
   CopyCommand(command);
-  return link_.InviaFileBin(*buffer_, commandLength_, timeout, expected, data);
+  return RunTransfer(
+      [&] { return link_.InviaFileBin(*buffer_, commandLength_, timeout, expected, data); });
 }
 
 bool DeviceExchange::ProbeScriptMode(ProbePause pause) {
@@ -101,7 +122,7 @@ bool DeviceExchange::RestoreScriptMode() {
 }
 
 void DeviceExchange::DelayMs(std::uint32_t milliseconds) {
-  clock_.DelayMs(milliseconds);
+  frontEnd_.RunBlocking([&] { clock_.DelayMs(milliseconds); });
 }
 
 int DeviceExchange::ShowMessage(unsigned flags, std::wstring_view text, std::wstring_view caption) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -103,6 +104,10 @@ class DeviceExchange {
  private:
   // Bounded copy of the command to the buffer's start; counts its length.
   void CopyCommand(std::string_view command);
+  // Runs one link call or pause through the front end (see FrontEnd::RunBlocking).
+  int RunLinkCall(const std::function<int()>& call);
+  // As RunLinkCall, with the transfer's progress shown by the front end.
+  int RunTransfer(const std::function<int()>& call);
 
   Link& link_;
   FrontEnd& frontEnd_;

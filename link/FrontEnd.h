@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,25 @@ class FrontEnd {
 
   // Handles every pending window message; never waits for one.
   virtual void PumpMessages() = 0;
+
+  // Runs one piece of blocking device work, a link call or a pause, and
+  // returns when it is done. The command-line tool and the tests run it in
+  // place. The desktop tool runs it on a worker thread and meanwhile keeps
+  // its windows painted and answering the window system, holding user input
+  // back for the next PumpMessages. `work` touches the link or the clock only.
+  virtual void RunBlocking(const std::function<void()>& work) { work(); }
+
+  // Hands `update` to the thread the front end runs on: at once when the work
+  // runs in place, else as soon as that thread's wait takes it (and at the
+  // latest before RunBlocking returns).
+  virtual void Post(std::function<void()> update) { update(); }
+
+  // How far a long transfer has gone (a file written, a long reply read):
+  // `done` bytes of `total`, which is 0 when not known beforehand; called
+  // once more with `finished` set when the transfer ends.
+  virtual void TransferProgress(std::size_t done, std::size_t total, bool finished) {
+    (void)done, (void)total, (void)finished;
+  }
 
   // Result views, each modal; they return when the operator closes them.
   virtual void ShowConfigDialog(ConfigData& data) = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +23,11 @@ inline constexpr int kLinkBadReply = 3;  // "ERROR", partial reply, reply too la
 // Time-out values are seconds.
 class Link {
  public:
+  // How far a long transfer has gone: bytes so far and the total, which is 0
+  // when it is not known beforehand (a reply being read). Called after each
+  // piece, on whichever thread runs the exchange.
+  using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;
+
   virtual ~Link() = default;
 
   // Non-zero when the port COM`port` is open.
@@ -39,6 +46,10 @@ class Link {
   // As InviaFile, with raw bytes.
   virtual int InviaFileBin(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                            std::string_view expected, std::span<const std::uint8_t> data) = 0;
+
+  // Reports the progress of file bodies written and of LeggiFile replies
+  // read; an empty callback reports nothing.
+  virtual void SetProgressCallback(ProgressCallback callback) { (void)callback; }
 
   // The last error a person must act on (permission denied, port busy), in
   // plain words; empty when there is none.

@@ -18,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kMaxTimeoutSeconds = 3600;
 constexpr std::size_t kReadChunk = 4096;
+// About 90 ms of line time: small enough for a smooth progress bar.
+constexpr std::size_t kBodyPiece = 1024;
 
 Deadline After(std::int32_t seconds) {
   return Clock::now() + std::chrono::seconds(std::clamp(seconds, 1, kMaxTimeoutSeconds));
@@ -130,6 +132,29 @@ IoStatus SerialLink::Await(ReplyAssembler& reply, Deadline deadline, std::string
     }
     reply.Feed({chunk.data(), got});
     after.assign(chunk.data() + reply.Taken(), got - reply.Taken());
+    if (reportReads_ && progress_) {
+      progress_(reply.Reply().size(), 0);
+    }
+  }
+  return IoStatus::kDone;
+}
+
+void SerialLink::SetProgressCallback(ProgressCallback callback) {
+  progress_ = std::move(callback);
+}
+
+IoStatus SerialLink::WriteBody(std::span<const char> body, Deadline deadline) {
+  std::size_t done = 0;
+  while (done < body.size()) {
+    const std::size_t piece = std::min(kBodyPiece, body.size() - done);
+    if (const IoStatus status = port_->WriteAll(body.subspan(done, piece), deadline);
+        status != IoStatus::kDone) {
+      return status;
+    }
+    done += piece;
+    if (progress_) {
+      progress_(done, body.size());
+    }
   }
   return IoStatus::kDone;
 }
@@ -157,7 +182,9 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   ReplyAssembler reply = untilFinalOk ? ReplyAssembler::UntilFinalOk(command, capacity)
                                       : ReplyAssembler::UntilText(command, expected, capacity);
   std::string after;  // bytes that came after the reply, in the same read
+  reportReads_ = untilFinalOk && !body;
   const IoStatus status = Await(reply, After(timeout), after);
+  reportReads_ = false;
   PutReply(buffer, length, reply.Reply());
   if (status == IoStatus::kLost) {
     return PortLost();
@@ -170,7 +197,7 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   if (trace_ != nullptr) {
     trace_->SentBody(*body);
   }
-  if (port_->WriteAll(*body, BodyDeadline(body->size(), baud_, timeout)) != IoStatus::kDone) {
+  if (WriteBody(*body, BodyDeadline(body->size(), baud_, timeout)) != IoStatus::kDone) {
     return PortLost();
   }
   ReplyAssembler final = ReplyAssembler::UntilFinalOk({}, capacity);

@@ -36,6 +36,8 @@ class SerialLink final : public Link {
   int InviaFileBin(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                    std::string_view expected, std::span<const std::uint8_t> data) override;
 
+  void SetProgressCallback(ProgressCallback callback) override;
+
   std::string LastError() const override;
   void SetTrace(LinkTrace* trace) override { trace_ = trace; }
 
@@ -54,6 +56,8 @@ class SerialLink final : public Link {
   int TracedExchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                      std::string_view expected, bool untilFinalOk,
                      std::optional<std::span<const char>> body);
+  // Writes a file body in pieces, telling the progress callback after each.
+  IoStatus WriteBody(std::span<const char> body, std::chrono::steady_clock::time_point deadline);
   // Command, reply; with a body: command, prompt, body, final "OK".
   int Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                std::string_view expected, bool untilFinalOk,
@@ -65,6 +69,8 @@ class SerialLink final : public Link {
   std::uint32_t baud_ = 115200;
   std::string lastError_;
   LinkTrace* trace_ = nullptr;  // null: not tracing (the usual case, one test a chunk)
+  ProgressCallback progress_;
+  bool reportReads_ = false;  // the reply being read is a LeggiFile reply
 };
 
 }  // namespace tavio

@@ -4,11 +4,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 
 #include "app/AggiornaFW.h"
 #include "app/CommandIds.h"
+#include "app/StallProbe.h"
 #include "config/PathText.h"
 #include "operations/FirmwareFiles.h"
 #include "tests/app_operations/ToolUnderTest.h"
@@ -170,6 +173,58 @@ TEST(FirmwareUpdateTest, UploadsTheFiveFilesWithProgressAndStartsTheScriptAgain)
     EXPECT_FALSE(seen->updateEnabled || seen->closeEnabled) << file.name;
     before += files.at(std::string(file.name)).size();
   }
+}
+
+// At line speed a 30 KB file takes close to three seconds and each file is
+// followed by a one-second pause: the window must be served throughout, and
+// the bar moves within the file as its bytes go out.
+TEST(FirmwareUpdateTest, TheWindowIsServedThroughoutAPacedUpload) {
+  constexpr std::size_t kLargeFile = 30 * 1024;
+  ToolUnderTest tool({"--paced"});
+  for (const FirmwareFile& file : FirmwareFiles) {
+    const std::size_t size = file.name == FirmwareFiles[0].name ? kLargeFile : 200;
+    std::ofstream(tool.ProgramFolder() / file.name, std::ios::binary) << std::string(size, 'x');
+  }
+  tool.AnswerNext(kIdYes);
+
+  StallProbe probe;
+  std::vector<int> barValues;
+  std::chrono::milliseconds longestStall{-1};
+  QString finalLog;
+  UiScript operatorSteps;
+  operatorSteps
+      .Then(
+          "the firmware dialog", [] { return ActiveDialog<CAggiornaFW>(); },
+          [&] {
+            auto* dialog = ActiveDialog<CAggiornaFW>();
+            QObject::connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged,
+                             dialog, [&](int value) { barValues.push_back(value); });
+            probe.Restart();
+            ControlOf<QPushButton>(dialog, 1)->click();
+          })
+      .Then(
+          "the upload's end",
+          [] {
+            auto* dialog = ActiveDialog<CAggiornaFW>();
+            return dialog != nullptr && ControlOf<QPushButton>(dialog, 2)->isEnabled();
+          },
+          [&] {
+            longestStall = probe.Longest();
+            auto* dialog = ActiveDialog<CAggiornaFW>();
+            finalLog = ControlOf<QPlainTextEdit>(dialog, 1033)->toPlainText();
+            ControlOf<QPushButton>(dialog, 2)->click();
+          },
+          std::chrono::seconds(90));
+  operatorSteps.Start();
+  tool.Trigger(kCmdFirmwareUpdate);
+
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  EXPECT_EQ(LastLine(finalLog), QStringLiteral("Aggiornamento firmware eseguito con successo"));
+  EXPECT_GE(longestStall.count(), 0);
+  EXPECT_LE(longestStall.count(), 500) << "the window went unserved for that long";
+  EXPECT_TRUE(std::any_of(barValues.begin(), barValues.end(), [&](int value) {
+    return value > 0 && value < static_cast<int>(kLargeFile);
+  })) << "the bar moves within the first file";
 }
 
 TEST(FirmwareUpdateTest, AMissingThirdFileIsReportedBeforeAnythingIsSent) {

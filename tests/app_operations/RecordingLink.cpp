@@ -7,7 +7,13 @@ namespace tavio::test {
 void RecordingLink::Record(std::span<const char> buffer, std::int32_t length) {
   const auto count =
       std::clamp<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), 0, buffer.size());
+  const std::lock_guard lock(mutex_);
   commands_.emplace_back(buffer.data(), count);
+}
+
+std::vector<std::string> RecordingLink::Commands() const {
+  const std::lock_guard lock(mutex_);
+  return commands_;
 }
 
 int RecordingLink::OpenCOM(std::uint8_t port, std::uint32_t baud) {

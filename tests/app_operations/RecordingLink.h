@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,19 @@ class RecordingLink final : public Link {
                    std::string_view expected, std::span<const std::uint8_t> data) override;
   std::string LastError() const override { return link_.LastError(); }
   void SetTrace(LinkTrace* trace) override { link_.SetTrace(trace); }
+  void SetProgressCallback(ProgressCallback callback) override {
+    link_.SetProgressCallback(std::move(callback));
+  }
 
-  // The commands sent so far, oldest first.
-  const std::vector<std::string>& Commands() const { return commands_; }
+  // The commands sent so far, oldest first. The exchanges run on the desktop
+  // tool's worker thread, the test looks from the window's.
+  std::vector<std::string> Commands() const;
 
  private:
   void Record(std::span<const char> buffer, std::int32_t length);
 
   SerialLink link_;
+  mutable std::mutex mutex_;
   std::vector<std::string> commands_;
 };
 

@@ -41,7 +41,7 @@ class ToolUnderTest {
 
   CTavioApp& App() { return *app_; }
   SimProcess& Sim() { return *sim_; }
-  const std::vector<std::string>& Commands() const { return link_.Commands(); }
+  std::vector<std::string> Commands() const { return link_.Commands(); }
   const std::filesystem::path& ProgramFolder() const { return programFolder_.Path(); }
 
   // Runs a menu command through its menu item, as a click would; returns

@@ -1,6 +1,8 @@
 // tavio-cli's device commands against tavio-sim, as a script would run them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +85,48 @@ class CliDeviceTest : public ::testing::Test {
     command += " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string()) + " </dev/null";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+  }
+
+  // Runs tavio-cli with `args` and its standard error on a terminal of its
+  // own (a pseudo-terminal whose output is collected); standard output goes
+  // to a file.
+  CliResult RunWithTerminal(const std::vector<std::string>& args) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return {};
+    }
+    const std::string terminal = ptsname(master);
+    const fs::path out = scratch.Path() / "out";
+    std::vector<std::string> argv{TAVIO_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) {
+      pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int err = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+      const int stdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int stdIn = open("/dev/null", O_RDONLY);
+      if (err < 0 || stdOut < 0 || stdIn < 0 || dup2(err, 2) < 0 || dup2(stdOut, 1) < 0 ||
+          dup2(stdIn, 0) < 0) {
+        _exit(127);
+      }
+      execv(pointers[0], pointers.data());
+      _exit(127);
+    }
+    // Reads until the child's end closes the terminal (EIO).
+    std::string err;
+    char chunk[4096];
+    for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;) {
+      err.append(chunk, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), err};
   }
 
   // A state folder for the simulator holding `files`, written before it starts.
@@ -231,6 +275,39 @@ TEST_P(EitherMode, FirmwareUpdateWritesTheFiveFilesWithTheOption) {
     EXPECT_EQ(sim.ReadStateFile(name), ReadBytes(dir / name)) << name;
   }
   EXPECT_EQ(Mode(sim), "script");
+}
+
+// On a terminal, long transfers show one progress line on standard error,
+// wiped when each ends; short ones and other output show nothing there.
+TEST_F(CliDeviceTest, LongTransfersShowProgressOnATerminalOnly) {
+  SimProcess sim({"--log-bytes", "20000"});
+  const fs::path dir = scratch.Path() / "fw";
+  fs::create_directories(dir);
+  for (const std::string& name : kFirmwareFiles) {
+    WriteBytes(dir / name, std::string(name == kFirmwareFiles[0] ? 20000 : 10, 'x'));
+  }
+  const std::vector<std::string> update{"firmware-update", "--device",   sim.DevicePath(),
+                                        "--dir",           dir.string(), "--yes"};
+
+  const CliResult onTerminal = RunWithTerminal(update);
+  EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.err;
+  EXPECT_NE(onTerminal.err.find("\r20000 / 20000 bytes (100 %)"), std::string::npos)
+      << onTerminal.err;
+  EXPECT_EQ(onTerminal.err.find("/ 10 bytes"), std::string::npos) << onTerminal.err;
+  // Only progress lines, each wiped: nothing is left on the line at the end.
+  EXPECT_EQ(onTerminal.err.find('\n'), std::string::npos) << onTerminal.err;
+  EXPECT_TRUE(onTerminal.err.ends_with(" \r")) << onTerminal.err;
+
+  const CliResult toFile = Run(update);
+  EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+  EXPECT_EQ(toFile.err, "");
+  EXPECT_EQ(toFile.out, onTerminal.out);
+
+  // A long reply being read counts its bytes, the total being unknown.
+  const CliResult log = RunWithTerminal({"read-log", "--device", sim.DevicePath()});
+  EXPECT_EQ(log.exitCode, 0) << log.err;
+  EXPECT_NE(log.err.find(" bytes"), std::string::npos) << log.err;
+  EXPECT_EQ(log.err.find('\n'), std::string::npos) << log.err;
 }
 
 TEST_F(CliDeviceTest, FirmwareUpdateWithAMissingFileSendsNothing) {

@@ -1,0 +1,11 @@
+#include <unistd.h>
+
+#include "cli/ProgressLine.h"
+
+namespace tavio::cli {
+
+bool StandardErrorIsTerminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+}  // namespace tavio::cli
