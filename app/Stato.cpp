@@ -1,10 +1,15 @@
 #include "app/Stato.h"
 
+#include <QDateTime>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <vector>
 
 #include "app/DialogBuilder.h"
 #include "app/QtText.h"
+#include "app/SignalChart.h"
 
 namespace tavio {
 namespace {
@@ -29,7 +34,7 @@ CStato::CStato(TestMode& testMode) : QDialog(nullptr, ModalDialogFlags()), testM
 }
 
 void CStato::CreateControls() {
-  DialogBuilder b(*this, QStringLiteral("Stato Tavio"), 250, 186);
+  DialogBuilder b(*this, QStringLiteral("Stato Tavio"), 250, 336);
   const Qt::Alignment right = Qt::AlignRight;
 
   b.Group(QStringLiteral("I/O"), 7, 7, 236, 46);
@@ -55,10 +60,15 @@ void CStato::CreateControls() {
   stopButton_ = b.Button(3, QStringLiteral("Stop lettura"), 95, 165, 60, 14);
   closeButton_ = b.Button(2, QStringLiteral("Chiudi"), 168, 165, 60, 14);
 
+  // Under the controls of the template: the signal's history.
+  chart_ = b.Place(new SignalChart(this), 1040, 7, 186, 236, 124);
+  saveButton_ = b.Button(1041, QStringLiteral("Salva CSV ..."), 183, 315, 60, 14);
+
   connect(startButton_, &QPushButton::clicked, this, &CStato::OnStartReading);
   connect(stopButton_, &QPushButton::clicked, this, &CStato::OnStopReading);
   connect(closeButton_, &QPushButton::clicked, this, &CStato::reject);
   connect(disconnectButton_, &QPushButton::clicked, this, &CStato::OnDisconnectRelay);
+  connect(saveButton_, &QPushButton::clicked, this, &CStato::OnSaveCsv);
   connect(restoreButton_, &QPushButton::clicked, this, &CStato::OnRestoreRelay);
   startButton_->setFocus();
 }
@@ -77,6 +87,26 @@ void CStato::OnDisconnectRelay() {
 
 void CStato::OnRestoreRelay() {
   testMode_.OnRestoreRelay();
+}
+
+void CStato::OnSaveCsv() {
+  if (testMode_.State() != TestModeState::Idle || readings_.empty()) {
+    return;
+  }
+  QFileDialog dialog(this, QStringLiteral("Salva CSV"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({QStringLiteral("File CSV (*.csv)"), QStringLiteral("Tutti File (*.*)")});
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  dialog.selectFile(QStringLiteral("stato-tavio-") +
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                    QStringLiteral(".csv"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return;
+  }
+  const std::vector<StatusReading> readings(readings_.begin(), readings_.end());
+  testMode_.SaveReadings(ToPath(dialog.selectedFiles().front()), readings);
 }
 
 void CStato::reject() {
@@ -105,11 +135,23 @@ void CStato::ShowState(TestModeState state) {
   disconnectButton_->setEnabled(idle);
   restoreButton_->setEnabled(idle);
   closeButton_->setEnabled(idle);
+  saveButton_->setEnabled(idle && !readings_.empty());
+  if (reading) {
+    chart_->StartRun();
+  }
   if (reading) {
     stopButton_->setFocus();
   } else if (idle && (focusWidget() == nullptr || !focusWidget()->isEnabled())) {
     startButton_->setFocus();
   }
+}
+
+void CStato::AddReading(const StatusReading& reading) {
+  readings_.push_back(reading);
+  if (readings_.size() > kMaxReadings) {
+    readings_.pop_front();
+  }
+  chart_->AddReading(reading);
 }
 
 void CStato::Close() {

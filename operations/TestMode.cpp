@@ -1,6 +1,8 @@
 #include "operations/TestMode.h"
 
+#include "config/AtomicFile.h"
 #include "config/CodePage.h"
+#include "config/PathText.h"
 #include "operations/StatusReplies.h"
 
 namespace tavio {
@@ -190,6 +192,16 @@ bool TestMode::RelayCommand(std::string_view command, std::wstring_view busyText
   exchange.ShowMessage(kMbOk, confirmed ? successText : L"Errore nell'esecuzione del comando");
   SetState(TestModeState::Idle);
   return confirmed;
+}
+
+bool TestMode::SaveReadings(const std::filesystem::path& file,
+                            std::span<const StatusReading> readings) {
+  if (WriteFileAtomically(file, FormatStatusCsv(readings))) {
+    return true;
+  }
+  session_.Exchange().ShowMessage(kMbIconWarning,
+                                  L"Errore nel salvataggio del file CSV\n" + PathToWide(file));
+  return false;
 }
 
 Outcome OnTestMode(DeviceSession& session) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,6 +63,10 @@ class TestMode {
   // Relay buttons; true when the device confirmed the command.
   bool OnDisconnectRelay();
   bool OnRestoreRelay();
+
+  // "Salva CSV ...": writes `readings` to `file` as CSV, replacing it whole;
+  // a failure is told to the operator. True when written.
+  bool SaveReadings(const std::filesystem::path& file, std::span<const StatusReading> readings);
 
   const TestModeFields& Fields() const { return fields_; }
   TestModeState State() const { return state_; }

@@ -31,8 +31,28 @@ std::string Garbage() {
 
 }  // namespace
 
-Device::Device(const SimOptions& options, DeviceState& state)
-    : options_(options), state_(state), noReplyOnce_(options.noReplyOnce) {}
+Device::Device(const SimOptions& options, DeviceState& state, Now now)
+    : options_(options),
+      state_(state),
+      noReplyOnce_(options.noReplyOnce),
+      now_(std::move(now)),
+      start_(now_()) {}
+
+std::string Device::SignalQuality() {
+  if (options_.csqVaryMs < 0) {
+    return state_.csq;
+  }
+  const std::vector<int>& walk = options_.csqWalk.empty() ? DefaultCsqWalk() : options_.csqWalk;
+  long step = csqCommands_++;
+  if (options_.csqVaryMs > 0) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now_() - start_);
+    step = static_cast<long>(elapsed.count() / options_.csqVaryMs);
+  }
+  const std::size_t index = static_cast<std::size_t>(step) % walk.size();
+  const auto comma = state_.csq.find(',');
+  return std::to_string(walk[index]) +
+         (comma == std::string::npos ? std::string() : state_.csq.substr(comma));
+}
 
 std::vector<Output> Device::Receive(std::string_view bytes) {
   std::vector<Output> out;
@@ -137,7 +157,7 @@ std::string Device::ScriptReply(std::string_view line) {
     return Line("+COPS: 0,0,\"" + state_.operatorName + "\"") + std::string(kOk);
   }
   if (line == "csq") {
-    return Line("+CSQ: " + state_.csq) + std::string(kOk);
+    return Line("+CSQ: " + SignalQuality()) + std::string(kOk);
   }
   if (line == "distacco" || line == "ripristino") {
     const bool disconnect = line == "distacco";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,7 +23,9 @@ struct Output {
 // the state folder.
 class Device {
  public:
-  Device(const SimOptions& options, DeviceState& state);
+  using Now = std::function<std::chrono::steady_clock::time_point()>;
+  // `now` times the steps of --csq-vary, from the device's construction.
+  Device(const SimOptions& options, DeviceState& state, Now now = std::chrono::steady_clock::now);
 
   std::vector<Output> Receive(std::string_view bytes);
 
@@ -41,6 +45,8 @@ class Device {
   std::string StartBody(std::string_view arguments);
   void TakeBody(std::string_view& bytes, std::vector<Output>& out);
   void SaveState() { state_.Save(); }
+  // "R,B" of the csq reply, R from the walk while the signal varies.
+  std::string SignalQuality();
 
   const SimOptions& options_;
   DeviceState& state_;
@@ -54,6 +60,9 @@ class Device {
   long bodyReceived_ = 0;
   std::string bodyName_;
   std::string body_;
+  Now now_;
+  std::chrono::steady_clock::time_point start_;
+  long csqCommands_ = 0;
 };
 
 }  // namespace tavio::sim

@@ -19,7 +19,36 @@ bool ParseNumber(std::string_view text, long low, long high, long& value) {
   return true;
 }
 
+// "18,20,99": numbers from 0 to 99, at least one.
+bool ParseCsqValues(std::string_view text, std::vector<int>& values) {
+  std::vector<int> parsed;
+  while (true) {
+    const auto comma = text.find(',');
+    long value = 0;
+    if (!ParseNumber(text.substr(0, comma), 0, 99, value)) {
+      return false;
+    }
+    parsed.push_back(static_cast<int>(value));
+    if (comma == std::string_view::npos) {
+      break;
+    }
+    text.remove_prefix(comma + 1);
+  }
+  values = std::move(parsed);
+  return true;
+}
+
 }  // namespace
+
+const std::vector<int>& DefaultCsqWalk() {
+  // Good, then fading through every band to nothing and a dropout, then back.
+  static const std::vector<int> walk = {
+      18, 19, 21, 22, 24, 25, 24, 23, 21, 20, 19, 17, 16, 16, 15, 13, 12, 11, 10, 10,
+      9,  8,  7,  6,  5,  4,  3,  2,  1,  0,  99, 99, 99, 1,  3,  5,  6,  8,  9,  11,
+      12, 14, 15, 16, 17, 19, 20, 22, 23, 21, 19, 18, 17, 18, 99, 17, 16, 17, 18, 17,
+  };
+  return walk;
+}
 
 std::string CommandKey(std::string_view name) {
   std::string key(name.substr(0, name.find('=')));
@@ -136,6 +165,14 @@ ParsedOptions ParseSimOptions(std::span<const std::string> args) {
       ok = takeText(o.operatorName.emplace());
     } else if (name == "--csq") {
       ok = takeText(o.csq.emplace());
+    } else if (name == "--csq-vary") {
+      ok = takeNumber(0, 3600000, o.csqVaryMs);
+    } else if (name == "--csq-values") {
+      ok = takeValue() && ParseCsqValues(value, o.csqWalk);
+      if (!ok && parsed.error.empty()) {
+        parsed.error = "option --csq-values: '" + value +
+                       "' is not a comma-separated list of numbers from 0 to 99";
+      }
     } else if (name == "--firmware") {
       ok = takeText(o.firmware.emplace());
     } else if (name == "--number") {
@@ -197,6 +234,12 @@ Device values:
   --output N         relay output (default 0)
   --operator NAME    operator name in the cops reply (default "Rete Demo")
   --csq R,B          signal quality (default 18,0)
+  --csq-vary MS      vary the signal: every MS milliseconds the rssi R takes
+                     the next value of a repeating walk (0: at every csq
+                     command); B stays as --csq sets it, and state.txt keeps
+                     the --csq value
+  --csq-values LIST  the walk, comma-separated values from 0 to 99 (default:
+                     a walk through every level with short spells of 99)
   --firmware TEXT    firmware version line (default "Tavio FW 1.11 (sim)")
   --number NUM       SIM number in the numero reply (default +393330000000)
   --log-bytes N      at start, make the log at least N bytes long (e.g. 70000

@@ -4,6 +4,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tavio::sim {
 
@@ -37,6 +38,10 @@ struct SimOptions {
   std::optional<int> output;
   std::optional<std::string> operatorName;
   std::optional<std::string> csq;
+  // --csq-vary: the rssi walks through csqWalk, one step every csqVaryMs
+  // milliseconds (0: one step at each "csq" command); -1: it stays as --csq sets it.
+  int csqVaryMs = -1;
+  std::vector<int> csqWalk;  // --csq-values; empty: DefaultCsqWalk()
   std::optional<std::string> firmware;
   std::optional<std::string> number;
 };
@@ -48,6 +53,10 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseSimOptions(std::span<const std::string> args);
+
+// The built-in walk of --csq-vary: rises and falls through every level of
+// the signal table, with short spells of 99 (no signal known).
+const std::vector<int>& DefaultCsqWalk();
 
 // The text of --help.
 const char* SimHelpText();

@@ -1,9 +1,13 @@
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "config/PathText.h"
 #include "operations/TestMode.h"
 #include "tests/operations/DeviceFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace tavio::test {
 namespace {
@@ -361,6 +365,29 @@ TEST_F(DeviceFixture, EachCompletedPassGivesOneReadingStampedWhenItCompletes) {
        std::nullopt},
   };
   EXPECT_EQ(view.readings, expected);
+}
+
+TEST_F(DeviceFixture, SavedReadingsAreTheCsvAndAFailedSaveIsReported) {
+  TestMode testMode(session);
+  const TempDir folder("tavio-csv");
+  const std::vector<StatusReading> readings = {
+      {FakeClock::kStart, L"ALTO", L"ASSENTE", L"I TIM", 17, 99, -79},
+      {FakeClock::kStart + std::chrono::seconds(2), L"BASSO", L"ASSENTE", L"I TIM", 99, 99,
+       std::nullopt},
+  };
+  EXPECT_TRUE(testMode.SaveReadings(folder.Path() / "letture.csv", readings));
+  std::ifstream in(folder.Path() / "letture.csv", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved,
+            "time,input,output,operator,rssi,ber,dBm\r\n"
+            "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,I TIM,17,99,-79\r\n"
+            "2026-03-01T08:30:02.000Z,BASSO,ASSENTE,I TIM,99,99,\r\n");
+  EXPECT_TRUE(timeline.empty());
+
+  const std::filesystem::path missing = folder.Path() / "missing" / "letture.csv";
+  EXPECT_FALSE(testMode.SaveReadings(missing, readings));
+  EXPECT_EQ(timeline, (Lines{Message(kMbIconWarning, L"Errore nel salvataggio del file CSV\n" +
+                                                         PathToWide(missing))}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The simulator's protocol, driven without a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ class DeviceTest : public ::testing::Test {
   // Starts the device with these options; each test may set some first.
   Device& Start() {
     state_.emplace(dir_.Path() / "state", options_);
-    device_.emplace(options_, *state_);
+    device_.emplace(options_, *state_, [this] { return now_; });
     return *device_;
   }
   // Everything the device sends back for `bytes`, joined.
@@ -32,6 +34,7 @@ class DeviceTest : public ::testing::Test {
   SimOptions options_;
   std::optional<DeviceState> state_;
   std::optional<Device> device_;
+  std::chrono::steady_clock::time_point now_{};  // the device's clock
 };
 
 TEST_F(DeviceTest, ScriptModeRepliesToEachCommand) {
@@ -159,6 +162,56 @@ TEST_F(DeviceTest, AbandonedBodyAnswersErrorAndStoresNothing) {
   EXPECT_FALSE(device_->InBody());
   EXPECT_EQ(Send("AT\r"), "OK\r\n");
   EXPECT_EQ(state_->ReadFile("part"), "");
+}
+
+TEST_F(DeviceTest, VaryingSignalStepsAtEachCsqCommandAndKeepsTheBer) {
+  options_.csq = "18,3";
+  options_.csqVaryMs = 0;
+  options_.csqWalk = {20, 99, 5};
+  Start();
+  std::vector<std::string> replies;
+  for (int i = 0; i < 4; ++i) {
+    replies.push_back(Send("csq\r"));
+    Send("check\r");  // other commands do not step the walk
+  }
+  EXPECT_EQ(replies, (std::vector<std::string>{"+CSQ: 20,3\r\nOK\r\n", "+CSQ: 99,3\r\nOK\r\n",
+                                               "+CSQ: 5,3\r\nOK\r\n", "+CSQ: 20,3\r\nOK\r\n"}));
+  EXPECT_EQ(state_->csq, "18,3");
+}
+
+TEST_F(DeviceTest, VaryingSignalStepsWithTimeThroughTheDefaultWalk) {
+  options_.csqVaryMs = 1000;
+  Start();
+  const std::vector<int>& walk = DefaultCsqWalk();
+  const auto rssiAt = [&](int ms) {
+    now_ = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
+    const std::string reply = Send("csq\r");
+    return reply.substr(6, reply.find(',') - 6);
+  };
+  EXPECT_EQ(rssiAt(0), std::to_string(walk[0]));
+  EXPECT_EQ(rssiAt(999), std::to_string(walk[0]));
+  EXPECT_EQ(rssiAt(1000), std::to_string(walk[1]));
+  EXPECT_EQ(rssiAt(5500), std::to_string(walk[5]));
+  EXPECT_EQ(rssiAt(static_cast<int>(walk.size()) * 1000 + 2000), std::to_string(walk[2]));
+  // The walk goes through every level of the signal table and through "not known".
+  for (const auto& [low, high] :
+       {std::pair{0, 1}, {2, 4}, {5, 9}, {10, 15}, {16, 19}, {20, 31}, {99, 99}}) {
+    EXPECT_TRUE(std::any_of(walk.begin(), walk.end(), [&](int n) { return n >= low && n <= high; }))
+        << low << ".." << high;
+  }
+}
+
+TEST(SimOptionsTest, CsqVaryAndItsValues) {
+  const std::vector<std::string> args = {"--csq-vary", "2500", "--csq-values=3,99,31"};
+  const ParsedOptions parsed = ParseSimOptions(args);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.csqVaryMs, 2500);
+  EXPECT_EQ(parsed.options.csqWalk, (std::vector<int>{3, 99, 31}));
+  EXPECT_EQ(ParseSimOptions(std::vector<std::string>{}).options.csqVaryMs, -1);
+  for (const char* bad : {"", "3,", ",3", "3,,4", "100", "-1", "a"}) {
+    const std::vector<std::string> badArgs = {"--csq-values", bad};
+    EXPECT_NE(ParseSimOptions(badArgs).error, "") << bad;
+  }
 }
 
 }  // namespace
