@@ -41,7 +41,8 @@ std::string ReadAll(const std::string& path) {
 
 Simulator::Simulator(const std::string& executable, const std::vector<std::string>& options,
                      const std::filesystem::path& stateDir) {
-  std::vector<std::string> argv{executable, "--state", stateDir.string()};
+  // The line relay paces the line; the simulator itself answers at once.
+  std::vector<std::string> argv{executable, "--fast", "--state", stateDir.string()};
   argv.insert(argv.end(), options.begin(), options.end());
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {

@@ -20,7 +20,8 @@ inline constexpr int kLinkBadReply = 3;  // "ERROR", partial reply, reply too la
 // The six operations of the serial link. `buffer` is the exchange buffer: on
 // entry it holds the command, zero-terminated, at its start and `length` its
 // byte count; on return it holds the device's reply, zero-terminated.
-// Time-out values are seconds.
+// Time-out values are seconds of silence: a reply that keeps arriving is
+// waited for whole.
 class Link {
  public:
   // How far a long transfer has gone: bytes so far and the total, which is 0

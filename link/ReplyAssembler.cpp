@@ -46,6 +46,7 @@ ReplyAssembler::ReplyAssembler(std::string_view command, std::string_view expect
     : echo_(WithoutLineEnd(command)),
       expected_(untilFinalOk ? "OK" : expected),
       expectPrompt_(!untilFinalOk && expected.ends_with('>')),
+      untilFinalOk_(untilFinalOk),
       capacity_(capacity),
       phase_(echo_.empty() ? Phase::kReply : Phase::kEcho) {}
 
@@ -116,7 +117,11 @@ void ReplyAssembler::Take(char c) {
 }
 
 void ReplyAssembler::CheckLine(std::string_view line, bool ended) {
-  line = Trim(line);
+  // A file's own lines come before its final "OK": only a line that is
+  // exactly "OK" (or an error line) ends it, so " OK" in a log is log text.
+  if (!untilFinalOk_) {
+    line = Trim(line);
+  }
   if (expectPrompt_ ? (ended ? line.starts_with(expected_) : line == expected_)
                     : (ended && line == expected_)) {
     state_ = ReplyState::kDone;

@@ -20,14 +20,16 @@ enum class ReplyState {
 // Rules:
 // - An echo of the command (the command's text, then CR, LF or CR LF) at the
 //   very start is skipped; the reply is what follows it.
-// - Lines end at CR or at LF. A line is compared with blanks and tabs at its
-//   ends removed, and only once its line end has arrived, so a text such as
-//   "OK" inside a longer line never ends a reply early.
+// - Lines end at CR or at LF. A line is compared only once its line end has
+//   arrived, so a text such as "OK" inside a longer line never ends a reply
+//   early; awaiting an expected text, blanks and tabs at its ends are removed
+//   first.
 // - Until a line equals the expected text: done. An expected text that ends
 //   in '>' is a prompt (">>>"), sent with no line end: a line that starts
 //   with it is enough, ended or not.
 // - Until the final "OK" (file reads, and the end of a file write): done at
-//   the first line that is exactly "OK".
+//   the first line that is exactly "OK", nothing before or after it (" OK"
+//   is a line of the file).
 // - In both, a final error line ends the reply as kError.
 // - The reply, the line end that completed it included, is kept up to
 //   `capacity` bytes; a byte more while still pending is kOverflow.
@@ -62,6 +64,7 @@ class ReplyAssembler {
   std::string echo_;
   std::string expected_;
   bool expectPrompt_;
+  bool untilFinalOk_;
   std::size_t capacity_;
   Phase phase_;
   std::size_t echoMatched_ = 0;

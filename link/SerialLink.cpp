@@ -118,13 +118,16 @@ int SerialLink::PortLost() {
   return kLinkFailed;
 }
 
-IoStatus SerialLink::Await(ReplyAssembler& reply, Deadline deadline, std::string& after) {
+IoStatus SerialLink::Await(ReplyAssembler& reply, std::int32_t timeout, std::string& after) {
   std::array<char, kReadChunk> chunk{};
   reply.Feed(after);
   after.erase(0, reply.Taken());
   while (reply.State() == ReplyState::kPending) {
+    // The time-out measures the device's silence: a long reply that keeps
+    // coming is waited for, however long it takes on the line.
     std::size_t got = 0;
-    if (const IoStatus status = port_->ReadSome(chunk, deadline, got); status != IoStatus::kDone) {
+    if (const IoStatus status = port_->ReadSome(chunk, After(timeout), got);
+        status != IoStatus::kDone) {
       return status;
     }
     if (trace_ != nullptr) {
@@ -183,7 +186,7 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
                                       : ReplyAssembler::UntilText(command, expected, capacity);
   std::string after;  // bytes that came after the reply, in the same read
   reportReads_ = untilFinalOk && !body;
-  const IoStatus status = Await(reply, After(timeout), after);
+  const IoStatus status = Await(reply, timeout, after);
   reportReads_ = false;
   PutReply(buffer, length, reply.Reply());
   if (status == IoStatus::kLost) {
@@ -201,7 +204,7 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
     return PortLost();
   }
   ReplyAssembler final = ReplyAssembler::UntilFinalOk({}, capacity);
-  const IoStatus finalStatus = Await(final, After(timeout), after);
+  const IoStatus finalStatus = Await(final, timeout, after);
   PutReply(buffer, length, final.Reply());
   if (finalStatus == IoStatus::kLost) {
     return PortLost();

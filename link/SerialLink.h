@@ -49,9 +49,9 @@ class SerialLink final : public Link {
   // Closes the port after a failed write or a hang-up; returns 2.
   int PortLost();
   // Feeds `after` (bytes already read), then reads until the reply is
-  // complete; `after` is left with what came after its end.
-  IoStatus Await(ReplyAssembler& reply, std::chrono::steady_clock::time_point deadline,
-                 std::string& after);
+  // complete or the device stays silent for `timeout` seconds; `after` is
+  // left with what came after its end.
+  IoStatus Await(ReplyAssembler& reply, std::int32_t timeout, std::string& after);
   // Exchange(), with its result traced.
   int TracedExchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                      std::string_view expected, bool untilFinalOk,

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "link/SerialPort.h"
+#include "link/SystemErrorText.h"
 
 namespace tavio {
 
@@ -96,7 +97,7 @@ OpenedFd OpenLocked(const std::string& device) {
         opened.result = {OpenStatus::kBusy, device + ": in uso da un altro programma"};
         break;
       default:
-        opened.result = {OpenStatus::kFailed, device + ": " + std::strerror(error)};
+        opened.result = {OpenStatus::kFailed, device + ": " + ErrnoText(error)};
     }
     return opened;
   }
@@ -118,7 +119,7 @@ class PosixSerialPort final : public SerialPort {
     Close();
     const auto speed = SpeedFor(baud);
     if (!speed) {
-      return {OpenStatus::kFailed, "unsupported baud rate " + std::to_string(baud)};
+      return {OpenStatus::kFailed, "velocità non supportata: " + std::to_string(baud) + " baud"};
     }
     OpenedFd opened = OpenLocked(device);
     if (opened.fd < 0) {
@@ -130,7 +131,8 @@ class PosixSerialPort final : public SerialPort {
       const int error = errno;
       Close();
       return {OpenStatus::kFailed,
-              device + ": non è una porta seriale (" + std::strerror(error) + ")"};
+              device + ": non è una porta seriale" +
+                  (error == ENOTTY ? std::string() : " (" + ErrnoText(error) + ")")};
     }
     ::cfmakeraw(&mode);
     mode.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
@@ -146,7 +148,8 @@ class PosixSerialPort final : public SerialPort {
       const int error = errno;
       Close();
       return {OpenStatus::kFailed,
-              device + ": cannot set 8N1 raw mode (" + std::strerror(error) + ")"};
+              device + ": impossibile impostare 8N1 senza controllo di flusso (" +
+                  ErrnoText(error) + ")"};
     }
     ::ioctl(fd_, TIOCEXCL);
     ::tcflush(fd_, TCIOFLUSH);

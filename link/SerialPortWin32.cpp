@@ -10,6 +10,7 @@
 #include <string>
 
 #include "link/SerialPort.h"
+#include "link/SystemErrorText.h"
 
 namespace tavio {
 
@@ -58,15 +59,17 @@ class Win32SerialPort final : public SerialPort {
         return {OpenStatus::kAbsent, device + ": porta inesistente"};
       }
       return {OpenStatus::kFailed,
-              device + ": impossibile aprire (errore " + std::to_string(error) + ")"};
+              device + ": impossibile aprire (" + Win32ErrorText(error) + ")"};
     }
     handle_ = handle;
     ::SetupComm(handle_, 65536, 65536);
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(handle_, &dcb)) {
+      const DWORD error = ::GetLastError();
       Close();
-      return {OpenStatus::kFailed, device + ": non è una porta seriale"};
+      return {OpenStatus::kFailed,
+              device + ": non è una porta seriale (" + Win32ErrorText(error) + ")"};
     }
     dcb.BaudRate = baud;
     dcb.ByteSize = 8;
@@ -85,8 +88,10 @@ class Win32SerialPort final : public SerialPort {
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     dcb.fAbortOnError = FALSE;
     if (!::SetCommState(handle_, &dcb)) {
+      const DWORD error = ::GetLastError();
       Close();
-      return {OpenStatus::kFailed, device + ": cannot set " + std::to_string(baud) + " 8N1"};
+      return {OpenStatus::kFailed, device + ": impossibile impostare " + std::to_string(baud) +
+                                       " baud 8N1 (" + Win32ErrorText(error) + ")"};
     }
     ::PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
     return {OpenStatus::kOpened, {}};

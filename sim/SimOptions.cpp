@@ -128,6 +128,8 @@ ParsedOptions ParseSimOptions(std::span<const std::string> args) {
       o.startInAtMode = true;
     } else if (name == "--paced") {
       o.paced = true;
+    } else if (name == "--fast") {
+      o.paced = false;
     } else if (name == "--delay") {
       ok = takeNumber(0, 600000, o.replyDelayMs);
     } else if (name == "--body-timeout") {
@@ -255,7 +257,10 @@ any case: vivo, config, AT, AT#wscript, AT#execscr, ...; repeatable):
   --error CMD        answer CMD with ERROR
   --garbage CMD      answer CMD with 48 bytes of noise and no line end
   --delay MS         wait MS milliseconds before every reply
-  --paced            send at the line speed of 115200 baud (10 bits a byte)
+  --fast             send as fast as the pseudo-terminal takes it, instead of
+                     at the device's line speed of 115200 baud (10 bits a
+                     byte); for tests of logic rather than timing
+  --paced            send at the line speed (the default)
   --disconnect-after N  exit (the device disappears) after N bytes of a file
                      body have arrived
   --body-error       answer ERROR instead of OK after a file body

@@ -17,7 +17,7 @@ struct SimOptions {
   bool echo = false;            // --echo
   bool exitWithParent = false;  // --exit-with-parent
   bool startInAtMode = false;
-  bool paced = false;    // --paced: 115200 baud, 10 bits a byte
+  bool paced = true;     // 115200 baud, 10 bits a byte; --fast: pseudo-terminal speed
   int replyDelayMs = 0;  // --delay
   int bodyTimeoutMs = 10000;
   long disconnectAfterBodyBytes = -1;  // --disconnect-after; -1: never

@@ -197,11 +197,11 @@ TEST_P(EitherMode, SendConfigWritesTheFileAsConfigTxt) {
 
 TEST_P(EitherMode, LogIsReadAsTheDialogShowsItAndCleared) {
   SimProcess sim(
-      {.args = SimArgs(), .stateDir = StateWith({{"log.txt", "uno\r\n ok\r\n\r\ndue  \r\n"}})});
+      {.args = SimArgs(), .stateDir = StateWith({{"log.txt", "uno\r\n ok\r\n\r\ndue  \r\n OK\r\nOKAY\r\n"}})});
 
   const CliResult read = Run({"read-log", "--device", sim.DevicePath()});
   EXPECT_EQ(read.exitCode, 0) << read.err;
-  EXPECT_EQ(read.out, "uno\n ok\ndue  \n");
+  EXPECT_EQ(read.out, "uno\n ok\ndue  \n OK\nOKAY\n");
 
   const CliResult cleared = Run({"clear-log", "--device", sim.DevicePath()});
   EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
@@ -213,7 +213,7 @@ TEST_P(EitherMode, LogIsReadAsTheDialogShowsItAndCleared) {
 TEST_P(EitherMode, FactoryResetOnlyWithYes) {
   ConfigData data = Defaults();
   data.PodCode = L"IT001E1";
-  SimProcess sim({.args = SimArgs(), .stateDir = StateWith({{"config.txt", ConfigTextOf(data)}})});
+  SimProcess sim({.args = SimArgs({"--fast"}), .stateDir = StateWith({{"config.txt", ConfigTextOf(data)}})});
 
   const CliResult asked = Run({"factory-reset", "--device", sim.DevicePath()});
   EXPECT_EQ(asked.exitCode, 1);
@@ -230,7 +230,7 @@ TEST_P(EitherMode, FactoryResetOnlyWithYes) {
 }
 
 TEST_P(EitherMode, InfoPrintsFirmwareAndSimNumber) {
-  SimProcess sim(SimArgs({"--firmware", "Tavio FW 2.0", "--number", "+393471234567"}));
+  SimProcess sim(SimArgs({"--fast", "--firmware", "Tavio FW 2.0", "--number", "+393471234567"}));
   const CliResult result = Run({"info", "--device", sim.DevicePath()});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "Versione firmware: Tavio FW 2.0\nNumero telefono SIM: +393471234567\n");
@@ -238,7 +238,8 @@ TEST_P(EitherMode, InfoPrintsFirmwareAndSimNumber) {
 
 TEST_P(EitherMode, StatusPrintsEachPassAndRelayCommandsSwitchTheOutput) {
   SimProcess sim(
-      SimArgs({"--input", "0", "--output", "0", "--operator", "I TIM Rete", "--csq", "17,99"}));
+      SimArgs({"--fast", "--input", "0", "--output", "0", "--operator", "I TIM Rete", "--csq",
+               "17,99"}));
   const CliResult relay = Run({"relay", "distacco", "--device", sim.DevicePath()});
   EXPECT_EQ(relay.exitCode, 0) << relay.err;
   EXPECT_EQ(relay.out, "Comando \"Distacco\" eseguito con successo\n");
@@ -311,7 +312,7 @@ TEST_F(CliDeviceTest, LongTransfersShowProgressOnATerminalOnly) {
 }
 
 TEST_F(CliDeviceTest, FirmwareUpdateWithAMissingFileSendsNothing) {
-  SimProcess sim;
+  SimProcess sim({"--fast"});
   const fs::path dir = scratch.Path() / "fw";
   fs::create_directories(dir);
   for (const std::string& name : kFirmwareFiles) {
@@ -387,7 +388,9 @@ class DeviceFailure : public CliDeviceTest, public ::testing::WithParamInterface
 
 TEST_P(DeviceFailure, ReportedOnStandardError) {
   const FailureCase& c = GetParam();
-  SimProcess sim(c.simArgs);
+  std::vector<std::string> simArgs = c.simArgs;
+  simArgs.push_back("--fast");
+  SimProcess sim(simArgs);
   std::vector<std::string> args = c.command;
   args.insert(args.begin() + 1, {"--device", sim.DevicePath()});
   if (args.back() == "-") {  // a configuration file to send
@@ -410,7 +413,7 @@ TEST_F(CliDeviceTest, PortFromTheOptionOrTheStoredSetting) {
   ScopedEnv portsDir("TAVIO_PORTS_DIR", ports.c_str());
   ScopedEnv portsAuto("TAVIO_PORTS_AUTO", "0");
   ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
-  SimProcess sim({"--com", "7", "--ports-dir", ports.string()});
+  SimProcess sim({"--fast", "--com", "7", "--ports-dir", ports.string()});
 
   EXPECT_EQ(Run({"info", "--port", "7"}).exitCode, 0);
 

@@ -60,6 +60,8 @@ constexpr double kFwFiles = 5.0;    // after each of the five script files
 constexpr double kSlow = 1.5;       // --delay of the slow-device rows, half the 3 s time-out
 constexpr double kSlowFw = 0.6;     // the same for the long firmware update
 constexpr double kSlowRelay = 1.0;  // half the relay command's time-out
+// A reply of 70,000 bytes on the line at 115,200 baud, 10 bits a byte.
+constexpr double kBigReply = 70000.0 * 10 / 115200;
 
 // Scaled for a sanitizer build on a busy machine, not for precision: the
 // point is that a failure is told after its time-out, not after a hang.
@@ -96,7 +98,7 @@ std::vector<FaultRow> Rows() {
       {"ReadConfig_SlowDevice", {"--delay", slow}, {"read-config"}, Expect::Success,
        "codice POD =", "script", kEnsure + 2 * kSlow},
       {"ReadConfig_ReplyLargerThanBuffer", {}, {"read-config"}, Expect::Failure,
-       "Errore nella lettura dati", "script", kEnsure, Setup::BigConfig},
+       "Errore nella lettura dati", "script", kEnsure + kBigReply, Setup::BigConfig},
       {"ReadConfig_DroppedToAtBetweenOperations", dropBetween, {"read-config"}, Expect::Success,
        "codice POD =", "script", kEnsure, Setup::DropBetween},
       {"ReadConfig_DroppedToAtDuringOperation", dropDuring, {"read-config"}, Expect::Failure,
@@ -135,7 +137,7 @@ std::vector<FaultRow> Rows() {
       {"ReadLog_SlowDevice", {"--delay", slow}, {"read-log"}, Expect::Success,
        "SMS da", "script", kEnsure + 2 * kSlow},
       {"ReadLog_ReplyLargerThanBuffer", {"--log-bytes", "70000"}, {"read-log"}, Expect::Failure,
-       "Errore nella lettura dati", "script", kEnsure},
+       "Errore nella lettura dati", "script", kEnsure + kBigReply},
       {"ReadLog_DroppedToAtBetweenOperations", dropBetween, {"read-log"}, Expect::Success,
        "SMS da", "script", kEnsure, Setup::DropBetween},
       {"ReadLog_DroppedToAtDuringOperation", dropDuring, {"read-log"}, Expect::Failure,

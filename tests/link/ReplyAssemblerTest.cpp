@@ -64,6 +64,11 @@ const std::vector<ReplyCase>& Cases() {
       {"ReadLogError", "log\r", "", "ERROR\r\n", ReplyState::kError, "ERROR\r", kLinkBadReply},
       {"ReadLogOkWordInLine", "log\r", "", "a OK b\r\nOK\r\n", ReplyState::kDone, "a OK b\r\nOK\r",
        kLinkDone},
+      // Only a line that is exactly "OK" ends a file: these are log lines.
+      {"ReadLogOkWithBlanks", "log\r", "", "a\r\n OK\r\nOK \r\n\tOK\r\nOKAY\r\nok\r\nb\r\nOK\r\n",
+       ReplyState::kDone, "a\r\n OK\r\nOK \r\n\tOK\r\nOKAY\r\nok\r\nb\r\nOK\r", kLinkDone},
+      {"ReadLogErrorWithBlanks", "log\r", "", " ERROR\r\nb\r\nOK\r\n", ReplyState::kDone,
+       " ERROR\r\nb\r\nOK\r", kLinkDone},
       // Starts like the command's echo but is not one.
       {"NotAnEcho", "config\r", "", "codice POD =\r\nOK\r\n", ReplyState::kDone,
        "codice POD =\r\nOK\r", kLinkDone},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -45,6 +46,7 @@ struct CommandCase {
   int result;
   std::string reply;
   double maxSeconds;  // generous bound on how long the call may take
+  double minSeconds = 0;
 };
 
 class InviaComandoCases : public ::testing::TestWithParam<CommandCase> {};
@@ -56,16 +58,19 @@ TEST_P(InviaComandoCases, ResultAndReply) {
   EXPECT_EQ(out.result, c.result);
   EXPECT_EQ(out.reply, c.reply);
   EXPECT_LT(out.seconds, c.maxSeconds);
+  EXPECT_GT(out.seconds, c.minSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AgainstTheSimulator, InviaComandoCases,
     ::testing::Values(
-        CommandCase{"Ok", {}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
-        CommandCase{"OkAfterEcho", {"--echo"}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
-        CommandCase{"Stop", {"--echo"}, "stop\r", 3, "--->stop", kLinkDone, "--->stop\r", 2},
+        CommandCase{"Ok", {"--fast"}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
+        CommandCase{
+            "OkAfterEcho", {"--fast", "--echo"}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
+        CommandCase{
+            "Stop", {"--fast", "--echo"}, "stop\r", 3, "--->stop", kLinkDone, "--->stop\r", 2},
         CommandCase{"ExecScr",
-                    {"--at-mode"},
+                    {"--fast", "--at-mode"},
                     "AT#execscr\r",
                     10,
                     "--->start",
@@ -73,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "OK\r\n--->start\r",
                     2},
         CommandCase{"Check",
-                    {"--input", "0", "--output", "1"},
+                    {"--fast", "--input", "0", "--output", "1"},
                     "check\r",
                     3,
                     "OK",
@@ -92,7 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         CommandCase{"NoReply", {"--no-reply", "vivo"}, "vivo\r", 1, "OK", kLinkNoReply, "", 3},
         CommandCase{
-            "OnlyEcho", {"--echo", "--no-reply", "vivo"}, "vivo\r", 1, "OK", kLinkNoReply, "", 3}),
+            "OnlyEcho", {"--echo", "--no-reply", "vivo"}, "vivo\r", 1, "OK", kLinkNoReply, "", 3},
+        // A line, then silence: the time-out, counted from the last byte, ends it.
+        CommandCase{"SilentAfterALine",
+                    {"--echo"},
+                    "firmware\r",
+                    1,
+                    "never sent",
+                    kLinkBadReply,
+                    "Tavio FW 1.11 (sim)\r\nOK\r\n",
+                    3,
+                    0.9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialLink, GarbageIsAPartialReply) {
@@ -101,11 +116,12 @@ TEST(SerialLink, GarbageIsAPartialReply) {
   EXPECT_EQ(out.result, kLinkBadReply);
   EXPECT_EQ(out.reply.size(), 48u);
   EXPECT_GT(out.seconds, 0.9);  // only the time-out ends a partial reply
+  EXPECT_LT(out.seconds, 3);
 }
 
 TEST(SerialLink, ReplySplitAcrossManyReads) {
   // Paced at line speed, the simulator sends the configuration in small pieces.
-  Session s({"--paced", "--echo"});
+  Session s({"--echo"});
   const CallOutcome out = s.calls.ReadFile("config\r");
   EXPECT_EQ(out.result, kLinkDone);
   EXPECT_EQ(out.reply, std::string(sim::FactoryConfigText()) + "OK\r");
@@ -113,7 +129,7 @@ TEST(SerialLink, ReplySplitAcrossManyReads) {
 }
 
 TEST(SerialLink, StaleBytesOfAnEarlierReplyAreDiscarded) {
-  Session s;
+  Session s({"--fast"});
   // Ends at the version line: the "OK" line after it stays unread.
   ASSERT_EQ(s.calls.Command("firmware\r", 3, "Tavio FW 1.11 (sim)").result, kLinkDone);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -122,38 +138,52 @@ TEST(SerialLink, StaleBytesOfAnEarlierReplyAreDiscarded) {
   EXPECT_EQ(out.reply, "Input=1 - Output=0\r\nOK\r");
 }
 
-TEST(SerialLink, LeggiFileResults) {
-  {
-    Session s({"--echo"});
-    const CallOutcome out = s.calls.ReadFile("log\r");
-    EXPECT_EQ(out.result, kLinkDone);
-    EXPECT_EQ(out.reply + "\n", s.sim.ReadStateFile("log.txt") + "OK\r\n");
-  }
-  {
-    Session s({"--no-reply", "config"});
-    EXPECT_EQ(s.calls.ReadFile("config\r", 1).result, kLinkNoReply);
-  }
-  {
-    Session s({"--error", "log"});
-    const CallOutcome out = s.calls.ReadFile("log\r");
-    EXPECT_EQ(out.result, kLinkBadReply);
+struct ReadFileCase {
+  const char* name;
+  std::vector<std::string> simArgs;
+  std::string command;
+  std::int32_t timeout;
+  int result;
+  double maxSeconds;  // generous bound on how long the call may take
+};
+
+class LeggiFileCases : public ::testing::TestWithParam<ReadFileCase> {};
+
+// The reply is what the simulator holds, followed by its final "OK" (or
+// an "ERROR" line), or the first 65,535 bytes of a log too large for the buffer.
+TEST_P(LeggiFileCases, ResultAndReply) {
+  const ReadFileCase& c = GetParam();
+  Session s(c.simArgs);
+  const CallOutcome out = s.calls.ReadFile(c.command, c.timeout);
+  EXPECT_EQ(out.result, c.result);
+  EXPECT_LT(out.seconds, c.maxSeconds);
+  const std::string log = s.sim.ReadStateFile("log.txt");
+  if (c.result == kLinkDone) {
+    EXPECT_EQ(out.reply + "\n", log + "OK\r\n");
+  } else if (c.result == kLinkBadReply && log.size() >= kBufferSize) {
+    EXPECT_EQ(out.reply, log.substr(0, kBufferSize - 1));
+    // The rest of the log does not spill into the next exchange.
+    EXPECT_EQ(s.calls.Command("vivo\r").reply, "OK\r");
+  } else if (c.result == kLinkBadReply) {
     EXPECT_EQ(out.reply, "ERROR\r");
-    EXPECT_LT(out.seconds, 1);
   }
 }
 
-TEST(SerialLink, ReplyLargerThanTheBufferIsCutAndFails) {
-  Session s({"--log-bytes", "70000"});
-  const CallOutcome out = s.calls.ReadFile("log\r");
-  EXPECT_EQ(out.result, kLinkBadReply);
-  EXPECT_EQ(out.reply.size(), kBufferSize - 1);
-  EXPECT_EQ(out.reply, s.sim.ReadStateFile("log.txt").substr(0, kBufferSize - 1));
-  // The rest of the log does not spill into the next exchange.
-  EXPECT_EQ(s.calls.Command("vivo\r").reply, "OK\r");
-}
+INSTANTIATE_TEST_SUITE_P(
+    AgainstTheSimulator, LeggiFileCases,
+    ::testing::Values(
+        ReadFileCase{"Log", {"--echo"}, "log\r", 3, kLinkDone, 2},
+        ReadFileCase{"NoReply", {"--no-reply", "config"}, "config\r", 1, kLinkNoReply, 3},
+        ReadFileCase{"Error", {"--error", "log"}, "log\r", 3, kLinkBadReply, 1},
+        // 60,000 bytes take 5.2 s at 115,200 baud, longer than the 3 s time-out:
+        // the wait goes on while bytes keep coming.
+        ReadFileCase{"LongerThanTheTimeOut", {"--log-bytes", "60000"}, "log\r", 3, kLinkDone, 30},
+        ReadFileCase{"LargerThanTheBuffer", {"--log-bytes", "70000"}, "log\r", 3, kLinkBadReply,
+                     30}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialLink, InviaFileWritesTheTextByteForByte) {
-  Session s({"--at-mode", "--echo"});
+  Session s({"--fast", "--at-mode", "--echo"});
   const std::string text = "codice POD =IT001\r\nnumeri =+39333;+39334\r\n";
   const CallOutcome out =
       s.calls.SendText(LinkCalls::WriteCommand("config.txt", text.size()), text);
@@ -228,19 +258,28 @@ TEST(SerialLink, NothingOpenGivesFailedForEveryOperation) {
 }
 
 TEST(SerialLink, ClosedPortGivesFailed) {
-  Session s;
+  Session s({"--fast"});
   s.link.CloseCOM();
   EXPECT_EQ(s.calls.Command("vivo\r").result, kLinkFailed);
 }
 
 TEST(SerialLink, SecondOpenerFindsThePortBusy) {
-  Session s;
+  Session s({"--fast"});
   SerialLink other;
   EXPECT_EQ(other.OpenDevice(s.sim.DevicePath()), 0);
   EXPECT_NE(other.LastError().find("in uso"), std::string::npos) << other.LastError();
   s.link.CloseCOM();
   EXPECT_NE(other.OpenDevice(s.sim.DevicePath()), 0) << other.LastError();
   EXPECT_EQ(other.LastError(), "");
+}
+
+TEST(SerialLink, AFileThatIsNoPortIsReportedInItalian) {
+  test::TempDir dir;
+  const std::string path = (dir.Path() / "ttyS0").string();
+  std::ofstream(path) << "x";
+  SerialLink link;
+  EXPECT_EQ(link.OpenDevice(path), 0);
+  EXPECT_EQ(link.LastError(), path + ": non è una porta seriale");
 }
 
 TEST(SerialLink, MissingDeviceIsReported) {
@@ -257,14 +296,14 @@ TEST(SerialLink, ReopensByItselfWhenTheDeviceComesBack) {
   SerialLink link;
   LinkCalls calls(link);
   {
-    SimProcess first({"--link", path});
+    SimProcess first({"--fast", "--link", path});
     ASSERT_NE(link.OpenDevice(path), 0) << link.LastError();
     ASSERT_EQ(calls.Command("vivo\r").result, kLinkDone);
     first.Kill();  // the cable is pulled
     EXPECT_EQ(calls.Command("vivo\r").result, kLinkFailed);
     EXPECT_EQ(calls.Command("vivo\r").result, kLinkFailed);  // still gone
   }
-  SimProcess second({"--link", path, "--at-mode"});  // plugged back in, another pty
+  SimProcess second({"--fast", "--link", path, "--at-mode"});  // plugged back in, another pty
   const CallOutcome out = calls.Command("vivo\r");
   EXPECT_EQ(out.result, kLinkBadReply);  // the new device answers: ERROR in AT mode
   EXPECT_EQ(out.reply, "ERROR\r");

@@ -37,7 +37,7 @@ void RunSteps(LinkCalls& calls, const std::vector<Step>& steps) {
 }
 
 TEST(SimThroughLink, ScriptModeToAtModeAndBack) {
-  Session s({"--echo"});
+  Session s({"--fast", "--echo"});
   RunSteps(s.calls, {
                         {"vivo\r", "OK", 3, kLinkDone, "OK\r"},
                         {"watchdog\r", "OK", 3, kLinkDone, "OK\r"},
@@ -52,8 +52,8 @@ TEST(SimThroughLink, ScriptModeToAtModeAndBack) {
 }
 
 TEST(SimThroughLink, DeviceValuesAndRelay) {
-  Session s({"--input", "0", "--operator", "Rete Prova", "--csq", "7,2", "--number", "+3912345",
-             "--firmware", "FW 9.9"});
+  Session s({"--fast", "--input", "0", "--operator", "Rete Prova", "--csq", "7,2", "--number",
+             "+3912345", "--firmware", "FW 9.9"});
   RunSteps(s.calls, {
                         {"check\r", "OK", 3, kLinkDone, "Input=0 - Output=0\r\nOK\r"},
                         {"cops\r", "OK", 3, kLinkDone, "+COPS: 0,0,\"Rete Prova\"\r\nOK\r"},
@@ -102,7 +102,7 @@ TEST(SimThroughLink, FilesAreStoredByteForByteAndConfigReadsBack) {
 }
 
 TEST(SimThroughLink, DropsOutOfScriptModeAfterNCommands) {
-  Session s({"--drop-to-at", "2"});
+  Session s({"--fast", "--drop-to-at", "2"});
   RunSteps(s.calls, {
                         {"vivo\r", "OK", 3, kLinkDone, "OK\r"},
                         {"check\r", "OK", 3, kLinkDone, "Input=1 - Output=0\r\nOK\r"},
@@ -126,8 +126,8 @@ TEST(SimThroughLink, DelaysReplies) {
   EXPECT_LT(out.seconds, 2.5);
 }
 
-TEST(SimThroughLink, PacesOutputAtLineSpeed) {
-  Session s({"--paced", "--log-bytes", "6000"});
+TEST(SimThroughLink, PacesOutputAtLineSpeedByDefault) {
+  Session s({"--log-bytes", "6000"});
   const CallOutcome out = s.calls.ReadFile("log\r");
   EXPECT_EQ(out.result, kLinkDone);
   // At least 6000 bytes at 86.8 us each.
