@@ -20,6 +20,10 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
                              std::to_wstring(kBufferSize - 1) + L" byte ammessi");
     return Outcome::Failed;
   }
+  // The operation sends its own copy: messages are handled during the
+  // exchange, and File > Apri there rewrites the shared text, so the length
+  // announced and the bytes sent must both come from this copy.
+  const std::string body(text.Text());
 
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
   if (!exchange.EnterAtMode(L"Invio dati ...", Clear::No)) {
@@ -29,8 +33,8 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
   }
   exchange.DelayMs(1000);
 
-  const std::string command = "AT#wscript=\"config.txt\"," + std::to_string(*length) + "\r";
-  const int result = exchange.SendFile(command, kSendTextTimeout, kFilePrompt, text.Text());
+  const std::string command = "AT#wscript=\"config.txt\"," + std::to_string(body.size()) + "\r";
+  const int result = exchange.SendFile(command, kSendTextTimeout, kFilePrompt, body);
   if (result != kLinkDone) {
     busy.SetText(
         L"Errore nell'invio dei dati di configurazione\n"

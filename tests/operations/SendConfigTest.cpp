@@ -126,6 +126,37 @@ TEST_F(SendConfigTest, SendsTheConfigurationTextAndAnnouncesItsLengthInDigits) {
   EXPECT_EQ(text.Text(), expected.Text());
 }
 
+// Messages are handled while the device is switched to AT mode and during the
+// pause: a File > Apri there rewrites the shared text. What is announced and
+// sent is the text built at the start.
+TEST_F(SendConfigTest, SendsTheTextItBuiltThoughTheSharedTextChangesMeanwhile) {
+  ConfigData data;
+  SetDefaults(data);
+  data.PodCode = L"IT001E";
+  ConfigText text;
+  ConfigText built;
+  ASSERT_TRUE(FormatConfigText(data, built));
+  const std::string builtText(built.Text());
+  const auto rewrite = [&] {
+    if (text.Text() == builtText) {
+      // Longer than the built text, then shorter on the next drain.
+      ASSERT_TRUE(text.Assign(builtText + "numeri =+39333\r\n"));
+    } else {
+      ASSERT_TRUE(text.Assign("stato =1\r\n"));
+    }
+  };
+  frontEnd.onPump = rewrite;
+  clock.onPause = rewrite;
+  Script(Join({kScriptRunning, {{kLinkDone, "OK"}, {kLinkDone, "--->stop"}}}));
+  Script({{kLinkDone, ""}, {kLinkDone, "--->start"}});
+
+  EXPECT_EQ(OnSendConfig(session, data, text), Outcome::Done);
+  ASSERT_EQ(link.Calls().size(), 5u);
+  EXPECT_EQ(link.Calls()[3].command,
+            "AT#wscript=\"config.txt\"," + std::to_string(builtText.size()) + "\r");
+  EXPECT_EQ(link.Calls()[3].body, builtText);
+}
+
 TEST_F(SendConfigTest, TextTooLongForTheBufferIsRefusedWithNothingSent) {
   ConfigData data;
   SetDefaults(data);
