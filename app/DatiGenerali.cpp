@@ -95,8 +95,10 @@ void CDatiGenerali::CreateControls() {
     for (int row = 0; row < 2; ++row) {
       b.Static(QString::fromUtf8(labels[row]), right, 210, group.top + group.labelOffset[row], 42,
                8);
-      *group.edit[row] = b.Place(new QLineEdit(this), group.editId[row], 258,
-                                 group.top + editOffset[row], 229, 12);
+      // No limit of their own beyond the longest value a configuration holds.
+      *group.edit[row] =
+          b.Place(new LimitedLineEdit(LimitedLineEdit::kMaxTextLength, false, this),
+                  group.editId[row], 258, group.top + editOffset[row], 229, 12);
     }
   }
 

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
 
@@ -141,6 +143,70 @@ QSize NeededSize(QWidget* control) {
     return {control->width(), control->heightForWidth(control->width())};
   }
   return control->sizeHint();
+}
+
+// The field that edit `id` stores into (1003: the callers).
+std::wstring* FieldOf(ConfigData& data, int id) {
+  switch (id) {
+    case 1000:
+      return &data.PodCode;
+    case 1003:
+      return &data.Callers;
+    case 1011:
+      return &data.DisconnectCommand;
+    case 1012:
+      return &data.DisconnectReply;
+    case 1013:
+      return &data.RestoreCommand;
+    case 1014:
+      return &data.RestoreReply;
+    case 1015:
+      return &data.StatusCommand;
+    case 1016:
+      return &data.StatusReply;
+    case 1018:
+      return &data.ResetCommand;
+    case 1020:
+      return &data.ResetReply;
+  }
+  return nullptr;
+}
+
+// Puts `text` at the end of the edit's text the way named: the paste
+// shortcut, the context menu's paste, or a drop.
+void Paste(QLineEdit* edit, const QString& text, const QString& way) {
+  edit->setFocus();
+  edit->end(false);
+  if (way == QStringLiteral("shortcut")) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keySequence(edit, QKeySequence::Paste);
+  } else if (way == QStringLiteral("menu")) {
+    QGuiApplication::clipboard()->setText(text);
+    const QPoint at(edit->width() - 3, edit->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &event);
+    QMenu* menu = edit->findChild<QMenu*>();
+    QVERIFY(menu != nullptr);
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->objectName() == QStringLiteral("edit-paste") ||
+          action->text().startsWith(QStringLiteral("&Paste"))) {
+        paste = action;
+      }
+    }
+    QVERIFY(paste != nullptr);
+    paste->trigger();
+    menu->close();
+    delete menu;
+  } else {
+    QMimeData mime;
+    mime.setText(text);
+    const QPoint at(edit->width() - 3, edit->height() / 2);  // after the short text
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+  }
 }
 
 }  // namespace
@@ -316,6 +382,71 @@ class ConfigDialogTest : public QObject {
     QGuiApplication::clipboard()->setText(QStringLiteral("0039335"));
     QTest::keySequence(caller, QKeySequence::Paste);
     QCOMPARE(caller->text(), QStringLiteral("0039335"));
+  }
+
+  // Whatever the way of input, only the text before the first CR or LF of
+  // what is pasted or dropped goes in; the limits hold all the same.
+  void pastedLineBreaksNeverReachAField_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    const QString longValue(40000, QLatin1Char('x'));
+    for (const char* way : {"shortcut", "menu", "drop"}) {
+      const auto row = [way](const char* name) -> QTestData& {
+        return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(way, name))) << way;
+      };
+      row("POD LF") << 1000 << "a\nb" << "a";
+      row("POD CR LF") << 1000 << "a\r\nb" << "a";
+      row("POD long, over the limit") << 1000 << longValue << "";
+      row("caller LF") << 1003 << "1\n2" << "1";
+      row("caller CR LF") << 1003 << "1\r\n2" << "1";
+      row("caller letters before LF") << 1003 << "a\nb" << "";
+      row("caller long, over the limit") << 1003 << QString(40, QLatin1Char('7')) << "";
+      row("message LF") << 1011 << "abc\nrisposta reset =x" << "abc";
+      row("message CR LF") << 1020 << "a\r\nb" << "a";
+      row("message CR") << 1016 << "a\rb" << "a";
+      row("message long") << 1012 << longValue << longValue;
+    }
+  }
+  void pastedLineBreaksNeverReachAField() {
+    QFETCH(QString, way);
+    QFETCH(int, id);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    ConfigData data = Defaults();
+    OpenDialog open(data);
+    QLineEdit* edit = open.Edit(id);
+    const QString start = id == 1003 ? QStringLiteral("1") : QStringLiteral("m");
+    edit->setText(start);
+    Paste(edit, pasted, way);
+    QCOMPARE(edit->text(), start + kept);
+
+    ConfigData expected = Defaults();
+    if (id == 1003) {
+      expected.Callers += L";" + (start + kept).toStdWString();
+    } else {
+      *FieldOf(expected, id) = (start + kept).toStdWString();
+    }
+    open.Press(1);
+    QVERIFY(open.messages.Messages().empty());
+    for (int field : {1000, 1003, 1011, 1012, 1013, 1014, 1015, 1016, 1018, 1020}) {
+      QVERIFY(FieldOf(data, field)->find_first_of(L"\r\n") == std::wstring::npos);
+    }
+    QVERIFY(data == expected);
+  }
+
+  // Qt's own limit of 32,767 characters would cut these.
+  void longMessagesFromAFileSurviveOk() {
+    ConfigData data = Defaults();
+    data.DisconnectReply = std::wstring(65000, L'y');
+    data.StatusCommand = std::wstring(40000, L'z');
+    const ConfigData before = data;
+    OpenDialog open(data);
+    QCOMPARE(open.Edit(1012)->text().size(), qsizetype{65000});
+    open.Press(1);
+    QVERIFY(open.messages.Messages().empty());
+    QVERIFY(data == before);
   }
 
   void aLongerStoredTextIsShownWholeAndCanBeShortened() {
