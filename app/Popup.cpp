@@ -1,5 +1,6 @@
 #include "app/Popup.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -17,6 +18,12 @@ CPopup::CPopup(QWidget* owner)
   textControl_ =
       builder.Static(QStringLiteral("Statico\nStatico"), Qt::AlignHCenter, 7, 17, 150, 16);
   textControl_->setObjectName(QStringLiteral("1022"));
+}
+
+void CPopup::reject() {}
+
+void CPopup::closeEvent(QCloseEvent* event) {
+  event->ignore();
 }
 
 void CPopup::SetText(std::wstring_view text) {

@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+class QCloseEvent;
 class QLabel;
 
 namespace tavio {
 
 // The busy box: a small modeless window without a close box, centred over its
-// owner, that says in one or two lines what the tool is doing.
+// owner, that says in one or two lines what the tool is doing. Only the
+// operation that showed it removes it (by deleting it).
 class CPopup final : public QDialog {
   Q_OBJECT
 
@@ -24,6 +26,13 @@ class CPopup final : public QDialog {
   void ShowCentred();
 
   std::wstring m_text;
+
+  // The box closes only when the operation destroys it: Esc and close
+  // requests are ignored.
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CentreOverOwner();

@@ -141,6 +141,29 @@ class FrontEndTest : public QObject {
     frontEnd.DestroyBusyBox();  // twice is harmless
   }
 
+  // The box goes only when the operation ends: Esc, a close request or the
+  // dialog's own reject leave it showing.
+  void busyBoxStaysUntilTheOperationDestroysIt() {
+    QWidget owner;
+    owner.show();
+    DesktopFrontEnd frontEnd;
+    frontEnd.SetOwner(BusyOwner::MainWindow, &owner);
+    frontEnd.ShowBusyBox(BusyOwner::MainWindow, L"Comunicazione in corso ...\nAttendere");
+    QPointer<CPopup> box = frontEnd.BusyBox();
+    QVERIFY(box->isVisible());
+    QTest::keyClick(box, Qt::Key_Escape);
+    frontEnd.PumpMessages();
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->close());
+    frontEnd.PumpMessages();
+    QVERIFY(box->isVisible());
+    box->reject();
+    frontEnd.PumpMessages();
+    QVERIFY(box->isVisible());
+    frontEnd.DestroyBusyBox();
+    QVERIFY(box.isNull());
+  }
+
   void busyBoxWithAHiddenOwnerStandsInTheMiddleOfTheScreen() {
     QWidget owner;  // never shown
     DesktopFrontEnd frontEnd;
