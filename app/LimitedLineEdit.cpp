@@ -21,7 +21,8 @@ struct Insertion {
 Insertion InsertedPart(const QString& before, const QString& after, qsizetype cursorAfter) {
   qsizetype suffix = 0;
   const qsizetype tail = after.size() - cursorAfter;
-  if (cursorAfter >= 0 && tail >= 0 && tail <= before.size() && before.endsWith(after.right(tail))) {
+  if (cursorAfter >= 0 && tail >= 0 && tail <= before.size() &&
+      before.endsWith(after.right(tail))) {
     suffix = tail;
   } else {
     const qsizetype shorter = std::min(before.size(), after.size());
@@ -106,7 +107,8 @@ void LimitedLineEdit::contextMenuEvent(QContextMenuEvent* event) {
   const int cursor = cursorPosition();
   for (QAction* action : menu->findChildren<QAction*>()) {
     // Connected after the edit's own handler, so it sees the change made.
-    connect(action, &QAction::triggered, this, [this, before, cursor] { CheckChange(before, cursor); });
+    connect(action, &QAction::triggered, this,
+            [this, before, cursor] { CheckChange(before, cursor); });
   }
   menu->popup(event->globalPos());
 }

@@ -162,6 +162,23 @@ IoStatus SerialLink::WriteBody(std::span<const char> body, Deadline deadline) {
   return IoStatus::kDone;
 }
 
+IoStatus SerialLink::DrainUntilQuiet(std::int32_t timeout) {
+  // The rest of a reply too large for the buffer is still on the line: read
+  // and dropped until the device falls silent, so it does not spill into the
+  // next exchange.
+  constexpr auto kQuiet = std::chrono::milliseconds(100);
+  const Deadline limit = After(timeout);
+  std::array<char, kReadChunk> chunk{};
+  while (Clock::now() < limit) {
+    std::size_t got = 0;
+    const IoStatus status = port_->ReadSome(chunk, std::min(limit, Clock::now() + kQuiet), got);
+    if (status != IoStatus::kDone) {
+      return status == IoStatus::kLost ? status : IoStatus::kDone;
+    }
+  }
+  return IoStatus::kDone;
+}
+
 int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                          std::string_view expected, bool untilFinalOk,
                          std::optional<std::span<const char>> body) {
@@ -190,6 +207,9 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   reportReads_ = false;
   PutReply(buffer, length, reply.Reply());
   if (status == IoStatus::kLost) {
+    return PortLost();
+  }
+  if (reply.State() == ReplyState::kOverflow && DrainUntilQuiet(timeout) == IoStatus::kLost) {
     return PortLost();
   }
   if (!body || reply.State() != ReplyState::kDone) {

@@ -58,6 +58,9 @@ class SerialLink final : public Link {
                      std::optional<std::span<const char>> body);
   // Writes a file body in pieces, telling the progress callback after each.
   IoStatus WriteBody(std::span<const char> body, std::chrono::steady_clock::time_point deadline);
+  // Reads and drops what still arrives until the line is quiet (at most
+  // `timeout` seconds).
+  IoStatus DrainUntilQuiet(std::int32_t timeout);
   // Command, reply; with a body: command, prompt, body, final "OK".
   int Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                std::string_view expected, bool untilFinalOk,

@@ -29,9 +29,12 @@ TEST(SystemErrorText, UsualWin32ErrorsInItalian) {
     std::uint32_t error;
     const char* text;
   } cases[] = {
-      {2, "porta inesistente"},           {5, "accesso negato"},
-      {32, "in uso da un altro programma"}, {121, "il dispositivo non risponde"},
-      {123, "nome di porta non valido"},  {1167, "dispositivo non collegato"},
+      {2, "porta inesistente"},
+      {5, "accesso negato"},
+      {32, "in uso da un altro programma"},
+      {121, "il dispositivo non risponde"},
+      {123, "nome di porta non valido"},
+      {1167, "dispositivo non collegato"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Win32ErrorText(c.error), c.text) << c.error;
