@@ -46,7 +46,11 @@ CTraccia::CTraccia(FrontEnd& frontEnd, std::wstring programName,
   view_->setReadOnly(true);
   view_->setLineWrapMode(QPlainTextEdit::NoWrap);
   view_->setUndoRedoEnabled(false);
-  view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // Where the system names no fixed font, any monospaced one will do.
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  view_->setFont(fixed);
   saveButton_ = new QPushButton(QStringLiteral("Salva ..."), this);
   clearButton_ = new QPushButton(QStringLiteral("Pulisci"), this);
   auto* buttons = new QHBoxLayout;
@@ -148,7 +152,8 @@ void CTraccia::OnSave() {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({QStringLiteral("File di testo (*.txt)"), QStringLiteral("Tutti File (*)")});
+  dialog.setNameFilters(
+      {QStringLiteral("File di testo (*.txt)"), QStringLiteral("Tutti File (*)")});
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.selectFile(QStringLiteral("traccia.txt"));
   if (runFileDialog_(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {

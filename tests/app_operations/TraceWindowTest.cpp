@@ -1,8 +1,8 @@
 // The communication trace window: live, told apart, saved.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
-#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -16,6 +16,8 @@
 #include "link/LinkTrace.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/app_operations/UiScript.h"
+#include "tests/support/FakeFrontEnd.h"
+#include "tests/support/Timeline.h"
 
 namespace tavio::test {
 namespace {
@@ -55,7 +57,7 @@ TEST(TraceWindowTest, ShowsAnOperationsExchangeAsItHappensAndSavesIt) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->isModal());
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Traccia comunicazione"));
-  EXPECT_TRUE(QFontInfo(window->View()->font()).fixedPitch());
+  EXPECT_TRUE(window->View()->font().fixedPitch());
 
   // While the configuration dialog of the read stands open, the exchange is
   // already in the window.
@@ -110,6 +112,32 @@ TEST(TraceWindowTest, ShowsAnOperationsExchangeAsItHappensAndSavesIt) {
   Button(window, QStringLiteral("Pulisci"))->click();
   EXPECT_EQ(window->Text(), "");
   EXPECT_TRUE(window->View()->toPlainText().isEmpty());
+}
+
+TEST(TraceWindowTest, KeepsTheLastTwoMegabytesOfWholeLines) {
+  Timeline timeline;
+  FakeFrontEnd frontEnd(timeline);
+  CTraccia window(frontEnd, L"Tavio",
+                  [](QFileDialog&) { return static_cast<int>(QDialog::Rejected); });
+  // Lines of 100 bytes with their line end, in two batches of 1.5 MB each.
+  auto line = [](int number) {
+    std::string text = "     1.000 RX " + std::to_string(number);
+    return text + std::string(99 - text.size(), 'x');
+  };
+  const int perBatch = 15000;
+  for (int batch = 0; batch < 2; ++batch) {
+    for (int i = 0; i < perBatch; ++i) {
+      window.TraceLine(line(batch * perBatch + i));
+    }
+    QCoreApplication::processEvents();
+  }
+
+  const std::string text = window.Text();
+  const std::size_t kept = CTraccia::kMaxBytes / 100;
+  EXPECT_EQ(text.size(), kept * 100);
+  EXPECT_TRUE(text.starts_with(line(2 * perBatch - static_cast<int>(kept)) + "\n"));
+  EXPECT_TRUE(text.ends_with(line(2 * perBatch - 1) + "\n"));
+  EXPECT_EQ(window.View()->document()->blockCount(), static_cast<int>(kept));
 }
 
 }  // namespace
