@@ -111,8 +111,9 @@ bool CTavioApp::InitInstance() {
     exitCode_ = 1;
     return false;
   }
-  DocumentsFolder =
-      PathToWide(*documents) + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
+  // With the platform's separators throughout: Qt hands out '/' on Windows too.
+  DocumentsFolder = PathToWide(std::filesystem::path(*documents).make_preferred()) +
+                    static_cast<wchar_t>(std::filesystem::path::preferred_separator);
 
   if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
     Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());

@@ -77,7 +77,10 @@ class FileCommandsTest : public QObject {
 
  private:
   QTemporaryDir folder_;
-  QString Path(const QString& name) const { return folder_.filePath(name); }
+  // As the tool shows paths: with the platform's separators.
+  QString Path(const QString& name) const {
+    return QDir::toNativeSeparators(folder_.filePath(name));
+  }
 
  private slots:
   void initTestCase() { UsePrivateSettings(); }

@@ -126,7 +126,11 @@ class FrontEndTest : public QObject {
     QCOMPARE(box->size(), units.Size(165, 58));
     auto* text = box->findChild<QLabel*>(QStringLiteral("1022"));
     QCOMPARE(text->text(), QStringLiteral("Comunicazione in corso ...\nAttendere"));
-    QCOMPARE(text->geometry(), units.Rect(7, 17, 150, 16));
+    // Its place and width; the height grows where the font needs more.
+    const QRect textRect = units.Rect(7, 17, 150, 16);
+    QCOMPARE(text->geometry().topLeft(), textRect.topLeft());
+    QCOMPARE(text->width(), textRect.width());
+    QVERIFY(text->height() >= textRect.height());
     QVERIFY(text->alignment() & Qt::AlignHCenter);
     QVERIFY(Near(Centre(box->frameGeometry()), Centre(owner.frameGeometry())));
     QVERIFY(owner.isEnabled());  // modeless: the owner stays usable

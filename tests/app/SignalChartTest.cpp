@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QtTest>
 #include <chrono>
+#include <cstdlib>
 
 #include "app/DialogUnits.h"
 #include "app/SignalChart.h"
@@ -87,12 +88,19 @@ class SignalChartTest : public QObject {
     const QImage image = chart.grab().toImage();
     QCOMPARE(image.size(), chart.size() * chart.devicePixelRatio());
     // Shaded: the top band's green and the bottom band's red are both there.
+    // Near, not equal: rasterisation may round a channel differently.
+    const auto near = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+             std::abs(a.blue() - b.blue()) <= 8;
+    };
     bool green = false;
     bool red = false;
     for (int y = 0; y < image.height(); ++y) {
-      const QColor c = image.pixelColor(image.width() / 2, y);
-      green = green || c == QColor(0xBF, 0xE6, 0xBE);
-      red = red || c == QColor(0xF4, 0xC7, 0xC3);
+      for (int x = 0; x < image.width(); x += 4) {
+        const QColor c = image.pixelColor(x, y);
+        green = green || near(c, QColor(0xBF, 0xE6, 0xBE));
+        red = red || near(c, QColor(0xF4, 0xC7, 0xC3));
+      }
     }
     QVERIFY(green);
     QVERIFY(red);

@@ -1,7 +1,15 @@
 // Start-up of the desktop tool: the stored port, a port that fails to open,
 // the Documents folder, the program's name and folders, the first title.
 
+#ifdef _WIN32
+// windows.h must come first.
+#include <windows.h>
+
+#include <shobjidl.h>
+#endif
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -69,7 +77,9 @@ class StartupTest : public QObject {
     started.Start();
     QCOMPARE(started.app->ProgramName, std::wstring(L"Tavio"));
     QCOMPARE(started.app->ProgramFolder, std::filesystem::path("/opt/tavio/bin"));
-    const std::wstring documents = started.system.documents.path().toStdWString() + L"/";
+    const std::wstring documents =
+        QDir::toNativeSeparators(started.system.documents.path() + QStringLiteral("/"))
+            .toStdWString();
     QCOMPARE(started.app->DocumentsFolder, documents);
   }
 
@@ -142,7 +152,17 @@ class StartupTest : public QObject {
 
   void taskbarIdentityAndItalianQtTexts() {
     StartedApp started;
+#ifdef _WIN32
+    // Wine does not keep the identity; Windows does.
+    PWSTR identity = nullptr;
+    if (SUCCEEDED(GetCurrentProcessExplicitAppUserModelID(&identity))) {
+      const std::wstring declared(identity);
+      CoTaskMemFree(identity);
+      QCOMPARE(declared, std::wstring(L"Melk.Tavio.01_11"));
+    }
+#else
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("Melk.Tavio.01_11"));
+#endif
     started.Start();
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Sì"));
