@@ -14,6 +14,7 @@
 #include "config/ConfigData.h"
 #include "config/ConfigText.h"
 #include "config/ToolSettings.h"
+#include "tests/cli_device/CliRun.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
@@ -22,27 +23,6 @@ namespace tavio::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -57,35 +37,13 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The configuration text of `data`, as the device stores it.
-std::string ConfigTextOf(const ConfigData& data) {
-  ConfigText text;
-  FormatConfigText(data, text);
-  return std::string(text.Text());
-}
-
-ConfigData Defaults() {
-  ConfigData data;
-  SetDefaults(data);
-  return data;
-}
-
 const std::string kFirmwareFiles[] = {"unit_f.pyo", "unit_io.pyo", "unit_sms.pyo", "unit_gsm.pyo",
                                       "unit_run.pyo"};
 
 class CliDeviceTest : public ::testing::Test {
  protected:
   // Runs tavio-cli with `args`; its output is collected from files.
-  CliResult Run(const std::vector<std::string>& args) {
-    std::string command = ShellQuoted(TAVIO_CLI_PATH);
-    for (const std::string& arg : args) {
-      command += " " + ShellQuoted(arg);
-    }
-    const fs::path out = scratch.Path() / "out";
-    const fs::path err = scratch.Path() / "err";
-    command += " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string()) + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
-  }
+  CliResult Run(const std::vector<std::string>& args) { return RunCli(args, scratch.Path()); }
 
   // Runs tavio-cli with `args` and its standard error on a terminal of its
   // own (a pseudo-terminal whose output is collected); standard output goes
@@ -197,7 +155,8 @@ TEST_P(EitherMode, SendConfigWritesTheFileAsConfigTxt) {
 
 TEST_P(EitherMode, LogIsReadAsTheDialogShowsItAndCleared) {
   SimProcess sim(
-      {.args = SimArgs(), .stateDir = StateWith({{"log.txt", "uno\r\n ok\r\n\r\ndue  \r\n OK\r\nOKAY\r\n"}})});
+      {.args = SimArgs(),
+       .stateDir = StateWith({{"log.txt", "uno\r\n ok\r\n\r\ndue  \r\n OK\r\nOKAY\r\n"}})});
 
   const CliResult read = Run({"read-log", "--device", sim.DevicePath()});
   EXPECT_EQ(read.exitCode, 0) << read.err;
@@ -213,7 +172,8 @@ TEST_P(EitherMode, LogIsReadAsTheDialogShowsItAndCleared) {
 TEST_P(EitherMode, FactoryResetOnlyWithYes) {
   ConfigData data = Defaults();
   data.PodCode = L"IT001E1";
-  SimProcess sim({.args = SimArgs({"--fast"}), .stateDir = StateWith({{"config.txt", ConfigTextOf(data)}})});
+  SimProcess sim(
+      {.args = SimArgs({"--fast"}), .stateDir = StateWith({{"config.txt", ConfigTextOf(data)}})});
 
   const CliResult asked = Run({"factory-reset", "--device", sim.DevicePath()});
   EXPECT_EQ(asked.exitCode, 1);
@@ -237,9 +197,8 @@ TEST_P(EitherMode, InfoPrintsFirmwareAndSimNumber) {
 }
 
 TEST_P(EitherMode, StatusPrintsEachPassAndRelayCommandsSwitchTheOutput) {
-  SimProcess sim(
-      SimArgs({"--fast", "--input", "0", "--output", "0", "--operator", "I TIM Rete", "--csq",
-               "17,99"}));
+  SimProcess sim(SimArgs(
+      {"--fast", "--input", "0", "--output", "0", "--operator", "I TIM Rete", "--csq", "17,99"}));
   const CliResult relay = Run({"relay", "distacco", "--device", sim.DevicePath()});
   EXPECT_EQ(relay.exitCode, 0) << relay.err;
   EXPECT_EQ(relay.out, "Comando \"Distacco\" eseguito con successo\n");

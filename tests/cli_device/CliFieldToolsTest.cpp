@@ -14,6 +14,7 @@
 #include "config/ConfigData.h"
 #include "config/ConfigText.h"
 #include "link/LinkTrace.h"
+#include "tests/cli_device/CliRun.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -21,39 +22,6 @@ namespace tavio::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string ConfigTextOf(const ConfigData& data) {
-  ConfigText text;
-  FormatConfigText(data, text);
-  return std::string(text.Text());
-}
-
-ConfigData Defaults() {
-  ConfigData data;
-  SetDefaults(data);
-  return data;
-}
 
 std::string Escaped(std::string_view bytes) {
   return EscapeTraceBytes({bytes.data(), bytes.size()});
@@ -72,17 +40,7 @@ void PrintTo(const TraceEntry& entry, std::ostream* out) {
 
 class CliFieldTools : public ::testing::Test {
  protected:
-  CliResult Run(const std::vector<std::string>& args) {
-    std::string command = ShellQuoted(TAVIO_CLI_PATH);
-    for (const std::string& arg : args) {
-      command += " " + ShellQuoted(arg);
-    }
-    const fs::path out = scratch.Path() / "out";
-    const fs::path err = scratch.Path() / "err";
-    command += " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string()) + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
-  }
+  CliResult Run(const std::vector<std::string>& args) { return RunCli(args, scratch.Path()); }
 
   fs::path StateWith(const ConfigData& config) {
     const fs::path state = scratch.Path() / "state";

@@ -1,0 +1,54 @@
+#include "tests/cli_device/CliRun.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "config/ConfigText.h"
+
+namespace tavio::test {
+
+namespace fs = std::filesystem;
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string ConfigTextOf(const ConfigData& data) {
+  ConfigText text;
+  FormatConfigText(data, text);
+  return std::string(text.Text());
+}
+
+ConfigData Defaults() {
+  ConfigData data;
+  SetDefaults(data);
+  return data;
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const fs::path& scratch) {
+  std::string command = ShellQuoted(TAVIO_CLI_PATH);
+  for (const std::string& arg : args) {
+    command += " " + ShellQuoted(arg);
+  }
+  const fs::path out = scratch / "out";
+  const fs::path err = scratch / "err";
+  command += " >" + ShellQuoted(out.string()) + " 2>" + ShellQuoted(err.string()) + " </dev/null";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+}
+
+}  // namespace tavio::test

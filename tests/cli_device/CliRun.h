@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/ConfigData.h"
+
+namespace tavio::test {
+
+// What one run of tavio-cli left.
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& text);
+std::string ReadBytes(const std::filesystem::path& path);
+std::string ConfigTextOf(const ConfigData& data);
+ConfigData Defaults();
+
+// Runs tavio-cli with `args`, standard input empty, its two outputs collected
+// through files in `scratch`.
+CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch);
+
+}  // namespace tavio::test
