@@ -8,6 +8,15 @@
 #include "link/SerialLink.h"
 
 int main(int argc, char* argv[]) {
+#ifndef _WIN32
+  // While device work runs, the window is served without user input, which
+  // waits for the next message pump. Under X11, the GLib event loop never
+  // hands that held-back input over (its X source looks only at new events),
+  // so a click on "Stop lettura" was lost; Qt's own event loop delivers it.
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
+    qputenv("QT_NO_GLIB", "1");
+  }
+#endif
   QApplication application(argc, argv);
   tavio::SerialLink link;
   tavio::CTavioApp tavioApp(link, tavio::SystemEnvironment());

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The desktop tool on a real X server (Xvfb), driven by real X input (xdotool):
+# a key pressed while test mode reads reaches the dialog. Input that arrives
+# while device work runs is held back until the next message pump; this checks
+# that it is then delivered, which offscreen tests cannot show.
+#
+#   input-during-device-work.sh TAVIO TAVIO_SIM
+#
+# Test mode is opened and started; Esc while it reads must be ignored; then
+# the space bar on the focused "Stop lettura" must end the reading, after
+# which Esc closes the dialog.
+set -euo pipefail
+tavio=$1
+sim=$2
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "input-during-device-work: $*" >&2
+  echo "--- tavio:" >&2
+  cat "$work/tavio.log" >&2 || true
+  exit 1
+}
+
+# Waits until the file $1 has a line, at most $2 tenths of a second.
+wait_for_line() {
+  local tries=$2
+  until [[ -s $1 ]]; do
+    ((tries-- > 0)) || fail "timed out waiting for $1"
+    sleep 0.1
+  done
+}
+
+# The visible window titled exactly $1, or nothing.
+window() {
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true
+}
+
+# Waits until the window titled $1 shows (or, with "gone", until it does not),
+# at most $2 seconds.
+wait_window() {
+  local title=$1 seconds=$2 want=${3:-shown}
+  local deadline=$((SECONDS + seconds))
+  while ((SECONDS < deadline)); do
+    if [[ $want == shown && -n $(window "$title") ]] ||
+      [[ $want == gone && -z $(window "$title") ]]; then
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for_line "$work/display" 100
+export DISPLAY=":$(head -n1 "$work/display")"
+
+export XDG_CONFIG_HOME=$work/config
+export TAVIO_PORTS_DIR=$work/ports
+export QT_QPA_PLATFORM=xcb
+unset QT_NO_GLIB
+mkdir -p "$XDG_CONFIG_HOME" "$TAVIO_PORTS_DIR"
+
+"$sim" --com 1 --ports-dir "$TAVIO_PORTS_DIR" --state "$work/device" \
+  >"$work/sim.out" 2>"$work/sim.log" &
+pids+=($!)
+wait_for_line "$work/sim.out" 100
+
+"$tavio" >"$work/tavio.log" 2>&1 &
+pids+=($!)
+wait_window 'Nuovo - Tavio' 30 || fail "the main window did not show"
+main=$(window 'Nuovo - Tavio')
+
+# No window manager: the focus is given straight to the window.
+xdotool windowfocus --sync "$main"
+xdotool key alt+c
+sleep 0.5
+xdotool key m
+wait_window 'Stato Tavio' 20 || fail "the test-mode dialog did not show"
+sleep 0.5
+xdotool windowfocus --sync "$(window 'Stato Tavio')"
+xdotool key space  # "Avvio lettura" has the focus
+sleep 3
+
+xdotool key Escape
+sleep 1.5
+[[ -n $(window 'Stato Tavio') ]] || fail "Esc closed the dialog while it was reading"
+
+xdotool key space  # "Stop lettura" has the focus while the dialog reads
+# The reading ends within a pass; Esc is tried until the dialog is idle.
+deadline=$((SECONDS + 15))
+while [[ -n $(window 'Stato Tavio') ]]; do
+  ((SECONDS < deadline)) || fail "the dialog still reads 15 s after 'Stop lettura': the key was lost"
+  sleep 1
+  xdotool key Escape
+done
+echo "input-during-device-work: the stop key and Esc reached the dialog"
