@@ -183,8 +183,11 @@ TEST_F(CliFieldTools, DiffReportsTheFieldsThatDiffer) {
   EXPECT_EQ(differs.exitCode, 1) << differs.err;
   EXPECT_EQ(differs.out, "comando reset\tAZZERA $POD\tRESET utenza $POD\n");
 
+  // A device that cannot be reached. (Not the killed simulator's path: the
+  // freed pseudo-terminal number may already belong to another test.)
   sim.Kill();
-  const CliResult failed = Run({"diff", "--device", sim.DevicePath(), FileWith(file).string()});
+  const CliResult failed =
+      Run({"diff", "--device", (scratch.Path() / "gone").string(), FileWith(file).string()});
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(failed.out, "");
 }

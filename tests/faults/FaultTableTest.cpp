@@ -339,8 +339,16 @@ TEST_P(FaultTable, OneClearMessageInTimeAndTheDeviceInItsMode) {
     }
     WriteFile(stateDir.Path() / "config.txt", big);
   }
-  test::SimProcess sim(test::SimProcess::Settings{row.sim, stateDir.Path()});
-  const std::vector<std::string> device = {"--device", sim.DevicePath()};
+  // The tool is given a link to the pseudo-terminal, which the simulator
+  // removes when it goes: a tool that reopens its port after a disconnect finds
+  // no device, as with a pulled cable, rather than whichever simulator of
+  // another test has been given the freed pseudo-terminal number meanwhile.
+  test::TempDir linkDir;
+  const std::string devicePath = (linkDir.Path() / "tavio-device").string();
+  std::vector<std::string> simArgs = row.sim;
+  simArgs.insert(simArgs.end(), {"--link", devicePath});
+  test::SimProcess sim(test::SimProcess::Settings{simArgs, stateDir.Path()});
+  const std::vector<std::string> device = {"--device", devicePath};
 
   if (row.setup == Setup::DropBetween) {
     // A first operation answered in full; then the device falls into AT mode.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -65,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     AgainstTheSimulator, InviaComandoCases,
     ::testing::Values(
         CommandCase{"Ok", {"--fast"}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
-        CommandCase{
-            "OkAfterEcho", {"--fast", "--echo"}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
+        CommandCase{"OkAfterEcho", {"--fast", "--echo"}, "vivo\r", 3, "OK", kLinkDone, "OK\r", 2},
         CommandCase{
             "Stop", {"--fast", "--echo"}, "stop\r", 3, "--->stop", kLinkDone, "--->stop\r", 2},
         CommandCase{"ExecScr",
@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 60,000 bytes take 5.2 s at 115,200 baud, longer than the 3 s time-out:
         // the wait goes on while bytes keep coming.
         ReadFileCase{"LongerThanTheTimeOut", {"--log-bytes", "60000"}, "log\r", 3, kLinkDone, 30},
-        ReadFileCase{"LargerThanTheBuffer", {"--log-bytes", "70000"}, "log\r", 3, kLinkBadReply,
-                     30}),
+        ReadFileCase{
+            "LargerThanTheBuffer", {"--log-bytes", "70000"}, "log\r", 3, kLinkBadReply, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialLink, InviaFileWritesTheTextByteForByte) {
@@ -299,7 +299,11 @@ TEST(SerialLink, ReopensByItselfWhenTheDeviceComesBack) {
     SimProcess first({"--fast", "--link", path});
     ASSERT_NE(link.OpenDevice(path), 0) << link.LastError();
     ASSERT_EQ(calls.Command("vivo\r").result, kLinkDone);
-    first.Kill();  // the cable is pulled
+    // The cable is pulled: the device and its name go. (A killed simulator
+    // cannot remove its link, and its pseudo-terminal's number may already
+    // belong to another test's simulator.)
+    first.Kill();
+    std::filesystem::remove(path);
     EXPECT_EQ(calls.Command("vivo\r").result, kLinkFailed);
     EXPECT_EQ(calls.Command("vivo\r").result, kLinkFailed);  // still gone
   }

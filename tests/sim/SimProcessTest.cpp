@@ -54,9 +54,18 @@ TEST(SimProcess, KeepsAGivenStateFolder) {
 
 TEST(SimProcess, KilledSimulatorIsReaped) {
   SimProcess sim;
+  struct stat before {};
+  ASSERT_EQ(::stat(sim.DevicePath().c_str(), &before), 0);
   sim.Kill();
   EXPECT_FALSE(sim.Running());
-  EXPECT_FALSE(fs::exists(sim.DevicePath()));
+  // Its pseudo-terminal is gone; the number may at once be given to another
+  // test's simulator, whose terminal is a newer one.
+  struct stat after {};
+  if (::stat(sim.DevicePath().c_str(), &after) == 0) {
+    EXPECT_TRUE(after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+                after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+        << sim.DevicePath() << " still is the killed simulator's terminal";
+  }
 }
 
 TEST(SimProcess, BadOptionsFailToStart) {
