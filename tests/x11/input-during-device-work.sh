@@ -44,19 +44,13 @@ window() {
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true
 }
 
-# Waits until the window titled $1 shows (or, with "gone", until it does not),
-# at most $2 seconds.
+# Waits until the window titled $1 shows, at most $2 seconds.
 wait_window() {
-  local title=$1 seconds=$2 want=${3:-shown}
-  local deadline=$((SECONDS + seconds))
-  while ((SECONDS < deadline)); do
-    if [[ $want == shown && -n $(window "$title") ]] ||
-      [[ $want == gone && -z $(window "$title") ]]; then
-      return 0
-    fi
+  local deadline=$((SECONDS + $2))
+  until [[ -n $(window "$1") ]]; do
+    ((SECONDS < deadline)) || return 1
     sleep 0.2
   done
-  return 1
 }
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
