@@ -69,7 +69,10 @@ mkdir -p "$XDG_CONFIG_HOME" "$TAVIO_PORTS_DIR"
 pids+=($!)
 wait_for_line "$work/sim.out" 100
 
-"$tavio" >"$work/tavio.log" 2>&1 &
+# Under AddressSanitizer, strict string checks report a read past a buffer in
+# X11's keymap library (libxkbcommon-x11) at start-up, outside the tool.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
+  "$tavio" >"$work/tavio.log" 2>&1 &
 pids+=($!)
 wait_window 'Nuovo - Tavio' 30 || fail "the main window did not show"
 main=$(window 'Nuovo - Tavio')
