@@ -88,7 +88,7 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs) {
   args.insert(args.end(), simArgs.begin(), simArgs.end());
   sim_ = std::make_unique<SimProcess>(std::move(args));
   // The tool finds COM1 in the private ports folder.
-  ::setenv("TAVIO_PORTS_DIR", portsFolder_.Path().c_str(), 1);
+  qputenv("TAVIO_PORTS_DIR", portsFolder_.Path().string().c_str());
 
   AppEnvironment environment{
       programFolder_.Path() / "tavio",
@@ -116,7 +116,7 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs) {
 ToolUnderTest::~ToolUnderTest() {
   qApp->removeEventFilter(busyWatcher_.get());
   app_.reset();
-  ::unsetenv("TAVIO_PORTS_DIR");
+  qunsetenv("TAVIO_PORTS_DIR");
 }
 
 int ToolUnderTest::Answer(const MessageBoxRequest& request) {

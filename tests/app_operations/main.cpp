@@ -2,16 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdlib>
 
 #include "tests/support/TempDir.h"
 
 int main(int argc, char* argv[]) {
   // The windows need no screen; a run with a display may still ask for one.
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // The tool's settings in a folder of this run, never the user's.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  // The tool's settings in a folder of this run, never the user's. (On
+  // Windows they are in the registry, which the test's runner clears.)
   const tavio::test::TempDir settingsFolder("tavio-settings");
-  ::setenv("XDG_CONFIG_HOME", settingsFolder.Path().c_str(), 1);
+  qputenv("XDG_CONFIG_HOME", settingsFolder.Path().string().c_str());
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

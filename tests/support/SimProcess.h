@@ -60,6 +60,11 @@ class SimProcess {
   int Reap(bool block);
 
   std::optional<TempDir> ownedStateDir_;
+#ifdef _WIN32
+  // Where the shell that runs the simulator under Wine leaves its readiness
+  // line, process id and exit status.
+  std::optional<TempDir> controlDir_;
+#endif
   std::filesystem::path stateDir_;
   std::string devicePath_;
   pid_t pid_ = -1;
