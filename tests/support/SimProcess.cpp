@@ -10,10 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;
 
@@ -23,7 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kReadyTimeout = std::chrono::seconds(10);
-constexpr auto kStopGrace = std::chrono::seconds(3);
 
 // The environment of this process with `extra` entries added or replaced.
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
@@ -130,17 +126,6 @@ SimProcess::SimProcess(Settings settings) {
   devicePath_ = line.substr(6);
 }
 
-SimProcess::~SimProcess() {
-  Stop();
-}
-
-std::string SimProcess::ReadStateFile(const std::string& name) const {
-  std::ifstream in(stateDir_ / name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 int SimProcess::Reap(bool block) {
   if (pid_ <= 0) {
     return exitStatus_;
@@ -159,36 +144,8 @@ int SimProcess::Reap(bool block) {
   return exitStatus_;
 }
 
-void SimProcess::Kill() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    Reap(true);
-  }
-}
-
-int SimProcess::Stop() {
-  if (pid_ <= 0) {
-    return exitStatus_;
-  }
-  ::kill(pid_, SIGTERM);
-  if (!WaitForExit(std::chrono::duration<double>(kStopGrace).count())) {
-    Kill();
-  }
-  return exitStatus_;
-}
-
-std::optional<int> SimProcess::WaitForExit(double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  while (true) {
-    Reap(false);
-    if (pid_ <= 0) {
-      return exitStatus_;
-    }
-    if (Clock::now() >= deadline) {
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+void SimProcess::Signal(bool kill) {
+  ::kill(pid_, kill ? SIGKILL : SIGTERM);
 }
 
 }  // namespace tavio::test

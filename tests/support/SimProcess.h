@@ -57,7 +57,11 @@ class SimProcess {
   bool Running() const { return pid_ > 0; }
 
  private:
+  // Reaps the simulator once it has ended (waiting for that when `block`);
+  // returns its exit status so far.
   int Reap(bool block);
+  // Asks it to stop (SIGTERM), or kills it (SIGKILL).
+  void Signal(bool kill);
 
   std::optional<TempDir> ownedStateDir_;
 #ifdef _WIN32

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr auto kReadyTimeout = std::chrono::seconds(20);
-constexpr double kStopGrace = 3;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -162,14 +161,6 @@ SimProcess::SimProcess(Settings settings) {
   throw std::runtime_error("tavio-sim did not get ready: " + ReadAll(control / "err"));
 }
 
-SimProcess::~SimProcess() {
-  Stop();
-}
-
-std::string SimProcess::ReadStateFile(const std::string& name) const {
-  return ReadAll(stateDir_ / name);
-}
-
 int SimProcess::Reap(bool block) {
   if (pid_ <= 0) {
     return exitStatus_;
@@ -186,36 +177,8 @@ int SimProcess::Reap(bool block) {
   return exitStatus_;
 }
 
-void SimProcess::Kill() {
-  if (pid_ > 0) {
-    StartLinuxProgram("/bin/kill", "-KILL " + std::to_string(pid_));
-    Reap(true);
-  }
-}
-
-int SimProcess::Stop() {
-  if (pid_ <= 0) {
-    return exitStatus_;
-  }
-  StartLinuxProgram("/bin/kill", "-TERM " + std::to_string(pid_));
-  if (!WaitForExit(kStopGrace)) {
-    Kill();
-  }
-  return exitStatus_;
-}
-
-std::optional<int> SimProcess::WaitForExit(double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  while (true) {
-    Reap(false);
-    if (pid_ <= 0) {
-      return exitStatus_;
-    }
-    if (Clock::now() >= deadline) {
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+void SimProcess::Signal(bool kill) {
+  StartLinuxProgram("/bin/kill", (kill ? "-KILL " : "-TERM ") + std::to_string(pid_));
 }
 
 }  // namespace tavio::test

@@ -8,14 +8,7 @@
 set -euo pipefail
 
 wine_run=$1 tests=$2 prefix=$3 sim=${4:-}
-if [ -z "$sim" ] || [ ! -x "$sim" ]; then
-  echo "SKIPPED: no native tavio-sim given (scripts/test-windows configures -DTAVIO_HOST_SIM)"
-  exit 77
-fi
-if ! command -v wine >/dev/null; then
-  echo "SKIPPED: wine is not installed (scripts/test-windows installs it)"
-  exit 77
-fi
+source "$(dirname "$0")/require-wine.sh" "$sim"
 
 export WINEPREFIX=${WINEPREFIX:-$prefix}
 export TAVIO_SIM=$sim

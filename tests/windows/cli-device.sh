@@ -11,14 +11,7 @@
 set -euo pipefail
 
 cli=$1 port_tests=$2 wine_run=$3 prefix=$4 sim=${5:-} desktop_tests=${6:-}
-if [ -z "$sim" ] || [ ! -x "$sim" ]; then
-  echo "SKIPPED: no native tavio-sim given (scripts/test-windows configures -DTAVIO_HOST_SIM)"
-  exit 77
-fi
-if ! command -v wine >/dev/null; then
-  echo "SKIPPED: wine is not installed (scripts/test-windows installs it)"
-  exit 77
-fi
+source "$(dirname "$0")/require-wine.sh" "$sim"
 
 export WINEPREFIX=${WINEPREFIX:-$prefix}
 com=3
