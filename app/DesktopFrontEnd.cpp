@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QObject>
 #include <exception>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/AggiornaFW.h"
@@ -76,31 +78,46 @@ void DesktopFrontEnd::PumpMessages() {
 }
 
 void DesktopFrontEnd::RunBlocking(const std::function<void()>& work) {
-  // One piece of device work at a time: work started from a timer during
-  // another one's wait goes after it.
-  ServeWindowsUntil([this] { return !working_.load(); });
-  working_.store(true);
+  // One piece of device work at a time, and only from this thread: work
+  // started during another one's wait would share the exchange buffer with it.
+  Q_ASSERT_X(!working_, "DesktopFrontEnd::RunBlocking",
+             "device work started while other device work runs");
+  if (working_) {
+    qCritical("tavio: device work started while other device work runs; refused");
+    return;
+  }
+  working_ = true;
   std::atomic<bool> done{false};
-  std::exception_ptr failure;
+  std::string failure;
   QObject* wakeTarget = postTarget_.get();
-  std::thread worker([&] {
+  const auto runWork = [&] {
     try {
       work();
+    } catch (const std::exception& error) {
+      failure = error.what();
     } catch (...) {
-      failure = std::current_exception();
+      failure = "unknown exception";
     }
-    working_.store(false);
     done.store(true);
     // An empty call wakes this thread's wait.
     QMetaObject::invokeMethod(
         wakeTarget, [] {}, Qt::QueuedConnection);
-  });
-  ServeWindowsUntil([&] { return done.load(); });
-  worker.join();
+  };
+  // Nothing is thrown through Qt's event dispatch: a worker that cannot start
+  // or work that throws leaves the call's result as a failed exchange, which
+  // the operation reports as it reports a lost port.
+  try {
+    std::thread worker(runWork);
+    ServeWindowsUntil([&] { return done.load(); });
+    worker.join();
+  } catch (const std::system_error& error) {
+    failure = std::string("cannot start the worker thread: ") + error.what();
+  }
+  working_ = false;
   // Whatever the worker posted and the wait did not take yet, in order.
   QCoreApplication::sendPostedEvents(postTarget_.get(), QEvent::MetaCall);
-  if (failure) {
-    std::rethrow_exception(failure);
+  if (!failure.empty()) {
+    qCritical("tavio: device work failed: %s", failure.c_str());
   }
 }
 

@@ -70,7 +70,10 @@ class DesktopFrontEnd final : public FrontEnd {
 
   // The device work runs on a worker thread while this thread keeps serving
   // the window system (paint, expose, resize, timers) but holds user input
-  // back until the operation's next PumpMessages.
+  // back until the operation's next PumpMessages. Work started while other
+  // work runs is a programming error: asserted, and refused in release
+  // builds. Work that throws, or a worker that cannot start, is logged and
+  // leaves the link call's result as a failed exchange.
   void RunBlocking(const std::function<void()>& work) override;
   void Post(std::function<void()> update) override;
   // Moves the firmware dialog's progress bar within the file being written.
@@ -87,8 +90,8 @@ class DesktopFrontEnd final : public FrontEnd {
   std::function<void(bool)> deviceOperationHandler_;
   // Receives the updates the worker posts; they are delivered in order.
   std::unique_ptr<QObject> postTarget_;
-  // A worker is running device work (set on this thread, cleared by the worker).
-  std::atomic<bool> working_{false};
+  // Device work is running (set and cleared on this thread).
+  bool working_ = false;
   CAggiornaFW* firmwareDialog_ = nullptr;  // while it is open
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -211,6 +212,17 @@ void CMainFrame::ApplyStartGeometry() {
   const QSize decorations = frameGeometry().size() - geometry().size();
   resize(frame.size() - decorations);
   move(frame.topLeft());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (mayCloseNow_ && !mayCloseNow_()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+  if (event->isAccepted()) {
+    QCoreApplication::quit();
+  }
 }
 
 void CMainFrame::focusInEvent(QFocusEvent*) {

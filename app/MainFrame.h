@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 
 #include "app/CommandTarget.h"
@@ -49,8 +50,15 @@ class CMainFrame final : public QMainWindow, public CommandTarget {
   void OnViewToolbar();
   void OnViewStatusBar();
 
+  // Asked on every request to close the window (close box, Alt+F4, Esci):
+  // false holds the request back, and whoever said so closes the window later.
+  void SetCloseGuard(std::function<bool()> mayCloseNow) { mayCloseNow_ = std::move(mayCloseNow); }
+
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  // A close that goes ahead ends the program, whatever other windows of the
+  // tool (the trace) are still open.
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -65,6 +73,7 @@ class CMainFrame final : public QMainWindow, public CommandTarget {
   QLabel* promptPane_ = nullptr;
   std::map<unsigned, QAction*> actions_;
   std::map<unsigned, QLabel*> indicators_;
+  std::function<bool()> mayCloseNow_;
 };
 
 }  // namespace tavio

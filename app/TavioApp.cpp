@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <array>
 
 #include "app/AboutDlg.h"
@@ -15,6 +16,7 @@
 #include "app/PSerialDlg.h"
 #include "app/ProgramName.h"
 #include "app/QtText.h"
+#include "app/SessionEnd.h"
 #include "app/TaskbarIdentity.h"
 #include "app/Traccia.h"
 #include "config/CodePage.h"
@@ -101,9 +103,16 @@ bool CTavioApp::InitInstance() {
   traceWindow_ = std::make_unique<CTraccia>(frontEnd_, ProgramName, environment_.runFileDialog);
   linkTrace_ = std::make_unique<LinkTrace>(*traceWindow_, false);
   link_.SetTrace(linkTrace_.get());
-  // While one device operation runs, the others are refused, visibly.
-  frontEnd_.SetDeviceOperationHandler(
-      [this](bool running) { EnableDeviceCommands(*mainFrame_, !running); });
+  // While one device operation runs, the others are refused, visibly, and
+  // the end of the program waits for it.
+  frontEnd_.SetDeviceOperationHandler([this](bool running) { DeviceOperationChanged(running); });
+  mainFrame_->SetCloseGuard([this] { return MayCloseNow(); });
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainFrame_.get(),
+                   [this](QSessionManager& manager) {
+                     if (RefusesSessionEnd() && manager.allowsInteraction()) {
+                       manager.cancel();
+                     }
+                   });
 
   const std::optional<std::filesystem::path> documents = environment_.documentsFolder();
   if (!documents) {
@@ -249,6 +258,31 @@ void CTavioApp::OnSelectSerialPort() {
 
 void CTavioApp::OnAppExit() {
   mainFrame_->close();
+}
+
+bool CTavioApp::MayCloseNow() {
+  // Ending the program now would leave the operation half done (a device in
+  // AT mode with its script stopped): the request waits for its end, and
+  // every message of the operation is still shown.
+  if (session_ && session_->OperationRunning()) {
+    closeHeld_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool CTavioApp::RefusesSessionEnd() const {
+  return session_ && session_->OperationRunning();
+}
+
+void CTavioApp::DeviceOperationChanged(bool running) {
+  EnableDeviceCommands(*mainFrame_, !running);
+  BlockSessionEnd(*mainFrame_, running);
+  if (!running && closeHeld_) {
+    closeHeld_ = false;
+    // Once the operation has returned to the event loop.
+    QMetaObject::invokeMethod(mainFrame_.get(), &QWidget::close, Qt::QueuedConnection);
+  }
 }
 
 void CTavioApp::OnEditConfiguration() {

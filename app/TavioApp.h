@@ -65,7 +65,11 @@ class CTavioApp final : public CommandTarget {
   void OnFileSave();
   void OnFileSaveAs();
   void OnSelectSerialPort();
+  // Closes the main window, which ends the program; while a device operation
+  // runs, the end waits for the operation's end.
   void OnAppExit();
+  // True while a device operation runs: the desktop session must not end then.
+  bool RefusesSessionEnd() const;
   // Parametri menu.
   void OnEditConfiguration();
   // Comunicazione menu: the device operations.
@@ -93,6 +97,10 @@ class CTavioApp final : public CommandTarget {
   void ShowFileMessage(const std::wstring& text);
   // "Errore apertura porta seriale COMk", and why when the link knows.
   std::wstring PortOpenFailedText() const;
+  // Whether the main window may close now; if not, it closes when the
+  // running device operation ends.
+  bool MayCloseNow();
+  void DeviceOperationChanged(bool running);
 
   Link& link_;
   AppEnvironment environment_;
@@ -106,6 +114,7 @@ class CTavioApp final : public CommandTarget {
   std::unique_ptr<CTraccia> traceWindow_;
   std::unique_ptr<LinkTrace> linkTrace_;
   int exitCode_ = 0;
+  bool closeHeld_ = false;  // a close request waits for the running operation
 };
 
 }  // namespace tavio

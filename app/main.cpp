@@ -3,20 +3,13 @@
 #include <filesystem>
 
 #include "app/AppEnvironment.h"
+#include "app/EventLoopChoice.h"
 #include "app/StallProbe.h"
 #include "app/TavioApp.h"
 #include "link/SerialLink.h"
 
 int main(int argc, char* argv[]) {
-#ifndef _WIN32
-  // While device work runs, the window is served without user input, which
-  // waits for the next message pump. Under X11, the GLib event loop never
-  // hands that held-back input over (its X source looks only at new events),
-  // so a click on "Stop lettura" was lost; Qt's own event loop delivers it.
-  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
-    qputenv("QT_NO_GLIB", "1");
-  }
-#endif
+  tavio::PreferQtEventLoop();
   QApplication application(argc, argv);
   tavio::SerialLink link;
   tavio::CTavioApp tavioApp(link, tavio::SystemEnvironment());

@@ -6,14 +6,20 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "app/DatiGenerali.h"
 #include "app/DesktopFrontEnd.h"
 #include "app/DialogUnits.h"
 #include "app/MessageBox.h"
 #include "app/Popup.h"
+#include "link/DeviceExchange.h"
 #include "link/FrontEnd.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -33,6 +39,27 @@ QPoint Centre(const QRect& rect) {
 bool Near(const QPoint& a, const QPoint& b) {
   return qAbs(a.x() - b.x()) <= 4 && qAbs(a.y() - b.y()) <= 4;
 }
+
+// A link whose every exchange throws.
+class ThrowingLink final : public Link {
+ public:
+  int OpenCOM(std::uint8_t, std::uint32_t) override { return 1; }
+  void CloseCOM() override {}
+  int InviaComando(std::span<char>, std::int32_t&, std::int32_t, std::string_view) override {
+    throw std::runtime_error("link broke");
+  }
+  int LeggiFile(std::span<char>, std::int32_t&, std::int32_t) override {
+    throw std::runtime_error("link broke");
+  }
+  int InviaFile(std::span<char>, std::int32_t&, std::int32_t, std::string_view,
+                std::string_view) override {
+    throw std::runtime_error("link broke");
+  }
+  int InviaFileBin(std::span<char>, std::int32_t&, std::int32_t, std::string_view,
+                   std::span<const std::uint8_t>) override {
+    throw std::runtime_error("link broke");
+  }
+};
 
 }  // namespace
 
@@ -204,6 +231,40 @@ class FrontEndTest : public QObject {
     QVERIFY(handled);
     frontEnd.PumpMessages();  // nothing waiting: returns at once
     QVERIFY(clock.elapsed() < 2000);
+  }
+
+  // Work that throws, as a link that breaks would, must not reach Qt's event
+  // dispatch: the exchange ends as a failed one, as with a lost port.
+  void workThatThrowsEndsAsAFailedExchange() {
+    DesktopFrontEnd frontEnd;
+    ThrowingLink link;
+    SteadyClock clock;
+    DeviceExchange exchange(link, frontEnd, clock, L"Tavio");
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("device work failed: link broke")));
+    QCOMPARE(exchange.SendCommand("vivo\r", kCommandTimeout, kReplyOk, Clear::Yes), kLinkFailed);
+    // The front end is not left believing work still runs.
+    bool ran = false;
+    frontEnd.RunBlocking([&ran] { ran = true; });
+    QVERIFY(ran);
+  }
+
+  void workStartedDuringOtherWorkIsRefused() {
+#ifndef QT_NO_DEBUG
+    QSKIP("a debug build stops at the assertion instead");
+#endif
+    DesktopFrontEnd frontEnd;
+    bool nestedRan = false;
+    // A timer served during the first work's wait starts more device work.
+    QTimer::singleShot(0, [&] { frontEnd.RunBlocking([&nestedRan] { nestedRan = true; }); });
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("refused")));
+    bool firstRan = false;
+    frontEnd.RunBlocking([&firstRan] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      firstRan = true;
+    });
+    QVERIFY(firstRan);
+    QVERIFY(!nestedRan);
   }
 
   void theConfigurationViewIsTheConfigurationDialog() {

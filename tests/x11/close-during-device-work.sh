@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The desktop tool on a real X server (Xvfb, with openbox to turn Alt+F4 into
+# a close request), driven by real X input (xdotool): a request to end the
+# program while the configuration is being sent waits for the operation. The
+# device must end in script mode, the outcome message must show and wait for
+# the operator, and only then the program ends.
+#
+#   close-during-device-work.sh TAVIO TAVIO_SIM alt-f4|menu-exit
+set -euo pipefail
+tavio=$1
+sim=$2
+how=$3
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "close-during-device-work ($how): $*" >&2
+  echo "--- tavio:" >&2
+  cat "$work/tavio.log" >&2 || true
+  echo "--- device state:" >&2
+  cat "$work/device/state.txt" >&2 || true
+  exit 1
+}
+
+# Waits until the file $1 has a line, at most $2 tenths of a second.
+wait_for_line() {
+  local tries=$2
+  until [[ -s $1 ]]; do
+    ((tries-- > 0)) || fail "timed out waiting for $1"
+    sleep 0.1
+  done
+}
+
+# The visible windows titled exactly $1.
+windows() {
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
+}
+
+# Waits until `$1` succeeds, at most $2 seconds.
+wait_until() {
+  local deadline=$((SECONDS + $2))
+  until eval "$1"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+tavio_running() { kill -0 "$tavio_pid" 2>/dev/null; }
+device_mode() { sed -n 's/^mode=//p' "$work/device/state.txt" 2>/dev/null; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for_line "$work/display" 100
+export DISPLAY=":$(head -n1 "$work/display")"
+cat >"$work/openbox.xml" <<'XML'
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+</openbox_config>
+XML
+openbox --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+export XDG_CONFIG_HOME=$work/config
+export TAVIO_PORTS_DIR=$work/ports
+export QT_QPA_PLATFORM=xcb
+unset QT_NO_GLIB
+mkdir -p "$XDG_CONFIG_HOME" "$TAVIO_PORTS_DIR"
+
+"$sim" --com 1 --ports-dir "$TAVIO_PORTS_DIR" --state "$work/device" \
+  >"$work/sim.out" 2>"$work/sim.log" &
+pids+=($!)
+wait_for_line "$work/sim.out" 100
+
+# Under AddressSanitizer, strict string checks report a read past a buffer in
+# X11's keymap library (libxkbcommon-x11) at start-up, outside the tool.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
+  "$tavio" >"$work/tavio.log" 2>&1 &
+tavio_pid=$!
+pids+=("$tavio_pid")
+wait_until '[[ -n $(windows "Nuovo - Tavio") ]]' 30 || fail "the main window did not show"
+main=$(windows 'Nuovo - Tavio' | head -n1)
+
+xdotool windowactivate --sync "$main"
+xdotool key alt+c
+sleep 0.5
+xdotool key v # "In&vio dati configurazione"
+# The busy box ("Tavio") stands over the main window while the device works.
+wait_until '[[ -n $(windows Tavio) ]]' 10 || fail "the busy box did not show"
+xdotool windowactivate --sync "$main"
+if [[ $how == alt-f4 ]]; then
+  xdotool key alt+F4
+else
+  xdotool key alt+f
+  sleep 0.3
+  xdotool key e # "&Esci"
+fi
+
+# The operation goes on to its end: the configuration is written (the
+# device had none of its own), then the script is started again.
+wait_until '[[ -f $work/device/config.txt && $(device_mode) == script ]]' 30 ||
+  fail "the configuration was not sent, or the device was left out of script mode"
+# The outcome message shows and waits for the operator.
+sleep 1.5
+tavio_running || fail "the program ended before the operator saw the outcome"
+[[ -n $(windows Tavio) ]] || fail "the outcome message went away by itself"
+xdotool windowactivate --sync "$(windows Tavio | head -n1)"
+xdotool key Return
+
+wait_until '! tavio_running' 10 || fail "the program did not end after the operation"
+echo "close-during-device-work ($how): the operation ended, its message showed, the program ended"
