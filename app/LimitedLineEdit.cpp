@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "config/ConfigChecks.h"
+
 namespace tavio {
 
 namespace {
@@ -55,7 +57,10 @@ bool LimitedLineEdit::Allows(const QString& before, const QString& after) const 
       })) {
     return false;
   }
-  if (inserted.contains(QLatin1Char('\r')) || inserted.contains(QLatin1Char('\n'))) {
+  // CR and LF are cut before this check; the other control characters,
+  // which only a paste or a drop brings, would hide in a value.
+  if (std::any_of(inserted.begin(), inserted.end(),
+                  [](QChar c) { return IsControlCharacter(static_cast<wchar_t>(c.unicode())); })) {
     return false;
   }
   // Shortening is always allowed, also a text that is already too long.

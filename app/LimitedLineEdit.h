@@ -9,9 +9,11 @@ namespace tavio {
 // A single-line edit whose input is limited: at most `limit` characters can
 // be entered, with `digitsOnly` only the digits 0 to 9, and of what is typed,
 // pasted or dropped only the part before its first CR or LF is kept, as a
-// single-line edit control does. The limits hold for input only: a longer
-// text put in by the program (up to kMaxTextLength) is shown whole, and the
-// operator can still shorten it. Refused input beeps and changes nothing.
+// single-line edit control does; what is left must hold no other control
+// character (TAB, ESC, DEL, C1; see IsControlCharacter). The limits hold for
+// input only: a longer text put in by the program (up to kMaxTextLength) is
+// shown whole, and the operator can still shorten it. Refused input beeps and
+// changes nothing.
 class LimitedLineEdit final : public QLineEdit {
   Q_OBJECT
 

@@ -19,8 +19,9 @@ struct FieldSetting {
 };
 
 // The setting in `text` (UTF-8), or the reason it is refused: an unknown key,
-// or a value the configuration dialog would refuse (its own message). An
-// empty caller list is accepted here; see NeedsNoCallersAnswer.
+// or a value the configuration dialog would refuse (its own message), a
+// control character inside it among them. An empty caller list is accepted
+// here; see LeavesNoCaller.
 struct ParsedSetting {
   std::optional<FieldSetting> setting;
   std::string error;  // UTF-8

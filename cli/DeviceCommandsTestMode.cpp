@@ -22,7 +22,8 @@ const Command kStatusCommand{
         "of the test-mode dialog and the counter line \"Cont = <n>\". With --csv prints instead\n"
         "a header line and one comma-separated line per pass, as the test-mode dialog's\n"
         "\"Salva CSV\" writes them: time (ISO 8601, UTC), input, output, operator, rssi and ber\n"
-        "of +CSQ, dBm (an absent value empty). A query that fails twice\n"
+        "of +CSQ, dBm (an absent value empty). A text that starts with =, +, -, @, TAB or CR\n"
+        "gets a leading ' so that a spreadsheet keeps it text. A query that fails twice\n"
         "ends the command with its error text on stderr (Retry/Cancel answered Cancel).\n"
         "Exit codes: 0 all passes read, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "config/NextToken.h"
@@ -73,7 +74,28 @@ std::optional<std::wstring> CheckMessageTexts(const ConfigData& data) {
   return std::nullopt;
 }
 
+bool IsControlCharacter(wchar_t c) {
+  const auto code = static_cast<std::make_unsigned_t<wchar_t>>(c);
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+std::optional<std::wstring> CheckNoControlCharacters(std::wstring_view value) {
+  const auto found = std::find_if(value.begin(), value.end(), IsControlCharacter);
+  if (found == value.end()) {
+    return std::nullopt;
+  }
+  const auto code = static_cast<unsigned>(static_cast<std::make_unsigned_t<wchar_t>>(*found));
+  std::wstring hex = L"U+0000";
+  for (std::size_t digit = 0; digit < 4; ++digit) {
+    hex[hex.size() - 1 - digit] = L"0123456789ABCDEF"[(code >> (4 * digit)) & 0xF];
+  }
+  return L"Carattere di controllo non ammesso (" + hex + L")";
+}
+
 std::optional<std::wstring> CheckFieldValue(const ConfigField& field, std::wstring_view value) {
+  if (auto refused = CheckNoControlCharacters(value)) {
+    return refused;
+  }
   if (field.member == &ConfigData::PodCode) {
     if (auto refused = CheckPodCode(value)) {
       return refused;

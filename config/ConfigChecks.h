@@ -32,11 +32,22 @@ inline constexpr std::wstring_view kNoCallersQuestion =
 // dialog's order (DISTACCO command and reply, RIPRISTINO, STATO I/O, RESET).
 std::optional<std::wstring> CheckMessageTexts(const ConfigData& data);
 
-// One value for `field`, as the dialog's controls and its OK accept it: the
-// POD code not empty and at most 15 characters; callers separated by ";",
-// each at most 15 digits, at most ten of them (none at all is allowed here:
-// the caller asks kNoCallersQuestion); the two switches "0" or "1"; an SMS
-// text not empty. The message when it is refused.
+// A control character: C0 (CR and LF among them), DEL or C1 (U+0080 to
+// U+009F). The configuration text gives each field one line, so a CR or LF in
+// a value would end it early and start a line of its own, and no SMS text has
+// a use for the others. The dialog's edits take none of them as input.
+bool IsControlCharacter(wchar_t c);
+
+// "Carattere di controllo non ammesso (U+000D)" for the first control
+// character in `value`.
+std::optional<std::wstring> CheckNoControlCharacters(std::wstring_view value);
+
+// One value for `field`, as the dialog's controls and its OK accept it: no
+// control character in any field; the POD code not empty and at most 15
+// characters; callers separated by ";", each at most 15 digits, at most ten
+// of them (none at all is allowed here: the caller asks kNoCallersQuestion);
+// the two switches "0" or "1"; an SMS text not empty. The message when it is
+// refused.
 std::optional<std::wstring> CheckFieldValue(const ConfigField& field, std::wstring_view value);
 
 // The callers as the dialog stores them: the non-empty entries between ";",

@@ -8,7 +8,12 @@
 namespace tavio {
 namespace {
 
-void AppendField(std::string& line, std::string_view field) {
+// The first characters that make a spreadsheet take a cell for a formula: the
+// formula signs, and TAB and CR, which some applications skip before they look
+// at the next character.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+void AppendQuotedIfNeeded(std::string& line, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     line += field;
     return;
@@ -21,6 +26,17 @@ void AppendField(std::string& line, std::string_view field) {
     line += c;
   }
   line += '"';
+}
+
+// A text field, kept text when the file is opened in a spreadsheet: one that
+// starts like a formula gets a leading apostrophe, which spreadsheets read as
+// a text marker and never evaluate.
+void AppendTextField(std::string& line, std::string_view field) {
+  if (!field.empty() && kFormulaStarts.find(field.front()) != std::string_view::npos) {
+    AppendQuotedIfNeeded(line, "'" + std::string(field));
+  } else {
+    AppendQuotedIfNeeded(line, field);
+  }
 }
 
 void AppendNumber(std::string& line, const std::optional<int>& value) {
@@ -54,7 +70,7 @@ std::string FormatStatusCsvLine(const StatusReading& reading) {
   std::string line = IsoUtcTime(reading.time);
   for (const std::wstring* text : {&reading.input, &reading.output, &reading.operatorName}) {
     line += ',';
-    AppendField(line, WideToUtf8(*text));
+    AppendTextField(line, WideToUtf8(*text));
   }
   for (const std::optional<int>* value : {&reading.rssi, &reading.ber, &reading.dbm}) {
     line += ',';

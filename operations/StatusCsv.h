@@ -23,7 +23,10 @@ struct StatusReading {
 // The readings as comma-separated values: "time,input,output,operator,rssi,ber,dBm",
 // the time in ISO 8601 UTC with milliseconds, texts in UTF-8, absent values
 // empty, a field with a comma, quote or line break quoted with its quotes
-// doubled. Header and line come without a line end.
+// doubled. A text (input, output, operator) that starts with "=", "+", "-",
+// "@", TAB or CR gets a leading "'", so that a spreadsheet never evaluates it
+// as a formula; the numbers (rssi, ber, dBm, "-79" included) are written as
+// plain numbers. Header and line come without a line end.
 std::string StatusCsvHeader();
 std::string FormatStatusCsvLine(const StatusReading& reading);
 // The header and every reading, each line ended by CR LF.

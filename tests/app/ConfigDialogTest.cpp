@@ -396,16 +396,24 @@ class ConfigDialogTest : public QObject {
       const auto row = [way](const char* name) -> QTestData& {
         return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(way, name))) << way;
       };
-      row("POD LF") << 1000 << "a\nb" << "a";
-      row("POD CR LF") << 1000 << "a\r\nb" << "a";
+      row("POD LF") << 1000 << "a\nb"
+                    << "a";
+      row("POD CR LF") << 1000 << "a\r\nb"
+                       << "a";
       row("POD long, over the limit") << 1000 << longValue << "";
-      row("caller LF") << 1003 << "1\n2" << "1";
-      row("caller CR LF") << 1003 << "1\r\n2" << "1";
-      row("caller letters before LF") << 1003 << "a\nb" << "";
+      row("caller LF") << 1003 << "1\n2"
+                       << "1";
+      row("caller CR LF") << 1003 << "1\r\n2"
+                          << "1";
+      row("caller letters before LF") << 1003 << "a\nb"
+                                      << "";
       row("caller long, over the limit") << 1003 << QString(40, QLatin1Char('7')) << "";
-      row("message LF") << 1011 << "abc\nrisposta reset =x" << "abc";
-      row("message CR LF") << 1020 << "a\r\nb" << "a";
-      row("message CR") << 1016 << "a\rb" << "a";
+      row("message LF") << 1011 << "abc\nrisposta reset =x"
+                        << "abc";
+      row("message CR LF") << 1020 << "a\r\nb"
+                           << "a";
+      row("message CR") << 1016 << "a\rb"
+                        << "a";
       row("message long") << 1012 << longValue << longValue;
     }
   }
@@ -434,6 +442,52 @@ class ConfigDialogTest : public QObject {
       QVERIFY(FieldOf(data, field)->find_first_of(L"\r\n") == std::wstring::npos);
     }
     QVERIFY(data == expected);
+  }
+
+  // The other control characters reach an edit only by paste or drop; they
+  // are refused whole, as letters are in a caller's edit, also when they
+  // stand before a line break that would have been cut.
+  void pastedControlCharactersAreRefused_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("pasted");
+    for (const char* way : {"shortcut", "menu", "drop"}) {
+      const auto row = [way](const char* name) -> QTestData& {
+        return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(way, name))) << way;
+      };
+      row("message TAB") << 1011 << "a\tb";
+      row("message ESC") << 1020 << "a\x1B[2Jb";
+      row("message DEL") << 1013 << "a\x7F";
+      row("message C1 NEL") << 1016 << QStringLiteral("a\u0085b");
+      row("message TAB before LF") << 1018 << "a\tb\nc";
+      row("POD TAB") << 1000 << "IT\t1";
+      row("caller TAB") << 1003 << "1\t2";
+    }
+  }
+  void pastedControlCharactersAreRefused() {
+    QFETCH(QString, way);
+    QFETCH(int, id);
+    QFETCH(QString, pasted);
+    ConfigData data = Defaults();
+    OpenDialog open(data);
+    QLineEdit* edit = open.Edit(id);
+    const QString start = id == 1003 ? QStringLiteral("1") : QStringLiteral("m");
+    edit->setText(start);
+    Paste(edit, pasted, way);
+    QCOMPARE(edit->text(), start);
+  }
+
+  // What a file holds is shown and stored back as it is: the reader keeps a
+  // control character inside a value, and OK does not refuse it.
+  void controlCharactersFromAFileSurviveOk() {
+    ConfigData data = Defaults();
+    data.PodCode = L"IT\t001";
+    data.ResetReply = L"utenza $POD\tRESET\x1B";
+    const ConfigData before = data;
+    OpenDialog open(data);
+    open.Press(1);
+    QVERIFY(open.messages.Messages().empty());
+    QVERIFY(data == before);
   }
 
   // Qt's own limit of 32,767 characters would cut these.

@@ -230,6 +230,58 @@ TEST_F(CliFieldTools, BadKeysAndValuesSendNothing) {
   EXPECT_EQ(yes.exitCode, 0) << yes.err;
 }
 
+// A value is one line of config.txt: a line break inside it once wrote a
+// second field ("risposta reset =Y") and reported success. Every control
+// character inside a value is a usage error now; NUL cannot pass through argv.
+TEST_F(CliFieldTools, ControlCharactersInsideASetValueSendNothing) {
+  SimProcess sim;
+  const std::string before = sim.ReadStateFile("config.txt");
+  const fs::path path = FileWith(Defaults());
+  const std::string fileBefore = ReadBytes(path);
+  const struct {
+    const char* name;
+    std::string set;
+    std::string message;
+  } cases[] = {
+      {"CR LF", "comando distacco=X\r\nrisposta reset =Y",
+       "--set comando distacco: Carattere di controllo non ammesso (U+000D); nothing was sent"},
+      {"LF", "risposta stato=a\nb", "risposta stato: Carattere di controllo non ammesso (U+000A)"},
+      {"CR", "comando reset=a\rb", "comando reset: Carattere di controllo non ammesso (U+000D)"},
+      {"TAB", "codice POD=IT\t001", "codice POD: Carattere di controllo non ammesso (U+0009)"},
+      {"ESC", "risposta distacco=a\x1B[2Jb",
+       "risposta distacco: Carattere di controllo non ammesso (U+001B)"},
+      {"DEL", "comando stato=a\x7F", "comando stato: Carattere di controllo non ammesso (U+007F)"},
+      {"C1 NEL in UTF-8",
+       "comando ripristino=a\xC2\x85"
+       "b",
+       "comando ripristino: Carattere di controllo non ammesso (U+0085)"},
+      {"LF among digits", "numeri=333\n444", "numeri: Carattere di controllo non ammesso (U+000A)"},
+      {"LF after a switch", "stato=1\n0", "stato: Carattere di controllo non ammesso (U+000A)"},
+  };
+  for (const auto& c : cases) {
+    const fs::path trace = scratch.Path() / "trace.txt";
+    const CliResult refused = Run({"send-config", "--device", sim.DevicePath(), "--trace",
+                                   trace.string(), path.string(), "--set", c.set});
+    EXPECT_EQ(refused.exitCode, 2) << c.name;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << c.name << ": " << refused.err;
+    EXPECT_EQ(refused.out, "") << c.name;
+    EXPECT_FALSE(fs::exists(trace)) << c.name << ": the device was opened";
+  }
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), before);
+  EXPECT_EQ(ReadBytes(path), fileBefore);
+
+  // White space around a value goes as reading the file removes it, so a
+  // value read from a CSV with CR LF line ends still sends.
+  const CliResult trimmed =
+      Run({"send-config", "--device", sim.DevicePath(), path.string(), "--set",
+           "numeri=3331234567\r", "--set", "comando reset=\tAZZERA\r\n", "--verify"});
+  EXPECT_EQ(trimmed.exitCode, 0) << trimmed.err;
+  ConfigData expected = Defaults();
+  expected.Callers = L"3331234567";
+  expected.ResetCommand = L"AZZERA";
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(expected));
+}
+
 TEST_F(CliFieldTools, StatusCsvPrintsAHeaderAndOneLinePerReading) {
   SimProcess sim({"--input", "1", "--output", "0", "--operator", "I TIM, Rete", "--csq", "17,3"});
 
@@ -249,6 +301,18 @@ TEST_F(CliFieldTools, StatusCsvPrintsAHeaderAndOneLinePerReading) {
   }
   EXPECT_EQ(readings, 2);
   EXPECT_EQ(status.err, "");
+}
+
+TEST_F(CliFieldTools, StatusCsvKeepsAFormulaLikeOperatorText) {
+  SimProcess sim({"--operator", "=HYPERLINK(A1,B1)", "--csq", "17,3"});
+
+  const CliResult status = Run({"status", "--device", sim.DevicePath(), "--csv"});
+
+  ASSERT_EQ(status.exitCode, 0) << status.err;
+  const std::regex reading(
+      R"re(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,\w+,\w+,"'=HYPERLINK\(A1,B1\)",17,3,-79\n)re");
+  const std::string lines = status.out.substr(status.out.find('\n') + 1);
+  EXPECT_TRUE(std::regex_match(lines, reading)) << status.out;
 }
 
 }  // namespace

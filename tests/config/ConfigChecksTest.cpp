@@ -51,6 +51,47 @@ TEST(ConfigChecksTest, RefusesWhatTheDialogRefusesWithItsMessages) {
   }
 }
 
+// Each value is one line of the configuration text: a CR or LF inside it
+// would end the line and start another, which may hold another key. Every
+// control character is refused, in every field, before the field's own checks.
+TEST(ConfigChecksTest, RefusesControlCharactersInEveryField) {
+  const struct {
+    const char* name;
+    std::wstring value;
+    std::optional<std::wstring> message;
+  } cases[] = {
+      {"CR LF with a second key", L"X\r\nrisposta reset =Y",
+       L"Carattere di controllo non ammesso (U+000D)"},
+      {"LF", L"X\nY", L"Carattere di controllo non ammesso (U+000A)"},
+      {"CR", L"X\rY", L"Carattere di controllo non ammesso (U+000D)"},
+      {"TAB", L"X\tY", L"Carattere di controllo non ammesso (U+0009)"},
+      {"NUL", std::wstring(L"X\0Y", 3), L"Carattere di controllo non ammesso (U+0000)"},
+      {"ESC", L"X\x1BY", L"Carattere di controllo non ammesso (U+001B)"},
+      {"U+001F", L"X\x1FY", L"Carattere di controllo non ammesso (U+001F)"},
+      {"DEL", L"X\x7FY", L"Carattere di controllo non ammesso (U+007F)"},
+      {"C1 NEL", L"X\x85Y", L"Carattere di controllo non ammesso (U+0085)"},
+      {"C1 first", L"X\x80Y", L"Carattere di controllo non ammesso (U+0080)"},
+      {"C1 last", L"X\x9FY", L"Carattere di controllo non ammesso (U+009F)"},
+      {"blank", L"X Y", std::nullopt},
+      {"tilde before DEL", L"X~Y", std::nullopt},
+      {"no-break space after C1", L"X\xA0Y", std::nullopt},
+      {"accented letter and euro", L"citt\u00E0 \u20AC", std::nullopt},
+  };
+  for (const ConfigField& field : kConfigFields) {
+    for (const auto& c : cases) {
+      const bool digitsOrSwitch = field.member == &ConfigData::Callers ||
+                                  field.member == &ConfigData::RestoreRelayState ||
+                                  field.member == &ConfigData::CaseSensitive;
+      if (digitsOrSwitch && !c.message) {
+        continue;  // refused by their own checks, shown above
+      }
+      EXPECT_EQ(CheckFieldValue(field, c.value), c.message) << field.key << " " << c.name;
+    }
+  }
+  EXPECT_EQ(CheckNoControlCharacters(L"a\tb\nc"), L"Carattere di controllo non ammesso (U+0009)")
+      << "the first one is named";
+}
+
 TEST(ConfigChecksTest, WholeRecordChecksComeInTheDialogsOrder) {
   ConfigData data;
   SetDefaults(data);

@@ -172,7 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                  &ConfigData::PodCode, L"first"},
         LineCase{"AccentedLetters", "codice POD =citt\xE0 \x80\r\n", &ConfigData::PodCode,
                  L"citt\u00E0 \u20AC"},
-        LineCase{"LineWithoutKeyIgnored", "OK\r\n", &ConfigData::PodCode, L""}),
+        LineCase{"LineWithoutKeyIgnored", "OK\r\n", &ConfigData::PodCode, L""},
+        // Stored files keep opening as they always did: only the configuration's
+        // editors refuse control characters, the reader keeps them inside a value.
+        LineCase{"InnerControlCharactersStay", "comando reset =RE\tSET\x1B$POD\x7F!\r\n",
+                 &ConfigData::ResetCommand, L"RE\tSET\x1B$POD\x7F!"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseConfigText, ShorterKeyInsideALaterKeyIsTakenFirst) {
