@@ -43,6 +43,10 @@ std::string Name(CloseRequest request) {
   return request == CloseRequest::CloseBox ? "CloseBox" : "MenuExit";
 }
 
+void PrintTo(CloseRequest request, std::ostream* out) {
+  *out << Name(request);
+}
+
 void RequestClose(ToolUnderTest& tool, CloseRequest request) {
   CMainFrame* frame = tool.App().MainWindow();
   if (request == CloseRequest::CloseBox) {
