@@ -21,7 +21,9 @@ inline constexpr int kLinkBadReply = 3;  // "ERROR", partial reply, reply too la
 // entry it holds the command, zero-terminated, at its start and `length` its
 // byte count; on return it holds the device's reply, zero-terminated.
 // Time-out values are seconds of silence: a reply that keeps arriving is
-// waited for whole.
+// waited for whole, up to an overall limit well beyond the line time of a
+// full buffer (ReplyTimeLimit in SerialLink.h); past it the call ends as if
+// the device had fallen silent.
 class Link {
  public:
   // How far a long transfer has gone: bytes so far and the total, which is 0

@@ -69,6 +69,15 @@ void LinkTrace::Received(std::span<const char> bytes) {
   Line("RX", EscapeTraceBytes(bytes));
 }
 
+void LinkTrace::Dropped(std::span<const char> bytes) {
+  Line("DROP", EscapeTraceBytes(bytes));
+}
+
+void LinkTrace::LimitReached(std::chrono::milliseconds waited, std::size_t bytesReceived) {
+  Line("LIMIT", "overall limit reached after " + std::to_string(waited.count()) + " ms, " +
+                    std::to_string(bytesReceived) + " bytes received");
+}
+
 void LinkTrace::Result(int result) {
   Line("RESULT", std::to_string(result));
 }

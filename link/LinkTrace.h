@@ -27,6 +27,13 @@ class TraceSink {
 //   "   412.902 RESULT 0"
 //   "  1413.250 TX [481 bytes] codice POD =IT0 ... $OUT\r\n"
 //
+// Chunks read and thrown away, the rest of a reply too large for the buffer,
+// are "DROP" lines; a wait given up at its overall limit while bytes kept
+// coming is a "LIMIT" line before the result:
+//
+//   "  5702.114 DROP numeri =+3900\r\n"
+//   " 20412.911 LIMIT overall limit reached after 20066 ms, 40 bytes received"
+//
 // The time is in milliseconds since the trace began, on the monotonic clock.
 // Printable ASCII stands as is, CR and LF as \r and \n, a backslash as \\,
 // every other byte as \xHH. A file body is one line with its size and its
@@ -41,6 +48,8 @@ class LinkTrace {
   void Sent(std::span<const char> bytes);
   void SentBody(std::span<const char> bytes);
   void Received(std::span<const char> bytes);
+  void Dropped(std::span<const char> bytes);
+  void LimitReached(std::chrono::milliseconds waited, std::size_t bytesReceived);
   void Result(int result);
 
   // Milliseconds since the trace began, as "%10.3f" would print them (the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "config/Buffer.h"
 #include "link/LinkTrace.h"
 #include "link/PortMap.h"
 #include "link/ReplyAssembler.h"
@@ -20,17 +21,27 @@ constexpr std::int32_t kMaxTimeoutSeconds = 3600;
 constexpr std::size_t kReadChunk = 4096;
 // About 90 ms of line time: small enough for a smooth progress bar.
 constexpr std::size_t kBodyPiece = 1024;
+// How many times its line time a full buffer's reply may take.
+constexpr int kReplyLineTimes = 3;
 
-Deadline After(std::int32_t seconds) {
-  return Clock::now() + std::chrono::seconds(std::clamp(seconds, 1, kMaxTimeoutSeconds));
+std::chrono::seconds TimeoutSeconds(std::int32_t seconds) {
+  return std::chrono::seconds(std::clamp(seconds, 1, kMaxTimeoutSeconds));
 }
 
-// Time to send `bytes` at `baud` (10 bits a byte), plus the time-out: a large
-// file body is not cut off by a time-out meant for the reply.
+Deadline After(std::int32_t seconds) {
+  return Clock::now() + TimeoutSeconds(seconds);
+}
+
+// Time to send `bytes` at `baud`, 10 bits a byte.
+std::chrono::milliseconds LineTime(std::size_t bytes, std::uint32_t baud) {
+  return std::chrono::milliseconds(static_cast<long long>(bytes) * 10 * 1000 /
+                                   std::max<std::uint32_t>(baud, 300));
+}
+
+// Time to send the body, plus the time-out: a large file body is not cut off
+// by a time-out meant for the reply.
 Deadline BodyDeadline(std::size_t bytes, std::uint32_t baud, std::int32_t timeout) {
-  const auto lineTime = std::chrono::milliseconds(static_cast<long long>(bytes) * 10 * 1000 /
-                                                  std::max<std::uint32_t>(baud, 300));
-  return After(timeout) + lineTime;
+  return After(timeout) + LineTime(bytes, baud);
 }
 
 // The command at the start of the buffer: its text up to the NUL, no longer
@@ -55,6 +66,10 @@ void PutReply(std::span<char> buffer, std::int32_t& length, std::string_view rep
 }
 
 }  // namespace
+
+std::chrono::milliseconds ReplyTimeLimit(std::int32_t timeout, std::uint32_t baud) {
+  return TimeoutSeconds(timeout) + kReplyLineTimes * LineTime(kBufferSize, baud);
+}
 
 SerialLink::SerialLink() : port_(MakeSerialPort()) {}
 
@@ -119,17 +134,33 @@ int SerialLink::PortLost() {
 }
 
 IoStatus SerialLink::Await(ReplyAssembler& reply, std::int32_t timeout, std::string& after) {
+  const Deadline start = Clock::now();
+  const Deadline limit = start + ReplyTimeLimit(timeout, baud_);
+  std::size_t received = after.size();
+  const auto giveUp = [&] {
+    if (trace_ != nullptr) {
+      trace_->LimitReached(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start), received);
+    }
+    return IoStatus::kTimedOut;
+  };
   std::array<char, kReadChunk> chunk{};
   reply.Feed(after);
   after.erase(0, reply.Taken());
   while (reply.State() == ReplyState::kPending) {
     // The time-out measures the device's silence: a long reply that keeps
-    // coming is waited for, however long it takes on the line.
-    std::size_t got = 0;
-    if (const IoStatus status = port_->ReadSome(chunk, After(timeout), got);
-        status != IoStatus::kDone) {
-      return status;
+    // coming is waited for, as long as it would take on the line and more,
+    // but not for ever.
+    if (Clock::now() >= limit) {
+      return giveUp();
     }
+    const Deadline silence = After(timeout);
+    std::size_t got = 0;
+    if (const IoStatus status = port_->ReadSome(chunk, std::min(silence, limit), got);
+        status != IoStatus::kDone) {
+      return status == IoStatus::kTimedOut && limit < silence ? giveUp() : status;
+    }
+    received += got;
     if (trace_ != nullptr) {
       trace_->Received({chunk.data(), got});
     }
@@ -174,6 +205,9 @@ IoStatus SerialLink::DrainUntilQuiet(std::int32_t timeout) {
     const IoStatus status = port_->ReadSome(chunk, std::min(limit, Clock::now() + kQuiet), got);
     if (status != IoStatus::kDone) {
       return status == IoStatus::kLost ? status : IoStatus::kDone;
+    }
+    if (trace_ != nullptr) {
+      trace_->Dropped({chunk.data(), got});
     }
   }
   return IoStatus::kDone;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +14,14 @@ namespace tavio {
 class SerialPort;
 class ReplyAssembler;
 enum class IoStatus;
+
+// The longest one wait for a reply may last however steadily bytes keep
+// coming: the time-out plus three times the line time of a full exchange
+// buffer (65,536 bytes take 5.7 s at 115,200 baud, so 17 s on top of the
+// time-out). A device that never finishes its reply, a byte now and then or
+// an unsolicited line every few seconds, is given up on there as a silent one
+// is: result 1 when nothing arrived, 3 for a partial reply.
+std::chrono::milliseconds ReplyTimeLimit(std::int32_t timeout, std::uint32_t baud);
 
 // The link over a real serial port: 115200 baud, 8N1, no flow control.
 // On return from an exchange `length` holds the reply's byte count. A port
@@ -49,8 +58,8 @@ class SerialLink final : public Link {
   // Closes the port after a failed write or a hang-up; returns 2.
   int PortLost();
   // Feeds `after` (bytes already read), then reads until the reply is
-  // complete or the device stays silent for `timeout` seconds; `after` is
-  // left with what came after its end.
+  // complete, the device stays silent for `timeout` seconds or the wait
+  // reaches ReplyTimeLimit; `after` is left with what came after its end.
   IoStatus Await(ReplyAssembler& reply, std::int32_t timeout, std::string& after);
   // Exchange(), with its result traced.
   int TracedExchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
@@ -59,7 +68,7 @@ class SerialLink final : public Link {
   // Writes a file body in pieces, telling the progress callback after each.
   IoStatus WriteBody(std::span<const char> body, std::chrono::steady_clock::time_point deadline);
   // Reads and drops what still arrives until the line is quiet (at most
-  // `timeout` seconds).
+  // `timeout` seconds); the trace shows it as dropped.
   IoStatus DrainUntilQuiet(std::int32_t timeout);
   // Command, reply; with a body: command, prompt, body, final "OK".
   int Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,

@@ -36,7 +36,8 @@ Device::Device(const SimOptions& options, DeviceState& state, Now now)
       state_(state),
       noReplyOnce_(options.noReplyOnce),
       now_(std::move(now)),
-      start_(now_()) {}
+      start_(now_()),
+      unsolicitedNext_(start_ + std::chrono::milliseconds(options.unsolicitedMs)) {}
 
 std::string Device::SignalQuality() {
   if (options_.csqVaryMs < 0) {
@@ -56,6 +57,7 @@ std::string Device::SignalQuality() {
 
 std::vector<Output> Device::Receive(std::string_view bytes) {
   std::vector<Output> out;
+  const bool wasInAtMode = state_.atMode;
   while (!bytes.empty() && !disconnected_) {
     if (InBody()) {
       TakeBody(bytes, out);
@@ -76,6 +78,32 @@ std::vector<Output> Device::Receive(std::string_view bytes) {
       line_ += c;
     }
   }
+  if (!wasInAtMode || !state_.atMode) {
+    // The module reports itself once it has been in AT mode a while.
+    unsolicitedNext_ = now_() + std::chrono::milliseconds(options_.unsolicitedMs);
+  }
+  return out;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Device::NextDue() const {
+  std::optional<std::chrono::steady_clock::time_point> next = dribbleNext_;
+  if (options_.unsolicitedMs > 0 && state_.atMode && (!next || unsolicitedNext_ < *next)) {
+    next = unsolicitedNext_;
+  }
+  return next;
+}
+
+std::vector<Output> Device::Due() {
+  std::vector<Output> out;
+  const auto now = now_();
+  if (dribbleNext_ && now >= *dribbleNext_) {
+    out.push_back({".", false});
+    dribbleNext_ = now + dribbleEvery_;
+  }
+  if (options_.unsolicitedMs > 0 && state_.atMode && now >= unsolicitedNext_) {
+    out.push_back({Line("+CREG: 1"), false});
+    unsolicitedNext_ = now + std::chrono::milliseconds(options_.unsolicitedMs);
+  }
   return out;
 }
 
@@ -86,6 +114,7 @@ void Device::HandleLine(std::string_view line, std::vector<Output>& out) {
   if (options_.echo) {
     out.push_back({std::string(line) + "\r", false});
   }
+  dribbleNext_.reset();  // a new command ends a reply being dribbled
   const std::string key = CommandKey(line);
   if (noReplyOnce_.erase(key) > 0 || options_.noReply.contains(key)) {
     return;
@@ -96,6 +125,11 @@ void Device::HandleLine(std::string_view line, std::vector<Output>& out) {
   }
   if (options_.garbageReply.contains(key)) {
     out.push_back({Garbage()});
+    return;
+  }
+  if (const auto dribble = options_.dribble.find(key); dribble != options_.dribble.end()) {
+    dribbleNext_ = now_();
+    dribbleEvery_ = std::chrono::milliseconds(dribble->second);
     return;
   }
   if (state_.atMode) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ class Device {
   // The body stopped arriving: drops it and answers ERROR.
   std::vector<Output> AbandonBody();
 
+  // What the device sends of itself as time passes, not in answer to a
+  // command: the next byte of a --dribble reply, an --unsolicited line.
+  std::vector<Output> Due();
+  // When Due() next has something to send; none while nothing is pending.
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const;
+
   // True once --disconnect-after was reached: the device must vanish.
   bool Disconnected() const { return disconnected_; }
 
@@ -63,6 +70,12 @@ class Device {
   Now now_;
   std::chrono::steady_clock::time_point start_;
   long csqCommands_ = 0;
+  // The next byte of a reply being dribbled, and the time between bytes.
+  std::optional<std::chrono::steady_clock::time_point> dribbleNext_;
+  std::chrono::milliseconds dribbleEvery_{};
+  // The next unsolicited line: a full interval after AT mode was entered,
+  // then every interval.
+  std::chrono::steady_clock::time_point unsolicitedNext_;
 };
 
 }  // namespace tavio::sim

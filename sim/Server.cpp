@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tavio::sim {
 
@@ -121,10 +123,17 @@ void InstallStopSignals() {
 
 int Serve(int master, Device& device, const SimOptions& options) {
   std::array<char, 4096> chunk{};
+  // While a file body is taken: when it is given up, bytes last arriving.
+  std::optional<Clock::time_point> bodyGiveUp;
   while (true) {
-    std::optional<Clock::time_point> deadline;
-    if (device.InBody()) {
-      deadline = Clock::now() + std::chrono::milliseconds(options.bodyTimeoutMs);
+    if (!device.InBody()) {
+      bodyGiveUp.reset();
+    } else if (!bodyGiveUp) {
+      bodyGiveUp = Clock::now() + std::chrono::milliseconds(options.bodyTimeoutMs);
+    }
+    std::optional<Clock::time_point> deadline = device.NextDue();
+    if (bodyGiveUp && (!deadline || *bodyGiveUp < *deadline)) {
+      deadline = bodyGiveUp;
     }
     switch (WaitFor(master, POLLIN, deadline)) {
       case Wait::Stopped:
@@ -132,11 +141,18 @@ int Serve(int master, Device& device, const SimOptions& options) {
       case Wait::Failed:
         std::fprintf(stderr, "tavio-sim: poll: %s\n", std::strerror(errno));
         return kExitFailure;
-      case Wait::TimedOut:
-        if (!SendAll(master, device.AbandonBody(), options)) {
+      case Wait::TimedOut: {
+        std::vector<Output> outputs = device.Due();
+        if (bodyGiveUp && Clock::now() >= *bodyGiveUp) {
+          for (Output& output : device.AbandonBody()) {
+            outputs.push_back(std::move(output));
+          }
+        }
+        if (!SendAll(master, outputs, options)) {
           return stopRequested ? kExitStopped : kExitFailure;
         }
         continue;
+      }
       case Wait::Ready:
         break;
     }
@@ -148,6 +164,7 @@ int Serve(int master, Device& device, const SimOptions& options) {
       std::fprintf(stderr, "tavio-sim: read: %s\n", std::strerror(errno));
       return kExitFailure;
     }
+    bodyGiveUp.reset();  // the body's silence counts from its last bytes
     const auto outputs = device.Receive({chunk.data(), static_cast<std::size_t>(n)});
     if (device.Disconnected()) {
       return kExitDisconnected;

@@ -38,6 +38,19 @@ bool ParseCsqValues(std::string_view text, std::vector<int>& values) {
   return true;
 }
 
+// "CMD" or "CMD:MS" of --dribble.
+bool ParseDribble(std::string_view text, std::map<std::string, int>& dribble) {
+  const auto colon = text.find(':');
+  long interval = kDefaultDribbleMs;
+  if (text.substr(0, colon).empty() ||
+      (colon != std::string_view::npos &&
+       !ParseNumber(text.substr(colon + 1), 1, 600000, interval))) {
+    return false;
+  }
+  dribble[CommandKey(text.substr(0, colon))] = static_cast<int>(interval);
+  return true;
+}
+
 }  // namespace
 
 const std::vector<int>& DefaultCsqWalk() {
@@ -150,6 +163,14 @@ ParsedOptions ParseSimOptions(std::span<const std::string> args) {
       ok = takeKey(o.errorReply);
     } else if (name == "--garbage") {
       ok = takeKey(o.garbageReply);
+    } else if (name == "--dribble") {
+      ok = takeValue() && ParseDribble(value, o.dribble);
+      if (!ok && parsed.error.empty()) {
+        parsed.error = "option --dribble: '" + value +
+                       "' is not CMD or CMD:MS with MS a number from 1 to 600000";
+      }
+    } else if (name == "--unsolicited") {
+      ok = takeNumber(1, 3600000, o.unsolicitedMs);
     } else if (name == "--store-altered") {
       ok = takeValue();
       if (ok) {
@@ -256,6 +277,11 @@ any case: vivo, config, AT, AT#wscript, AT#execscr, ...; repeatable):
   --no-reply-once CMD  ignore CMD the first time only
   --error CMD        answer CMD with ERROR
   --garbage CMD      answer CMD with 48 bytes of noise and no line end
+  --dribble CMD[:MS] answer CMD with one "." every MS milliseconds (default
+                     500) and never finish the reply; the next command line
+                     stops it
+  --unsolicited MS   while in AT mode, send the unsolicited line "+CREG: 1"
+                     every MS milliseconds, whatever the tool is waiting for
   --delay MS         wait MS milliseconds before every reply
   --fast             send as fast as the pseudo-terminal takes it, instead of
                      at the device's line speed of 115200 baud (10 bits a

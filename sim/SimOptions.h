@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -30,6 +31,12 @@ struct SimOptions {
   std::set<std::string> noReplyOnce;   // --no-reply-once
   std::set<std::string> errorReply;    // --error
   std::set<std::string> garbageReply;  // --garbage
+  // --dribble CMD[:MS]: CMD answered by one "." every MS milliseconds,
+  // never completed (until the next command comes); by command name.
+  std::map<std::string, int> dribble;
+  // --unsolicited MS: an unsolicited "+CREG: 1" line every MS milliseconds
+  // while in AT mode; 0: never.
+  int unsolicitedMs = 0;
   // Files (by name, exactly) stored other than sent: --store-altered.
   std::set<std::string> storeAltered;
 
@@ -60,6 +67,9 @@ const std::vector<int>& DefaultCsqWalk();
 
 // The text of --help.
 const char* SimHelpText();
+
+// The interval of --dribble when none is given.
+inline constexpr int kDefaultDribbleMs = 500;
 
 // Upper-cases a command name, for the fault lookups.
 std::string CommandKey(std::string_view name);

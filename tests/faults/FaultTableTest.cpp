@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "link/SerialLink.h"
 #include "tests/faults/CliRun.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
@@ -42,6 +45,7 @@ struct FaultRow {
   const char* modeAfter;  // "script" or "at"
   double seconds;         // time-outs that run out + pauses + device delays
   Setup setup = Setup::None;
+  double minSeconds = 0;  // a wait that must run to its overall limit first
 };
 
 // Time-outs (s) and pauses (s) of the exchange, to spell out each row's bound.
@@ -62,6 +66,12 @@ constexpr double kSlowFw = 0.6;     // the same for the long firmware update
 constexpr double kSlowRelay = 1.0;  // half the relay command's time-out
 // A reply of 70,000 bytes on the line at 115,200 baud, 10 bits a byte.
 constexpr double kBigReply = 70000.0 * 10 / 115200;
+
+// The overall limit of one wait for a reply that keeps coming and never ends,
+// at the device's line speed, for a time-out in seconds.
+double ReplyLimit(std::int32_t timeout) {
+  return std::chrono::duration<double>(ReplyTimeLimit(timeout, 115200)).count();
+}
 
 // Scaled for a sanitizer build on a busy machine, not for precision: the
 // point is that a failure is told after its time-out, not after a hang.
@@ -86,6 +96,8 @@ std::vector<FaultRow> Rows() {
   const std::vector<std::string> firmware = {"firmware-update", "--yes", "--dir", "{fwdir}"};
   const std::string modeStepFailed = "Errore nell'esecuzione del comando";
   const std::string relayDone = "Comando \"Distacco\" eseguito con successo";
+  const double limitT = ReplyLimit(static_cast<std::int32_t>(kT));
+  const double limitTFw = ReplyLimit(static_cast<std::int32_t>(kTFw));
   // clang-format off
   return {
       // Read configuration: "config\r" through LeggiFile.
@@ -105,6 +117,9 @@ std::vector<FaultRow> Rows() {
        "Errore nella lettura dati", "at", kEnsure},
       {"ReadConfig_NoReplyToProbe", {kNoReply, "vivo"}, {"read-config"}, Expect::Failure,
        modeStepFailed, "script", kT + kEnsure},
+      // A byte every half second and never the end: given up at the limit.
+      {"ReadConfig_ProbeReplyNeverEnds", {"--dribble", "vivo"}, {"read-config"}, Expect::Failure,
+       modeStepFailed, "script", limitT + kEnsure, Setup::None, limitT},
 
       // Send configuration: AT mode, then AT#wscript with the text, then AT#execscr.
       {"SendConfig_NoReply", {kNoReply, "AT#wscript"}, sendConfig, Expect::Failure,
@@ -138,6 +153,8 @@ std::vector<FaultRow> Rows() {
        "SMS da", "script", kEnsure + 2 * kSlow},
       {"ReadLog_ReplyLargerThanBuffer", {"--log-bytes", "70000"}, {"read-log"}, Expect::Failure,
        "Errore nella lettura dati", "script", kEnsure + kBigReply},
+      {"ReadLog_ReplyNeverEnds", {"--dribble", "log"}, {"read-log"}, Expect::Failure,
+       "Errore nella lettura dati", "script", kEnsure + limitT, Setup::None, limitT},
       {"ReadLog_DroppedToAtBetweenOperations", dropBetween, {"read-log"}, Expect::Success,
        "SMS da", "script", kEnsure, Setup::DropBetween},
       {"ReadLog_DroppedToAtDuringOperation", dropDuring, {"read-log"}, Expect::Failure,
@@ -194,6 +211,11 @@ std::vector<FaultRow> Rows() {
        "Errore nella lettura versione firmware", "at", kEnsure},
       {"Info_NoReplyToProbe", {kNoReply, "vivo"}, {"info"}, Expect::Failure,
        "Errore nella lettura dati", "script", kT + kEnsure},
+      // AT#execscr unanswered while the module reports its registration every
+      // 2 s, more often than the 10 s time-out: given up at the limit.
+      {"Info_RestartAmidUnsolicitedLines",
+       {"--at-mode", kNoReply, "AT#execscr", "--unsolicited", "2000"}, {"info"}, Expect::Failure,
+       "Errore nella lettura dati", "at", kEnsure + limitTFw, Setup::None, limitTFw},
 
       // Test mode, one reading pass: "check\r", "cops\r", "csq\r", each tried twice.
       {"Status_NoReplyCheck", {kNoReply, "check"}, {"status"}, Expect::Failure,
@@ -370,6 +392,7 @@ TEST_P(FaultTable, OneClearMessageInTimeAndTheDeviceInItsMode) {
 
   ASSERT_FALSE(run.killed) << "no outcome after " << run.seconds << " s: a hang";
   EXPECT_LE(run.seconds, allowed) << "the outcome came later than the time-outs and pauses allow";
+  EXPECT_GE(run.seconds, row.minSeconds) << "the outcome came before the wait could have ended";
   switch (row.expect) {
     case Expect::Failure:
       EXPECT_EQ(run.exitCode, 1);

@@ -78,5 +78,17 @@ TEST(LinkTraceTest, AFileBodyIsItsSizeAndBothEndsUnlessFullBodiesAreAsked) {
   EXPECT_EQ(small.lines.at(0).substr(11), "TX [10 bytes] stato =1\\r\\n");
 }
 
+TEST(LinkTraceTest, DroppedBytesAndAWaitGivenUpHaveLinesOfTheirOwn) {
+  Lines sink;
+  LinkTrace trace(sink, false);
+  trace.Dropped(Bytes("numeri =+39\r\n\x01"));
+  trace.LimitReached(std::chrono::milliseconds(20066), 40);
+
+  ASSERT_EQ(sink.lines.size(), 2u);
+  EXPECT_EQ(sink.lines[0].substr(10), " DROP numeri =+39\\r\\n\\x01");
+  EXPECT_EQ(sink.lines[1].substr(10),
+            " LIMIT overall limit reached after 20066 ms, 40 bytes received");
+}
+
 }  // namespace
 }  // namespace tavio

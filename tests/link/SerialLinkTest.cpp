@@ -1,14 +1,19 @@
 // The serial link against tavio-sim over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "link/LinkTrace.h"
 #include "link/SerialLink.h"
 #include "sim/DeviceState.h"
 #include "tests/support/LinkCalls.h"
@@ -36,6 +41,28 @@ std::vector<std::uint8_t> RandomBytes(std::size_t size) {
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
+}
+
+// The trace's lines, without their time: "RX OK\r\n".
+class TraceLines final : public TraceSink {
+ public:
+  void TraceLine(std::string_view line) override { lines.emplace_back(line.substr(11)); }
+  // The bytes of every line with this tag, joined: how the reads were cut
+  // depends on the machine.
+  std::string Joined(std::string_view tag) const {
+    std::string joined;
+    for (const std::string& line : lines) {
+      if (line.starts_with(std::string(tag) + " ")) {
+        joined += line.substr(tag.size() + 1);
+      }
+    }
+    return joined;
+  }
+  std::vector<std::string> lines;
+};
+
+double Seconds(std::chrono::milliseconds duration) {
+  return std::chrono::duration<double>(duration).count();
 }
 
 struct CommandCase {
@@ -180,6 +207,97 @@ INSTANTIATE_TEST_SUITE_P(
         ReadFileCase{"LongerThanTheTimeOut", {"--log-bytes", "60000"}, "log\r", 3, kLinkDone, 30},
         ReadFileCase{
             "LargerThanTheBuffer", {"--log-bytes", "70000"}, "log\r", 3, kLinkBadReply, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialLink, TheRestOfAReplyTooLargeForTheBufferIsTracedAsDropped) {
+  Session s({"--log-bytes", "70000"});
+  TraceLines lines;
+  LinkTrace trace(lines, false);
+  s.link.SetTrace(&trace);
+  const CallOutcome out = s.calls.ReadFile("log\r");
+  s.link.SetTrace(nullptr);
+
+  EXPECT_EQ(out.result, kLinkBadReply);
+  // Every byte the device sent is in the trace: read into the buffer, then dropped.
+  const std::string sent = s.sim.ReadStateFile("log.txt") + "OK\r\n";
+  const std::string received = lines.Joined("RX");
+  const std::string dropped = lines.Joined("DROP");
+  EXPECT_FALSE(dropped.empty());
+  EXPECT_EQ(received + dropped, EscapeTraceBytes({sent.data(), sent.size()}));
+  ASSERT_FALSE(lines.lines.empty());
+  EXPECT_EQ(lines.lines.back(), "RESULT 3");
+  // The dropped chunks come after those read, before the result.
+  const auto firstDrop = std::find_if(lines.lines.begin(), lines.lines.end(),
+                                      [](const std::string& l) { return l.starts_with("DROP "); });
+  EXPECT_TRUE(std::all_of(firstDrop, lines.lines.end() - 1,
+                          [](const std::string& l) { return l.starts_with("DROP "); }));
+}
+
+// A device that keeps sending and never ends its reply is given up on at the
+// overall limit, as a silent one is after its time-out.
+struct EndlessCase {
+  const char* name;
+  std::vector<std::string> simArgs;
+  std::function<CallOutcome(LinkCalls&)> call;
+  std::int32_t timeout;
+  std::string replyBytes;  // what the reply is made of
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EndlessReplyCases : public ::testing::TestWithParam<EndlessCase> {};
+
+TEST_P(EndlessReplyCases, EndAtTheOverallLimitWithAPartialReply) {
+  const EndlessCase& c = GetParam();
+  Session s(c.simArgs);
+  TraceLines lines;
+  LinkTrace trace(lines, false);
+  s.link.SetTrace(&trace);
+  const CallOutcome out = c.call(s.calls);
+  s.link.SetTrace(nullptr);
+
+  const double limit = Seconds(ReplyTimeLimit(c.timeout, 115200));
+  EXPECT_EQ(out.result, kLinkBadReply);
+  EXPECT_GE(out.seconds, limit);
+  EXPECT_LT(out.seconds, limit + 15);
+  EXPECT_FALSE(out.reply.empty());
+  EXPECT_EQ(out.reply.find_first_not_of(c.replyBytes), std::string::npos) << out.reply;
+  // The trace says where it stopped: after how long and how many bytes.
+  ASSERT_GE(lines.lines.size(), 2u);
+  EXPECT_EQ(lines.lines.back(), "RESULT 3");
+  const std::string& last = lines.lines[lines.lines.size() - 2];
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(
+      last, match,
+      std::regex(R"(LIMIT overall limit reached after (\d+) ms, (\d+) bytes received)")))
+      << last;
+  EXPECT_GE(std::stod(match[1]) / 1000, limit - 0.01);
+  EXPECT_LT(std::stod(match[1]) / 1000, limit + 15);
+  EXPECT_GE(std::stoul(match[2]), out.reply.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AgainstTheSimulator, EndlessReplyCases,
+    ::testing::Values(
+        // A byte every 200 ms: never silent for the 1 s time-out.
+        EndlessCase{"OneByteAtATime",
+                    {"--dribble", "vivo:200"},
+                    [](LinkCalls& calls) { return calls.Command("vivo\r", 1); },
+                    1,
+                    "."},
+        // The write command names more bytes than the body has, so the device
+        // waits on and never says OK, while it reports its registration
+        // every half second: the wait for the final OK is bounded too.
+        EndlessCase{"UnsolicitedLinesInsteadOfTheFinalOk",
+                    {"--at-mode", "--unsolicited", "500", "--body-timeout", "600000"},
+                    [](LinkCalls& calls) {
+                      return calls.SendText(LinkCalls::WriteCommand("config.txt", 100),
+                                            "stato =1\r\n", 1);
+                    },
+                    1,
+                    "+CREG: 1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialLink, InviaFileWritesTheTextByteForByte) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,68 @@ TEST_F(DeviceTest, VaryingSignalStepsWithTimeThroughTheDefaultWalk) {
     EXPECT_TRUE(std::any_of(walk.begin(), walk.end(), [&](int n) { return n >= low && n <= high; }))
         << low << ".." << high;
   }
+}
+
+TEST_F(DeviceTest, DribbledReplyIsOneDotAtATimeUntilTheNextCommand) {
+  options_.dribble["LOG"] = 200;
+  Start();
+  const auto at = [&](int ms) {
+    now_ = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
+    std::string due;
+    for (const Output& o : device_->Due()) {
+      due += o.bytes;
+    }
+    return due;
+  };
+  EXPECT_FALSE(device_->NextDue());
+  EXPECT_EQ(Send("log\r"), "");
+  EXPECT_EQ(at(0), ".");
+  EXPECT_EQ(at(199), "");
+  EXPECT_EQ(at(200), ".");
+  EXPECT_EQ(at(2000), ".");  // a late turn sends one byte, not a burst
+  EXPECT_EQ(device_->NextDue(), now_ + std::chrono::milliseconds(200));
+  // Never an end: whatever comes is another dot, and only a command stops it.
+  EXPECT_EQ(Send("vivo\r"), "OK\r\n");
+  EXPECT_FALSE(device_->NextDue());
+  EXPECT_EQ(at(5000), "");
+}
+
+TEST_F(DeviceTest, UnsolicitedLinesComeOnlyInAtMode) {
+  options_.unsolicitedMs = 1000;
+  Start();
+  const auto at = [&](int ms) {
+    now_ = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
+    std::string due;
+    for (const Output& o : device_->Due()) {
+      due += o.bytes;
+    }
+    return due;
+  };
+  EXPECT_FALSE(device_->NextDue());  // script mode: the script keeps them
+  EXPECT_EQ(at(3000), "");
+  EXPECT_EQ(Send("stop\r"), "--->stop\r\n");
+  EXPECT_EQ(at(3999), "");  // a full interval after entering AT mode
+  EXPECT_EQ(at(4000), "+CREG: 1\r\n");
+  EXPECT_EQ(at(4500), "");
+  EXPECT_EQ(at(5000), "+CREG: 1\r\n");
+  EXPECT_EQ(Send("AT#execscr\r"), "OK\r\n--->start\r\n");
+  EXPECT_FALSE(device_->NextDue());
+  EXPECT_EQ(at(9000), "");
+}
+
+TEST(SimOptionsTest, DribbleAndUnsolicited) {
+  const std::vector<std::string> args = {"--dribble", "log", "--dribble=AT#execscr:50",
+                                         "--unsolicited", "2000"};
+  const ParsedOptions parsed = ParseSimOptions(args);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.dribble,
+            (std::map<std::string, int>{{"LOG", kDefaultDribbleMs}, {"AT#EXECSCR", 50}}));
+  EXPECT_EQ(parsed.options.unsolicitedMs, 2000);
+  for (const char* bad : {"", ":50", "log:", "log:0", "log:x", "log:50:1"}) {
+    const std::vector<std::string> badArgs = {"--dribble", bad};
+    EXPECT_NE(ParseSimOptions(badArgs).error, "") << bad;
+  }
+  EXPECT_NE(ParseSimOptions(std::vector<std::string>{"--unsolicited", "0"}).error, "");
 }
 
 TEST(SimOptionsTest, CsqVaryAndItsValues) {
