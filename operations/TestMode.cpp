@@ -85,16 +85,15 @@ TestMode::QueryResult TestMode::Query(std::string_view command, std::wstring_vie
   int failures = 0;
   for (;;) {
     const int result = exchange.SendCommand(command, kCommandTimeout, kReplyOk, Clear::Yes);
-    if (result == kLinkDone) {
-      if (m_stopRequested) {
-        return QueryResult::Stopped;
-      }
-      reply = AnsiToWide(exchange.Reply());
-      return QueryResult::Answered;
-    }
+    // A press of "Stop lettura" made while the call ran is still waiting in
+    // the queue: it takes effect now, before the reply is used.
     exchange.PumpMessages();
     if (m_stopRequested) {
       return QueryResult::Stopped;
+    }
+    if (result == kLinkDone) {
+      reply = AnsiToWide(exchange.Reply());
+      return QueryResult::Answered;
     }
     if (++failures == 2) {
       const int button = exchange.ShowMessage(kMbIconWarning | kMbRetryCancel, errorText);

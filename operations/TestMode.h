@@ -55,7 +55,8 @@ class TestMode {
   void OnInitDialog();
   // "Avvio lettura": reads pass after pass until stopped or cancelled.
   void OnStartReading();
-  // "Stop lettura": seen after the running link call or pause.
+  // "Stop lettura": seen after the running link call or pause. A press made
+  // during a query's link call is handled at the drain right after the call.
   void OnStopReading() { m_stopRequested = true; }
   // One pass: "check\r", "cops\r", "csq\r".
   PollResult PollDevice();

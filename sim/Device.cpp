@@ -111,6 +111,22 @@ void Device::HandleLine(std::string_view line, std::vector<Output>& out) {
   if (line.empty()) {
     return;
   }
+  if (recorder_) {
+    recorder_(line);
+  }
+  const std::size_t first = out.size();
+  Answer(line, out);
+  if (const auto delay = options_.commandDelayMs.find(CommandKey(line));
+      delay != options_.commandDelayMs.end()) {
+    for (std::size_t i = first; i < out.size(); ++i) {
+      if (out[i].isReply) {
+        out[i].delayMs = delay->second;
+      }
+    }
+  }
+}
+
+void Device::Answer(std::string_view line, std::vector<Output>& out) {
   if (options_.echo) {
     out.push_back({std::string(line) + "\r", false});
   }

@@ -17,6 +17,7 @@ namespace tavio::sim {
 struct Output {
   std::string bytes;
   bool isReply = true;  // replies wait for --delay; echoes go out at once
+  int delayMs = 0;      // a further wait before this reply (--delay-on)
 };
 
 // The device's protocol: fed the bytes that arrive, it answers as the
@@ -25,8 +26,12 @@ struct Output {
 class Device {
  public:
   using Now = std::function<std::chrono::steady_clock::time_point()>;
+  // Told every command line as it arrives, before it is answered (--received).
+  using CommandRecorder = std::function<void(std::string_view line)>;
   // `now` times the steps of --csq-vary, from the device's construction.
   Device(const SimOptions& options, DeviceState& state, Now now = std::chrono::steady_clock::now);
+
+  void SetCommandRecorder(CommandRecorder recorder) { recorder_ = std::move(recorder); }
 
   std::vector<Output> Receive(std::string_view bytes);
 
@@ -47,6 +52,7 @@ class Device {
  private:
   static void AlterFirstLine(std::string& body);
   void HandleLine(std::string_view line, std::vector<Output>& out);
+  void Answer(std::string_view line, std::vector<Output>& out);
   std::string ScriptReply(std::string_view line);
   std::string AtReply(std::string_view line);
   std::string StartBody(std::string_view arguments);
@@ -76,6 +82,7 @@ class Device {
   // The next unsolicited line: a full interval after AT mode was entered,
   // then every interval.
   std::chrono::steady_clock::time_point unsolicitedNext_;
+  CommandRecorder recorder_;
 };
 
 }  // namespace tavio::sim

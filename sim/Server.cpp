@@ -89,8 +89,9 @@ bool Send(int master, std::string_view bytes, bool paced) {
 
 bool SendAll(int master, const std::vector<Output>& outputs, const SimOptions& options) {
   for (const Output& output : outputs) {
-    if (output.isReply && options.replyDelayMs > 0) {
-      const auto until = Clock::now() + std::chrono::milliseconds(options.replyDelayMs);
+    const int delayMs = output.isReply ? options.replyDelayMs + output.delayMs : 0;
+    if (delayMs > 0) {
+      const auto until = Clock::now() + std::chrono::milliseconds(delayMs);
       if (WaitFor(-1, 0, until) == Wait::Stopped) {
         return false;
       }

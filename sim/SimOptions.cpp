@@ -51,6 +51,17 @@ bool ParseDribble(std::string_view text, std::map<std::string, int>& dribble) {
   return true;
 }
 
+// "cops=2000": a command name, then after the last "=" a number of milliseconds.
+bool ParseCommandDelay(std::string_view text, std::map<std::string, int>& delays) {
+  const auto eq = text.rfind('=');
+  long ms = 0;
+  if (eq == std::string_view::npos || eq == 0 || !ParseNumber(text.substr(eq + 1), 0, 600000, ms)) {
+    return false;
+  }
+  delays[CommandKey(text.substr(0, eq))] = static_cast<int>(ms);
+  return true;
+}
+
 }  // namespace
 
 const std::vector<int>& DefaultCsqWalk() {
@@ -145,6 +156,14 @@ ParsedOptions ParseSimOptions(std::span<const std::string> args) {
       o.paced = false;
     } else if (name == "--delay") {
       ok = takeNumber(0, 600000, o.replyDelayMs);
+    } else if (name == "--delay-on") {
+      ok = takeValue() && ParseCommandDelay(value, o.commandDelayMs);
+      if (!ok && parsed.error.empty()) {
+        parsed.error = "option --delay-on: '" + value +
+                       "' is not CMD=MS with MS a number of milliseconds up to 600000";
+      }
+    } else if (name == "--received") {
+      ok = takeText(o.receivedFile);
     } else if (name == "--body-timeout") {
       ok = takeNumber(1, 600000, o.bodyTimeoutMs);
     } else if (name == "--disconnect-after") {
@@ -283,6 +302,11 @@ any case: vivo, config, AT, AT#wscript, AT#execscr, ...; repeatable):
   --unsolicited MS   while in AT mode, send the unsolicited line "+CREG: 1"
                      every MS milliseconds, whatever the tool is waiting for
   --delay MS         wait MS milliseconds before every reply
+  --delay-on CMD=MS  wait MS milliseconds more before answering CMD (e.g.
+                     cops=2000: a slow network query); repeatable
+  --received FILE    append every command line that arrives to FILE, one a
+                     line without its CR, as soon as it has arrived (before
+                     it is answered); file bodies are not written
   --fast             send as fast as the pseudo-terminal takes it, instead of
                      at the device's line speed of 115200 baud (10 bits a
                      byte); for tests of logic rather than timing

@@ -20,6 +20,9 @@ struct SimOptions {
   bool startInAtMode = false;
   bool paced = true;     // 115200 baud, 10 bits a byte; --fast: pseudo-terminal speed
   int replyDelayMs = 0;  // --delay
+  // --delay-on CMD=MS: a further wait before answering CMD (by command name).
+  std::map<std::string, int> commandDelayMs;
+  std::string receivedFile;  // --received; empty: no record of the commands
   int bodyTimeoutMs = 10000;
   long disconnectAfterBodyBytes = -1;  // --disconnect-after; -1: never
   bool bodyError = false;              // --body-error

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,16 @@ int Run(SimOptions& options) {
   InstallStopSignals();
   DeviceState state(options.stateDir, options);
   Device device(options, state);
+  std::ofstream received;
+  if (!options.receivedFile.empty()) {
+    received.open(options.receivedFile, std::ios::app | std::ios::binary);
+    if (!received) {
+      throw std::runtime_error("cannot open " + options.receivedFile);
+    }
+    device.SetCommandRecorder([&received](std::string_view line) {
+      received << line << '\n' << std::flush;  // read by others while the device serves
+    });
+  }
   Pty pty;
   std::optional<DeviceLink> comLink;
   std::optional<DeviceLink> extraLink;

@@ -181,6 +181,61 @@ TEST_F(TestModeTest, StopDuringAQueryEndsThePassWithoutUsingTheReply) {
                    Refresh("ALTO|ASSENTE|I TIM| -79 dBm - OOOO", "Selezionare azione ...")}));
 }
 
+// "Stop lettura" pressed while one query of the first pass is on the line.
+// The desktop tool holds the press back until the next message drain, as a
+// single-threaded tool would; it must still end the pass when that query
+// returns, before its reply is used.
+struct HeldStopCase {
+  std::string name;
+  Replies replies;  // the last one is the query during which the press is made
+  Lines expected;   // after kStartReading
+};
+
+std::vector<HeldStopCase> HeldStopCases() {
+  const std::string io = "ALTO|ASSENTE||";
+  const std::string idle = "Selezionare azione ...";
+  const std::string reading = "Lettura in corso ...";
+  return {
+      {"DuringCheck", {kCheckReply}, {kCheck, "state Idle", Refresh("|||", idle)}},
+      {"DuringCops",
+       {kCheckReply, kCopsReply},
+       {kCheck, kPause500, Refresh(io, reading), kCops, "state Idle", Refresh(io, idle)}},
+      {"DuringAFailedCops",
+       {kCheckReply, {kLinkNoReply, ""}},
+       {kCheck, kPause500, Refresh(io, reading), kCops, "state Idle", Refresh(io, idle)}},
+      {"DuringCsq",
+       kPassReplies,
+       {kCheck, kPause500, Refresh(io, reading), kCops, kPause500,
+        Refresh("ALTO|ASSENTE|I TIM|", reading), kCsq, "state Idle",
+        Refresh("ALTO|ASSENTE|I TIM|", idle)}},
+  };
+}
+
+class StopHeldDuringQuery : public TestModeTest,
+                            public ::testing::WithParamInterface<HeldStopCase> {};
+
+TEST_P(StopHeldDuringQuery, EndsThePassWhenTheQueryReturns) {
+  const HeldStopCase& c = GetParam();
+  Replies replies = c.replies;
+  bool pressed = false;
+  replies.back().during = [&] { pressed = true; };
+  Script(replies);
+  frontEnd.onPump = [&] {
+    if (pressed) {
+      pressed = false;
+      testMode.OnStopReading();
+    }
+  };
+
+  testMode.OnStartReading();
+  EXPECT_EQ(timeline, Join({kStartReading, c.expected}));
+  EXPECT_EQ(testMode.Fields().m_cycleCount, 0);
+  EXPECT_EQ(testMode.State(), TestModeState::Idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestMode, StopHeldDuringQuery, ::testing::ValuesIn(HeldStopCases()),
+                         [](const auto& info) { return info.param.name; });
+
 TEST_F(TestModeTest, StopSeenAfterAFailedExchangeShowsNoErrorBox) {
   Script({{kLinkNoReply, ""}});
   frontEnd.onPump = [this] { testMode.OnStopReading(); };

@@ -133,6 +133,44 @@ TEST_F(DeviceTest, FaultsApplyByCommandName) {
   EXPECT_EQ(garbage.find_first_of("\r\n>"), std::string::npos);
 }
 
+TEST_F(DeviceTest, CommandsAreRecordedOnArrivalAndOnlyTheNamedOneIsDelayed) {
+  options_.commandDelayMs = {{"COPS", 2000}, {"AT#WSCRIPT", 300}};
+  options_.echo = true;
+  std::vector<std::string> recorded;
+  Start().SetCommandRecorder([&](std::string_view line) { recorded.emplace_back(line); });
+
+  // The delay holds back the reply, never the echo; other commands answer at once.
+  struct Expected {
+    std::string bytes;
+    bool isReply;
+    int delayMs;
+  };
+  const auto outputs = [&](std::string_view bytes) {
+    std::vector<Expected> got;
+    for (const Output& o : device_->Receive(bytes)) {
+      got.push_back({o.bytes, o.isReply, o.delayMs});
+    }
+    return got;
+  };
+  const auto same = [](const std::vector<Expected>& a, const std::vector<Expected>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+      return x.bytes == y.bytes && x.isReply == y.isReply && x.delayMs == y.delayMs;
+    });
+  };
+  // By command name, in any case, as the faults.
+  EXPECT_TRUE(same(outputs("Cops\r"), {{"Cops\r", false, 0}, {"ERROR\r\n", true, 2000}}));
+  EXPECT_TRUE(same(outputs("cops\r"),
+                   {{"cops\r", false, 0}, {"+COPS: 0,0,\"Rete Demo\"\r\nOK\r\n", true, 2000}}));
+  EXPECT_TRUE(same(outputs("csq\r"), {{"csq\r", false, 0}, {"+CSQ: 18,0\r\nOK\r\n", true, 0}}));
+  // A file body is no command line: only the command that announces it is recorded.
+  Send("stop\r");
+  EXPECT_TRUE(same(outputs("AT#wscript=\"a.txt\",4\r"),
+                   {{"AT#wscript=\"a.txt\",4\r", false, 0}, {">>>", true, 300}}));
+  Send("ab\rd");
+  EXPECT_EQ(recorded,
+            (std::vector<std::string>{"Cops", "cops", "csq", "stop", "AT#wscript=\"a.txt\",4"}));
+}
+
 TEST_F(DeviceTest, DropsToAtModeAfterNCommands) {
   options_.dropToAtAfter = 2;
   Start();
@@ -273,6 +311,20 @@ TEST(SimOptionsTest, CsqVaryAndItsValues) {
   EXPECT_EQ(ParseSimOptions(std::vector<std::string>{}).options.csqVaryMs, -1);
   for (const char* bad : {"", "3,", ",3", "3,,4", "100", "-1", "a"}) {
     const std::vector<std::string> badArgs = {"--csq-values", bad};
+    EXPECT_NE(ParseSimOptions(badArgs).error, "") << bad;
+  }
+}
+
+TEST(SimOptionsTest, DelayOnACommandAndTheRecordOfCommands) {
+  const std::vector<std::string> args = {"--delay-on", "cops=2500", "--delay-on=AT#wscript=40",
+                                         "--received", "in.txt"};
+  const ParsedOptions parsed = ParseSimOptions(args);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.commandDelayMs,
+            (std::map<std::string, int>{{"COPS", 2500}, {"AT#WSCRIPT", 40}}));
+  EXPECT_EQ(parsed.options.receivedFile, "in.txt");
+  for (const char* bad : {"", "cops", "cops=", "=100", "cops=x", "cops=-1", "cops=600001"}) {
+    const std::vector<std::string> badArgs = {"--delay-on", bad};
     EXPECT_NE(ParseSimOptions(badArgs).error, "") << bad;
   }
 }

@@ -126,6 +126,17 @@ TEST(SimThroughLink, DelaysReplies) {
   EXPECT_LT(out.seconds, 2.5);
 }
 
+TEST(SimThroughLink, DelaysOnlyTheNamedCommand) {
+  Session s({"--fast", "--delay-on", "cops=600"});
+  const CallOutcome quick = s.calls.Command("csq\r");
+  const CallOutcome slow = s.calls.Command("cops\r");
+  EXPECT_EQ(quick.result, kLinkDone);
+  EXPECT_LT(quick.seconds, 0.4);
+  EXPECT_EQ(slow.result, kLinkDone);
+  EXPECT_GE(slow.seconds, 0.59);
+  EXPECT_LT(slow.seconds, 3);
+}
+
 TEST(SimThroughLink, PacesOutputAtLineSpeedByDefault) {
   Session s({"--log-bytes", "6000"});
   const CallOutcome out = s.calls.ReadFile("log\r");
