@@ -10,6 +10,7 @@
 
 #include "app/AggiornaFW.h"
 #include "app/DatiGenerali.h"
+#include "app/Differenze.h"
 #include "app/Info.h"
 #include "app/LogCmd.h"
 #include "app/MessageBox.h"
@@ -144,6 +145,11 @@ void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
   firmwareDialog_ = &dialog;
   dialog.exec();
   firmwareDialog_ = nullptr;
+}
+
+bool DesktopFrontEnd::ReviewChanges(std::span<const FieldDifference> differences) {
+  CDifferenze dialog(differences);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void DesktopFrontEnd::DeviceOperationChanged(bool running) {

@@ -50,6 +50,18 @@ void BeginJournaledOperation(DeviceSession& session);
 bool JournalOperation(DeviceSession& session, const std::filesystem::path& journalFile,
                       std::wstring_view operation, Outcome outcome);
 
+// The operations as the journal names them (both front ends alike).
+inline constexpr std::wstring_view kJournalReadConfig = L"Lettura dati configurazione";
+inline constexpr std::wstring_view kJournalSendConfig = L"Invio dati configurazione";
+inline constexpr std::wstring_view kJournalCompareConfig = L"Confronto configurazione";
+inline constexpr std::wstring_view kJournalReadLog = L"Lettura log";
+inline constexpr std::wstring_view kJournalClearLog = L"Azzera log";
+inline constexpr std::wstring_view kJournalFactoryDefaults =
+    L"Ripristino configurazione di fabbrica";
+inline constexpr std::wstring_view kJournalDeviceInfo = L"Lettura informazioni Tavio";
+inline constexpr std::wstring_view kJournalTestMode = L"Modalità di test";
+inline constexpr std::wstring_view kJournalFirmwareUpdate = L"Aggiornamento firmware";
+
 // Where the desktop tool and tavio-cli keep the copies and the journal,
 // under the user's Documents folder.
 std::filesystem::path BackupFolderIn(const std::filesystem::path& documentsFolder);
