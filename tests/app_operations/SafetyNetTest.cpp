@@ -111,6 +111,7 @@ struct Review {
   std::vector<std::vector<QString>> rows;
   bool cancelIsDefault = false;
   bool wraps = false;
+  bool aRowTakesSeveralLines = false;
 };
 
 Review Read(CDifferenze* dialog) {
@@ -123,6 +124,8 @@ Review Read(CDifferenze* dialog) {
   for (int row = 0; row < table->rowCount(); ++row) {
     review.rows.push_back(
         {table->item(row, 0)->text(), table->item(row, 1)->text(), table->item(row, 2)->text()});
+    review.aRowTakesSeveralLines =
+        review.aRowTakesSeveralLines || table->rowHeight(row) > 2 * table->fontMetrics().height();
   }
   review.cancelIsDefault = ControlOf<QPushButton>(dialog, 2)->isDefault() &&
                            !ControlOf<QPushButton>(dialog, 1)->isDefault();
@@ -134,6 +137,7 @@ struct ReviewCase {
   // Changes the configuration to be sent.
   std::function<void(ConfigData&)> edit;
   std::vector<std::vector<QString>> rows;
+  bool wrapped = false;  // a value too long for one line of its cell
 };
 
 const std::wstring kLongReply(
@@ -154,6 +158,7 @@ TEST_P(SendReviewTest, KeepsTheDeviceConfigurationShowsTheChangesAndSendsOnInvia
 
   Review review;
   std::size_t sentBeforeReview = 0;
+  bool busyBoxDuringReview = true;
   UiScript operatorSteps;
   operatorSteps.Then(
       "the review", [] { return ActiveDialog<CDifferenze>(); },
@@ -161,6 +166,7 @@ TEST_P(SendReviewTest, KeepsTheDeviceConfigurationShowsTheChangesAndSendsOnInvia
         auto* dialog = ActiveDialog<CDifferenze>();
         review = Read(dialog);
         sentBeforeReview = tool.Commands().size();
+        busyBoxDuringReview = tool.App().Front().BusyBox() != nullptr;
         ControlOf<QPushButton>(dialog, 1)->click();
       });
   operatorSteps.Start();
@@ -176,7 +182,9 @@ TEST_P(SendReviewTest, KeepsTheDeviceConfigurationShowsTheChangesAndSendsOnInvia
   }
   EXPECT_TRUE(review.cancelIsDefault);
   EXPECT_TRUE(review.wraps);
+  EXPECT_EQ(review.aRowTakesSeveralLines, GetParam().wrapped);
   EXPECT_EQ(sentBeforeReview, kReadSequence.size());
+  EXPECT_FALSE(busyBoxDuringReview) << "the busy box stands aside while the operator looks";
 
   EXPECT_EQ(tool.Commands(), Joined(kReadSequence, SendSequence(toSend)));
   EXPECT_EQ(Seen(tool.Messages()),
@@ -210,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReviewCase{"ALongMessageWhole",
                    [](ConfigData& data) { data.DisconnectReply = kLongReply; },
                    {{QStringLiteral("risposta distacco"),
-                     ToQString(DeviceConfiguration().DisconnectReply), ToQString(kLongReply)}}}),
+                     ToQString(DeviceConfiguration().DisconnectReply), ToQString(kLongReply)}},
+                   true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SafetyNetTest, AnnullaSendsNothingMoreButKeepsTheCopy) {
