@@ -21,6 +21,8 @@ enum CommandId : unsigned {
   kCmdFirmwareUpdate = 32791,
   // Added on top of the original commands, numbered past them.
   kCmdViewTrace = 32800,
+  kCmdBackupBeforeWrite = 32810,
+  kCmdOpenBackup = 32811,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
   kCmdViewToolbar = 59392,

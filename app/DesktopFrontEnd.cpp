@@ -12,6 +12,7 @@
 
 #include "app/AggiornaFW.h"
 #include "app/DatiGenerali.h"
+#include "app/Differenze.h"
 #include "app/Info.h"
 #include "app/LogCmd.h"
 #include "app/MessageBox.h"
@@ -161,6 +162,11 @@ void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
   firmwareDialog_ = &dialog;
   dialog.exec();
   firmwareDialog_ = nullptr;
+}
+
+bool DesktopFrontEnd::ReviewChanges(std::span<const FieldDifference> differences) {
+  CDifferenze dialog(differences);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void DesktopFrontEnd::DeviceOperationChanged(bool running) {

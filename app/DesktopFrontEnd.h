@@ -67,6 +67,8 @@ class DesktopFrontEnd final : public FrontEnd {
   void ShowTestModeDialog(TestMode& testMode) override;
   void ShowFirmwareDialog(FirmwareUpdate& update) override;
   void DeviceOperationChanged(bool running) override;
+  // CDifferenze: true on "Invia".
+  bool ReviewChanges(std::span<const FieldDifference> differences) override;
 
   // The device work runs on a worker thread while this thread keeps serving
   // the window system (paint, expose, resize, timers) but holds user input

@@ -13,6 +13,7 @@ constexpr MenuItem kSeparator{L"", 0};
 constexpr std::array kFileMenu{
     MenuItem{L"&Nuovo", kCmdFileNew},
     MenuItem{L"&Apri ...", kCmdFileOpen},
+    MenuItem{L"Apri copia di si&curezza ...", kCmdOpenBackup},
     MenuItem{L"&Salva", kCmdFileSave},
     MenuItem{L"Salva con no&me ...", kCmdFileSaveAs},
     kSeparator,
@@ -23,6 +24,7 @@ constexpr std::array kFileMenu{
 
 constexpr std::array kParametersMenu{
     MenuItem{L"Dati configurazione ...", kCmdEditConfiguration},
+    MenuItem{L"Copia di sicurezza prima di scrivere", kCmdBackupBeforeWrite},
 };
 
 constexpr std::array kCommunicationMenu{

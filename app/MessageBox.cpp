@@ -58,6 +58,11 @@ int RunMessageBox(std::wstring_view text, std::wstring_view caption, unsigned fl
   QMessageBox box(MessageBoxIcon(flags), ToQString(caption), ToQString(text),
                   MessageBoxButtons(flags));
   box.setTextFormat(Qt::PlainText);
+  if ((flags & kMbDefButton2) != 0) {
+    // The second button (No, Cancel) answers Enter.
+    const bool yesNo = MessageBoxButtons(flags).testFlag(QMessageBox::No);
+    box.setDefaultButton(yesNo ? QMessageBox::No : QMessageBox::Cancel);
+  }
   box.setWindowModality(Qt::ApplicationModal);
   const int pressed = box.exec();
   return MessageBoxResult(static_cast<QMessageBox::StandardButton>(pressed));

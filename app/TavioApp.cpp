@@ -1,5 +1,6 @@
 #include "app/TavioApp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QIcon>
@@ -31,6 +32,7 @@
 #include "operations/FactoryDefaults.h"
 #include "operations/FirmwareUpdate.h"
 #include "operations/ReadConfig.h"
+#include "operations/SafetyNet.h"
 #include "operations/SendConfig.h"
 #include "operations/TestMode.h"
 #include "res/StringTable.h"
@@ -40,7 +42,7 @@ namespace {
 
 constexpr std::uint32_t kBaudRate = 115200;
 
-constexpr std::array<CommandEntry<CTavioApp>, 17> kCommandTable{{
+constexpr std::array<CommandEntry<CTavioApp>, 19> kCommandTable{{
     {kCmdFileNew, &CTavioApp::OnFileNew},
     {kCmdFileOpen, &CTavioApp::OnFileOpen},
     {kCmdFileSave, &CTavioApp::OnFileSave},
@@ -58,6 +60,8 @@ constexpr std::array<CommandEntry<CTavioApp>, 17> kCommandTable{{
     {kCmdFirmwareUpdate, &CTavioApp::OnFirmwareUpdate},
     {kCmdAppAbout, &CTavioApp::OnAppAbout},
     {kCmdViewTrace, &CTavioApp::OnViewTrace},
+    {kCmdOpenBackup, &CTavioApp::OnFileOpenBackup},
+    {kCmdBackupBeforeWrite, &CTavioApp::OnBackupBeforeWrite},
 }};
 
 }  // namespace
@@ -123,6 +127,11 @@ bool CTavioApp::InitInstance() {
   // With the platform's separators throughout: Qt hands out '/' on Windows too.
   DocumentsFolder = PathToWide(std::filesystem::path(*documents).make_preferred()) +
                     static_cast<wchar_t>(std::filesystem::path::preferred_separator);
+
+  backupBeforeWrite_ = ReadBackupBeforeWriteSetting();
+  QAction* backupItem = mainFrame_->Action(kCmdBackupBeforeWrite);
+  backupItem->setCheckable(true);
+  backupItem->setChecked(backupBeforeWrite_);
 
   if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
     Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
@@ -292,36 +301,82 @@ void CTavioApp::OnEditConfiguration() {
 // The device operations: each runs in the core, which shows its busy box,
 // messages and result dialog through the front end and refuses to start
 // while another one runs.
+// Each appends one line to the journal in the Documents folder; those that
+// overwrite the device keep its configuration first while the item is on.
+void CTavioApp::RunDeviceOperation(std::wstring_view journalName,
+                                   const std::function<Outcome()>& operation) {
+  if (session_->OperationRunning()) {
+    operation();  // refused at once: nothing to note, and the running one's notes stay
+    return;
+  }
+  const std::filesystem::path documents(DocumentsFolder);
+  session_->PortName = L"COM" + std::to_wstring(PortNumber);
+  session_->BackupFolder = backupBeforeWrite_ ? BackupFolderIn(documents) : std::filesystem::path();
+  BeginJournaledOperation(*session_);
+  const Outcome outcome = operation();
+  // A journal that cannot be written does not stand in the operator's way.
+  JournalOperation(*session_, JournalFileIn(documents), journalName, outcome);
+}
+
 void CTavioApp::OnReadConfiguration() {
-  tavio::OnReadConfig(*session_, document_.Data, document_.Text);
+  RunDeviceOperation(kJournalReadConfig, [this] {
+    return tavio::OnReadConfig(*session_, document_.Data, document_.Text);
+  });
 }
 
 void CTavioApp::OnReadLog() {
-  tavio::OnReadLog(*session_);
+  RunDeviceOperation(kJournalReadLog, [this] { return tavio::OnReadLog(*session_); });
 }
 
 void CTavioApp::OnDeviceInfo() {
-  tavio::OnDeviceInfo(*session_);
+  RunDeviceOperation(kJournalDeviceInfo, [this] { return tavio::OnDeviceInfo(*session_); });
 }
 
 void CTavioApp::OnTestMode() {
-  tavio::OnTestMode(*session_);
+  RunDeviceOperation(kJournalTestMode, [this] { return tavio::OnTestMode(*session_); });
 }
 
 void CTavioApp::OnSendConfiguration() {
-  tavio::OnSendConfig(*session_, document_.Data, document_.Text);
+  RunDeviceOperation(kJournalSendConfig, [this] {
+    return tavio::OnSendConfig(*session_, document_.Data, document_.Text);
+  });
 }
 
 void CTavioApp::OnFactoryDefaults() {
-  tavio::OnFactoryDefaults(*session_);
+  RunDeviceOperation(kJournalFactoryDefaults,
+                     [this] { return tavio::OnFactoryDefaults(*session_); });
 }
 
 void CTavioApp::OnClearLog() {
-  tavio::OnClearLog(*session_);
+  RunDeviceOperation(kJournalClearLog, [this] { return tavio::OnClearLog(*session_); });
 }
 
 void CTavioApp::OnFirmwareUpdate() {
-  tavio::OnFirmwareUpdate(*session_);
+  RunDeviceOperation(kJournalFirmwareUpdate, [this] { return tavio::OnFirmwareUpdate(*session_); });
+}
+
+void CTavioApp::OnBackupBeforeWrite() {
+  backupBeforeWrite_ = !backupBeforeWrite_;
+  mainFrame_->Action(kCmdBackupBeforeWrite)->setChecked(backupBeforeWrite_);
+  WriteBackupBeforeWriteSetting(backupBeforeWrite_);
+}
+
+void CTavioApp::OnFileOpenBackup() {
+  // File > Apri, starting in the backup folder.
+  const std::filesystem::path folder = BackupFolderIn(std::filesystem::path(DocumentsFolder));
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  QFileDialog dialog(mainFrame_.get());
+  ConfigureOpenDialog(dialog);
+  dialog.setDirectory(ToQString(PathToWide(folder)));
+  if (environment_.runFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return;
+  }
+  if (const auto message = document_.Open(ToPath(dialog.selectedFiles().front()))) {
+    ShowFileMessage(*message);
+    return;
+  }
+  UpdateTitle();
 }
 
 void CTavioApp::OnAppAbout() {

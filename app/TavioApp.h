@@ -2,6 +2,7 @@
 
 #include <QTranslator>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "app/DesktopFrontEnd.h"
 #include "config/ConfigDocument.h"
 #include "link/Clock.h"
+#include "operations/DeviceSession.h"
 
 namespace tavio {
 
@@ -83,6 +85,11 @@ class CTavioApp final : public CommandTarget {
   void OnFirmwareUpdate();
   // ? menu.
   void OnAppAbout();
+  // The safety net: "Apri copia di sicurezza ..." (File) and "Copia di
+  // sicurezza prima di scrivere" (Parametri, checked while on).
+  void OnFileOpenBackup();
+  void OnBackupBeforeWrite();
+  bool BackupBeforeWrite() const { return backupBeforeWrite_; }
   // Visualizza menu: the communication trace window.
   void OnViewTrace();
   CTraccia* TraceWindow() const { return traceWindow_.get(); }
@@ -95,6 +102,8 @@ class CTavioApp final : public CommandTarget {
   std::optional<std::filesystem::path> AskFileName(bool forSaving);
   // A file command's failure, with caption "Attenzione ".
   void ShowFileMessage(const std::wstring& text);
+  // Runs one device operation and appends its line to the journal.
+  void RunDeviceOperation(std::wstring_view journalName, const std::function<Outcome()>& operation);
   // "Errore apertura porta seriale COMk", and why when the link knows.
   std::wstring PortOpenFailedText() const;
   // Whether the main window may close now; if not, it closes when the
@@ -115,6 +124,7 @@ class CTavioApp final : public CommandTarget {
   std::unique_ptr<LinkTrace> linkTrace_;
   int exitCode_ = 0;
   bool closeHeld_ = false;  // a close request waits for the running operation
+  bool backupBeforeWrite_ = true;
 };
 
 }  // namespace tavio

@@ -160,7 +160,8 @@ class Bench {
                                  "{fw}", (work_ / "fw").string()),
                             "{trace}", (work_ / "trace.txt").string()));
       }
-      argv.insert(argv.end(), {"--device", line.ToolSidePath()});
+      // No journal lines in the Documents folder of whoever runs the bench.
+      argv.insert(argv.end(), {"--device", line.ToolSidePath(), "--no-journal"});
       const Measured m = Run(argv, {}, 600);
       if (m.exitCode != 0) {
         figures.allSucceeded = false;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/DeviceCommands.h"
+#include "config/CodePage.h"
 
 namespace tavio::cli {
 
@@ -10,6 +11,12 @@ int CliFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view /*capt
                                 unsigned flags) {
   switch (flags & kMbButtonMask) {
     case kMbYesNo:
+      // A question whose safe answer is No (going on without a backup) is
+      // not answered by --yes: the command stops and says why.
+      if ((flags & kMbDefButton2) != 0) {
+        PrintText(std::cerr, text);
+        return kIdNo;
+      }
       if (assumeYes_) {
         return kIdYes;
       }
@@ -23,6 +30,18 @@ int CliFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view /*capt
       messages_.emplace_back(text);
       return kIdOk;
   }
+}
+
+bool CliFrontEnd::ReviewChanges(std::span<const FieldDifference> differences) {
+  if (differences.empty()) {
+    std::cerr << "tavio-cli send-config: no field changes\n";
+  }
+  for (const FieldDifference& difference : differences) {
+    std::cerr << "tavio-cli send-config: changes " << difference.key << ": device \""
+              << WideToUtf8(difference.left) << "\", new \"" << WideToUtf8(difference.right)
+              << "\"\n";
+  }
+  return true;
 }
 
 void CliFrontEnd::PrintMessages(bool succeeded) {

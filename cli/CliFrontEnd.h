@@ -43,6 +43,8 @@ class CliFrontEnd final : public FrontEnd {
                       std::wstring& simNumberText) override;
   void ShowTestModeDialog(TestMode& testMode) override;
   void ShowFirmwareDialog(FirmwareUpdate& update) override;
+  // Prints the changes on stderr and sends: scripts review before they run.
+  bool ReviewChanges(std::span<const FieldDifference> differences) override;
   void TransferProgress(std::size_t done, std::size_t total, bool finished) override;
 
  private:

@@ -1,10 +1,7 @@
 #include "cli/ConfigEdits.h"
 
-#include <memory>
-
 #include "config/CodePage.h"
 #include "config/ConfigChecks.h"
-#include "config/ConfigText.h"
 #include "config/UnicodeSpace.h"
 
 namespace tavio::cli {
@@ -71,26 +68,6 @@ bool LeavesNoCaller(const ConfigData& data, const std::vector<FieldSetting>& set
     setsCallers = setsCallers || setting.field->member == &ConfigData::Callers;
   }
   return setsCallers && data.Callers.empty();
-}
-
-std::vector<FieldDifference> Differences(const ConfigData& left, const ConfigData& right) {
-  std::vector<FieldDifference> differences;
-  for (const ConfigField& field : kConfigFields) {
-    if (left.*field.member != right.*field.member) {
-      differences.push_back({BareKey(field), left.*field.member, right.*field.member});
-    }
-  }
-  return differences;
-}
-
-ConfigData AsStored(const ConfigData& data) {
-  auto text = std::make_unique<ConfigText>();
-  if (!FormatConfigText(data, *text)) {
-    return data;
-  }
-  ConfigData stored;
-  ParseConfigText(*text, stored);
-  return stored;
 }
 
 }  // namespace tavio::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/ConfigData.h"
+#include "config/ConfigDifferences.h"
 #include "config/ConfigFields.h"
 
 namespace tavio::cli {
@@ -34,17 +35,10 @@ void ApplySettings(ConfigData& data, const std::vector<FieldSetting>& settings);
 // True when the settings leave no enabled caller, which the dialog asks about.
 bool LeavesNoCaller(const ConfigData& data, const std::vector<FieldSetting>& settings);
 
-// One field that differs between two configurations.
-struct FieldDifference {
-  std::string_view key;  // "codice POD" (without " =")
-  std::wstring left;
-  std::wstring right;
-};
-std::vector<FieldDifference> Differences(const ConfigData& left, const ConfigData& right);
-
-// `data` as the device keeps it once sent: written as configuration text and
-// read back (outer blanks go, characters outside the code page become "?").
-ConfigData AsStored(const ConfigData& data);
+// The comparison lives in the core, shared with the desktop tool's review.
+using tavio::AsStored;
+using tavio::Differences;
+using tavio::FieldDifference;
 
 // The key of `field` without its " =".
 std::string_view BareKey(const ConfigField& field);

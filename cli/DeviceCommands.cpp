@@ -1,12 +1,16 @@
 #include "cli/DeviceCommands.h"
 
+#include "cli/DocumentsFolder.h"
+
 #include <charconv>
 #include <iostream>
 #include <system_error>
 #include <utility>
 
 #include "config/CodePage.h"
+#include "config/PathText.h"
 #include "config/ToolSettings.h"
+#include "operations/SafetyNet.h"
 #include "res/StringTable.h"
 
 #ifdef _WIN32
@@ -37,6 +41,34 @@ std::optional<std::string> OptionValue(std::span<const std::string> args, std::s
 bool IsOption(const std::string& arg, std::string_view name) {
   return arg == name ||
          (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+}
+
+// The commands that overwrite what is on the device take --backup.
+bool OverwritesDevice(const Command& command) {
+  return command.name == "send-config" || command.name == "factory-reset" ||
+         command.name == "firmware-update";
+}
+
+// The journal's name of each device command's operation.
+std::wstring JournalName(std::string_view command) {
+  constexpr std::pair<std::string_view, std::wstring_view> kNames[] = {
+      {"read-config", kJournalReadConfig},
+      {"send-config", kJournalSendConfig},
+      {"diff", kJournalCompareConfig},
+      {"read-log", kJournalReadLog},
+      {"clear-log", kJournalClearLog},
+      {"factory-reset", kJournalFactoryDefaults},
+      {"info", kJournalDeviceInfo},
+      {"status", kJournalTestMode},
+      {"relay", L"Modalità di test: comando relè"},
+      {"firmware-update", kJournalFirmwareUpdate},
+  };
+  for (const auto& [name, journalName] : kNames) {
+    if (name == command) {
+      return std::wstring(journalName);
+    }
+  }
+  return Utf8ToWide(command);
 }
 
 }  // namespace
@@ -88,6 +120,15 @@ std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<cons
       parsed.verbose = true;
     } else if (acceptsYes && (arg == "--yes" || arg == "-y")) {
       parsed.yes = true;
+    } else if (arg == "--no-journal") {
+      parsed.journal = false;
+    } else if (OverwritesDevice(command) && IsOption(arg, "--backup")) {
+      const auto value = OptionValue(args, i, "--backup");
+      if (!value || value->empty()) {
+        UsageError(command, "--backup needs a folder");
+        return std::nullopt;
+      }
+      parsed.backup = value;
     } else {
       parsed.rest.push_back(arg);
     }
@@ -118,7 +159,16 @@ DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,
     : command_(command),
       args_(args),
       frontEnd_(args.yes, args.verbose),
-      session_(link_, frontEnd_, clock_, std::wstring(kProgramName), std::move(programFolder)) {}
+      session_(link_, frontEnd_, clock_, std::wstring(kProgramName), std::move(programFolder)) {
+  if (args.backup) {
+    session_.BackupFolder = std::filesystem::path(*args.backup);
+  }
+  if (args.journal) {
+    if (const auto documents = DocumentsFolder()) {
+      journalFile_ = JournalFileIn(*documents);
+    }
+  }
+}
 
 bool DeviceRun::Open() {
   if (args_.trace) {
@@ -142,17 +192,30 @@ bool DeviceRun::Open() {
     port = L"COM" + std::to_wstring(number);
     opened = link_.OpenCOM(number, kBaudRate);
   }
+  session_.PortName = port;
   if (opened != 0) {
     return true;
   }
-  PrintText(std::cerr, LoadResString(IDS_ERRORE_APERTURA_PORTA) + L" " + port);
+  const std::wstring failure = LoadResString(IDS_ERRORE_APERTURA_PORTA) + L" " + port;
+  // Nothing reached the device, but the attempt is journaled all the same.
+  session_.Exchange().NoteOutcome(failure);
+  AppendToJournal(Outcome::Failed);
+  PrintText(std::cerr, failure);
   if (const std::string detail = link_.LastError(); !detail.empty()) {
     std::cerr << "tavio-cli " << command_.name << ": " << detail << "\n";
   }
   return false;
 }
 
+void DeviceRun::AppendToJournal(Outcome outcome) {
+  if (!JournalOperation(session_, journalFile_, JournalName(command_.name), outcome)) {
+    std::cerr << "tavio-cli " << command_.name << ": cannot append to the journal '"
+              << WideToUtf8(PathToWide(journalFile_)) << "'\n";
+  }
+}
+
 int DeviceRun::Finish(Outcome outcome) {
+  AppendToJournal(outcome);
   frontEnd_.PrintMessages(outcome == Outcome::Done);
   if (outcome == Outcome::NotConfirmed) {
     std::cerr << "tavio-cli " << command_.name

@@ -26,6 +26,8 @@ struct DeviceArgs {
   bool traceBodies = false;           // --trace-bodies
   bool verbose = false;               // --verbose
   bool yes = false;                   // --yes, where the command asks a question
+  std::optional<std::string> backup;  // --backup DIR, where the command overwrites the device
+  bool journal = true;                // off with --no-journal
   std::vector<std::string> rest;
 };
 
@@ -39,6 +41,8 @@ struct DeviceArgs {
   "  --verbose      the busy texts on standard error as the exchange goes on\n"               \
   "  --trace FILE   every chunk sent and received, with times, into FILE (replaced)\n"        \
   "  --trace-bodies with --trace: file bodies in full, not only their first and last bytes\n" \
+  "  --no-journal   append no line to the journal of device operations\n"                     \
+  "                 (Documents/Tavio/registro-operazioni.csv)\n"                              \
   "Results and success messages go to standard output, error messages to standard error."
 
 // Splits the device options off `args`; nothing after a usage error on stderr.
@@ -65,10 +69,13 @@ class DeviceRun {
   bool Open();
   DeviceSession& Session() { return session_; }
   CliFrontEnd& Front() { return frontEnd_; }
-  // Prints what the operation left to say; the exit code of `outcome`.
+  // Prints what the operation left to say and appends the operation's line
+  // to the journal; the exit code of `outcome`.
   int Finish(Outcome outcome);
 
  private:
+  void AppendToJournal(Outcome outcome);
+
   const Command& command_;
   DeviceArgs args_;
   SerialLink link_;
@@ -77,7 +84,16 @@ class DeviceRun {
   SteadyClock clock_;
   CliFrontEnd frontEnd_;
   DeviceSession session_;
+  std::filesystem::path journalFile_;  // empty: no journal
 };
+
+// The help lines of --backup, for the commands that overwrite the device.
+#define TAVIO_BACKUP_OPTION_HELP                                                          \
+  "  --backup DIR     first read the device's configuration and keep it in DIR as an\n"   \
+  "                   ordinary configuration file (<POD code>_<date>-<time>.txt); when\n" \
+  "                   it cannot be read or written nothing more is sent (exit 1). Off\n"  \
+  "                   unless given: the device then sees only the command's own\n"        \
+  "                   sequence.\n"
 
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();

@@ -37,7 +37,7 @@ const CommandRegistration kReadConfigRegistration(kReadConfigCommand);
 
 const Command kSendConfigCommand{
     .name = "send-config",
-    .synopsis = "send-config [DEVICE OPTIONS] FILE [--set KEY=VALUE]... [--verify]",
+    .synopsis = "send-config [DEVICE OPTIONS] FILE [--set KEY=VALUE]... [--verify] [--backup DIR]",
     .summary = "Send the configuration in FILE to the device as its config.txt.",
     .help =
         "Reads FILE as Open does, then sends it as \"Invio dati configurazione\" does and\n"
@@ -53,7 +53,10 @@ const Command kSendConfigCommand{
         "                   refused value sends nothing (exit 2).\n"
         "                   Setting \"numeri\" empty needs --yes, as the dialog asks about it.\n"
         "  --verify         read the configuration back and compare it field by field; the\n"
-        "                   fields that differ (key, sent, read) go to stderr and exit 1\n"
+        "                   fields that differ (key, sent, read) go to stderr and exit "
+        "1\n" TAVIO_BACKUP_OPTION_HELP
+        "                   With --backup the fields that the send changes (key, on the\n"
+        "                   device, new value) go to stderr before anything is written.\n"
         "Exit codes: 0 sent (and verified), 1 FILE refused, the send or the check failed\n"
         "(message on stderr), 2 usage error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunSendConfig,

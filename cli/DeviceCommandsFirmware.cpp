@@ -12,14 +12,15 @@ int RunFirmwareUpdate(std::span<const std::string> args);
 
 const Command kFirmwareUpdateCommand{
     .name = "firmware-update",
-    .synopsis = "firmware-update [DEVICE OPTIONS] [--dir DIR] --yes",
+    .synopsis = "firmware-update [DEVICE OPTIONS] [--dir DIR] [--backup DIR] --yes",
     .summary = "Write the five script files into the device and start its script again.",
     .help =
         "Takes unit_f.pyo, unit_io.pyo, unit_sms.pyo, unit_gsm.pyo and unit_run.pyo from DIR\n"
         "(default: the folder of this executable); each must be readable and at most 65536\n"
         "bytes, or nothing is sent. Prints the log lines of the firmware dialog as the upload\n"
         "goes on, and at the end starts the script again as \"Chiudi\" would.\n"
-        "Without --yes the question is printed on stderr and nothing is sent.\n"
+        "Without --yes the question is printed on stderr and nothing is "
+        "sent.\n" TAVIO_BACKUP_OPTION_HELP
         "Exit codes: 0 updated and the script runs, 1 failed or not confirmed, 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunFirmwareUpdate,

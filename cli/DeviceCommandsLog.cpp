@@ -38,10 +38,11 @@ const CommandRegistration kClearLogRegistration(kClearLogCommand);
 
 const Command kFactoryResetCommand{
     .name = "factory-reset",
-    .synopsis = "factory-reset [DEVICE OPTIONS] --yes",
+    .synopsis = "factory-reset [DEVICE OPTIONS] [--backup DIR] --yes",
     .summary = "Restore the device's factory configuration.",
     .help =
-        "Without --yes the question is printed on stderr and nothing is sent.\n"
+        "Without --yes the question is printed on stderr and nothing is "
+        "sent.\n" TAVIO_BACKUP_OPTION_HELP
         "Exit codes: 0 restored, 1 failed or not confirmed, 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunFactoryReset,

@@ -52,48 +52,66 @@ std::optional<int> ParseInt(std::string_view text) {
 
 constexpr wchar_t kSettingsKey[] = L"Software\\Melk\\Tavio\\Settings";
 constexpr wchar_t kSerialPortValue[] = L"SerialPort";
+constexpr wchar_t kBackupBeforeWriteValue[] = L"BackupBeforeWrite";
 
-}  // namespace
-
-int ReadSerialPortSetting() {
+int ReadIntSetting(const wchar_t* name, int fallback) {
   DWORD number = 0;
   DWORD size = sizeof number;
-  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kSerialPortValue, RRF_RT_REG_DWORD, nullptr,
-                   &number, &size) == ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &number,
+                   &size) == ERROR_SUCCESS) {
     return static_cast<int>(number);
   }
   // A value stored as text, as an INI import may leave it.
   wchar_t text[32] = {};
   size = sizeof text;
-  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kSerialPortValue, RRF_RT_REG_SZ, nullptr, text,
-                   &size) == ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, text, &size) ==
+      ERROR_SUCCESS) {
     std::string narrow;
     for (const wchar_t* c = text; *c != L'\0'; ++c) {
       narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
     }
-    return ParseInt(narrow).value_or(kDefaultSerialPort);
+    return ParseInt(narrow).value_or(fallback);
   }
-  return kDefaultSerialPort;
+  return fallback;
 }
 
-bool WriteSerialPortSetting(int port) {
+bool WriteIntSetting(const wchar_t* name, int value) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                       nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  const DWORD number = static_cast<DWORD>(port);
+  const DWORD number = static_cast<DWORD>(value);
   const bool stored =
-      RegSetValueExW(key, kSerialPortValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+      RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
                      sizeof number) == ERROR_SUCCESS;
   RegCloseKey(key);
   return stored;
+}
+
+}  // namespace
+
+int ReadSerialPortSetting() {
+  return ReadIntSetting(kSerialPortValue, kDefaultSerialPort);
+}
+
+bool WriteSerialPortSetting(int port) {
+  return WriteIntSetting(kSerialPortValue, port);
+}
+
+bool ReadBackupBeforeWriteSetting() {
+  return ReadIntSetting(kBackupBeforeWriteValue, 1) != 0;
+}
+
+bool WriteBackupBeforeWriteSetting(bool on) {
+  return WriteIntSetting(kBackupBeforeWriteValue, on ? 1 : 0);
 }
 
 #else
 
 constexpr std::string_view kSection = "Settings";
 constexpr std::string_view kKey = "SerialPort";
+constexpr std::string_view kBackupBeforeWriteKey = "BackupBeforeWrite";
 // Settings files are tiny; anything larger is not ours to rewrite.
 constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 
@@ -139,18 +157,16 @@ std::optional<std::string> ReadSettingsText(const std::filesystem::path& file) {
   return text;
 }
 
-}  // namespace
-
-int ReadSerialPortSetting() {
+int ReadIntSetting(std::string_view key, int fallback) {
   const std::optional<std::string> text = ReadSettingsText(SettingsFile());
   if (!text) {
-    return kDefaultSerialPort;
+    return fallback;
   }
-  const std::optional<std::string> value = FindIniValue(*text, kSection, kKey);
-  return value ? ParseInt(*value).value_or(kDefaultSerialPort) : kDefaultSerialPort;
+  const std::optional<std::string> value = FindIniValue(*text, kSection, key);
+  return value ? ParseInt(*value).value_or(fallback) : fallback;
 }
 
-bool WriteSerialPortSetting(int port) {
+bool WriteIntSetting(std::string_view key, int value) {
   const std::filesystem::path file = SettingsFile();
   const std::optional<std::string> text = ReadSettingsText(file);
   if (!text) {
@@ -161,7 +177,25 @@ bool WriteSerialPortSetting(int port) {
   if (error) {
     return false;
   }
-  return WriteFileAtomically(file, SetIniValue(*text, kSection, kKey, std::to_string(port)));
+  return WriteFileAtomically(file, SetIniValue(*text, kSection, key, std::to_string(value)));
+}
+
+}  // namespace
+
+int ReadSerialPortSetting() {
+  return ReadIntSetting(kKey, kDefaultSerialPort);
+}
+
+bool WriteSerialPortSetting(int port) {
+  return WriteIntSetting(kKey, port);
+}
+
+bool ReadBackupBeforeWriteSetting() {
+  return ReadIntSetting(kBackupBeforeWriteKey, 1) != 0;
+}
+
+bool WriteBackupBeforeWriteSetting(bool on) {
+  return WriteIntSetting(kBackupBeforeWriteKey, on ? 1 : 0);
 }
 
 #endif

@@ -11,4 +11,9 @@ int ReadSerialPortSetting();
 // False when the value could not be stored.
 bool WriteSerialPortSetting(int port);
 
+// Whether the device's configuration is kept before an operation overwrites
+// it: "BackupBeforeWrite" in the same section, 1 or 0, default 1 (on).
+bool ReadBackupBeforeWriteSetting();
+bool WriteBackupBeforeWriteSetting(bool on);
+
 }  // namespace tavio

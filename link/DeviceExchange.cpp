@@ -127,6 +127,9 @@ void DeviceExchange::DelayMs(std::uint32_t milliseconds) {
 
 int DeviceExchange::ShowMessage(unsigned flags, std::wstring_view text, std::wstring_view caption) {
   PumpMessages();
+  if ((flags & kMbButtonMask) == kMbOk) {
+    lastMessage_ = text;  // a result, not a question
+  }
   return frontEnd_.ShowMessageBox(text, caption, flags | kMbTaskModal);
 }
 

@@ -101,6 +101,13 @@ class DeviceExchange {
   const std::wstring& ProgramName() const { return programName_; }
   FrontEnd& Front() { return frontEnd_; }
 
+  // The text of the last message box with only an OK button (what an
+  // operation ended with, for the journal); a result shown some other way is
+  // noted with NoteOutcome. Empty after ForgetOutcome.
+  const std::wstring& LastOutcome() const { return lastMessage_; }
+  void NoteOutcome(std::wstring_view text) { lastMessage_ = text; }
+  void ForgetOutcome() { lastMessage_.clear(); }
+
  private:
   // Bounded copy of the command to the buffer's start; counts its length.
   void CopyCommand(std::string_view command);
@@ -117,6 +124,7 @@ class DeviceExchange {
   std::unique_ptr<ExchangeBuffer> buffer_;
   std::int32_t commandLength_ = 0;
   bool busyShown_ = false;
+  std::wstring lastMessage_;
 };
 
 // The busy box of one operation: shown on construction, destroyed at the

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "config/Buffer.h"
 #include "config/ConfigData.h"
+#include "config/ConfigDifferences.h"
 
 namespace tavio {
 
@@ -22,6 +24,7 @@ inline constexpr unsigned kMbIconError = 0x10;
 inline constexpr unsigned kMbIconQuestion = 0x20;
 inline constexpr unsigned kMbIconWarning = 0x30;
 inline constexpr unsigned kMbIconInformation = 0x40;
+inline constexpr unsigned kMbDefButton2 = 0x100;  // the second button is the default
 inline constexpr unsigned kMbTaskModal = 0x2000;
 inline constexpr unsigned kMbButtonMask = 0x0F;
 inline constexpr unsigned kMbIconMask = 0xF0;
@@ -80,6 +83,14 @@ class FrontEnd {
                               std::wstring& simNumberText) = 0;
   virtual void ShowTestModeDialog(TestMode& testMode) = 0;
   virtual void ShowFirmwareDialog(FirmwareUpdate& update) = 0;
+
+  // Before a configuration is written over the device's: the fields that
+  // will change (left: on the device, right: the value to be sent), possibly
+  // none. True to send. Front ends that do not review send.
+  virtual bool ReviewChanges(std::span<const FieldDifference> differences) {
+    (void)differences;
+    return true;
+  }
 
   // Told when a device operation starts (true) and ends (false), so that the
   // commands that would start another one can be disabled meanwhile.

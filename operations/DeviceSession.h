@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,18 @@ class DeviceSession {
 
   std::wstring FirmwareVersionText;
   std::wstring SimNumberText;
+
+  // Where a copy of the device's configuration is kept before an operation
+  // overwrites it; empty: no copy, and the device sees only the operation's
+  // own sequence.
+  std::filesystem::path BackupFolder;
+  // The copy kept by the operation that runs or ran last; empty when none.
+  std::filesystem::path LastBackupFile;
+  // What the journal names: the port, and the device's POD code and SIM
+  // number once an operation of this run has read or sent them.
+  std::wstring PortName;
+  std::optional<std::wstring> KnownPodCode;
+  std::optional<std::wstring> KnownSimNumber;
 
   // True while a device operation runs; a second one is then refused.
   bool OperationRunning() const { return operationRunning_; }

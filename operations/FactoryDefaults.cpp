@@ -1,5 +1,7 @@
 #include "operations/FactoryDefaults.h"
 
+#include "operations/SafetyNet.h"
+
 namespace tavio {
 
 Outcome OnFactoryDefaults(DeviceSession& session) {
@@ -13,6 +15,9 @@ Outcome OnFactoryDefaults(DeviceSession& session) {
     return Outcome::NotConfirmed;
   }
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  if (!KeepDeviceBackup(session, busy).goOn) {
+    return Outcome::Failed;
+  }
   if (!EnsureScriptModeOrReport(exchange, busy, kMbOk, L"Errore nell'esecuzione del comando")) {
     return Outcome::Failed;
   }

@@ -6,6 +6,7 @@
 
 #include "config/PathText.h"
 #include "operations/FirmwareFiles.h"
+#include "operations/SafetyNet.h"
 #include "res/StringTable.h"
 
 namespace tavio {
@@ -136,6 +137,9 @@ Outcome OnFirmwareUpdate(DeviceSession& session) {
     return Outcome::Failed;
   }
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  if (!KeepDeviceBackup(session, busy).goOn) {
+    return Outcome::Failed;
+  }
   if (!exchange.EnterAtMode(L"Aggiornamento firmware ...", Clear::Yes)) {
     busy.Destroy();
     exchange.ShowMessage(kMbOk, L"Errore nell'esecuzione del comando");
@@ -149,6 +153,10 @@ Outcome OnFirmwareUpdate(DeviceSession& session) {
   const bool succeeded =
       update.State() == FirmwareState::Finished ||
       (update.State() == FirmwareState::RestartFailed && !update.RestoreOnClose());
+  if (succeeded) {
+    exchange.NoteOutcome(L"Aggiornamento firmware eseguito con successo");  // shown in the dialog's
+                                                                            // log, not in a box
+  }
   return succeeded ? Outcome::Done : Outcome::Failed;
 }
 

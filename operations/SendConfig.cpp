@@ -3,7 +3,14 @@
 #include <optional>
 #include <string>
 
+#include "operations/SafetyNet.h"
+
 namespace tavio {
+namespace {
+
+constexpr std::wstring_view kSendCancelledAtReview = L"Annullato dopo il confronto: nulla inviato";
+
+}  // namespace
 
 Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText& text) {
   OperationGuard guard(session);
@@ -26,6 +33,20 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
   const std::string body(text.Text());
 
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  const DeviceBackup backup = KeepDeviceBackup(session, busy);
+  if (!backup.goOn) {
+    return Outcome::Failed;
+  }
+  if (backup.device) {
+    // What will change, before anything is written; the busy box stands
+    // aside while the operator looks.
+    busy.Destroy();
+    if (!session.Front().ReviewChanges(Differences(*backup.device, AsStored(data)))) {
+      exchange.NoteOutcome(kSendCancelledAtReview);
+      return Outcome::NotConfirmed;
+    }
+    exchange.ShowBusyBox(BusyOwner::MainWindow, kBusyCommunicating);
+  }
   if (!exchange.EnterAtMode(L"Invio dati ...", Clear::No)) {
     busy.Destroy();
     exchange.ShowMessage(kMbIconWarning, L"Errore nell'esecuzione del comando");
@@ -53,6 +74,7 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
     exchange.ShowMessage(kMbIconWarning, L"Errore nel ripristino del modo Script");
     return Outcome::Failed;
   }
+  session.KnownPodCode = AsStored(data).PodCode;
   exchange.ShowMessage(kMbIconInformation, L"Invio configurazione eseguito con successo");
   return Outcome::Done;
 }

@@ -34,6 +34,8 @@ constexpr std::array kStrings{
     Entry{32789, L"Legge informazioni identificative dal Tavio"},
     Entry{32791, L"Aggiorna il firmware dell'apparecchiatura"},
     Entry{32800, L"Mostra i dati scambiati con il Tavio, man mano che passano"},
+    Entry{32810, L"Salva una copia della configurazione del Tavio prima di sovrascriverla"},
+    Entry{32811, L"Apre una copia di sicurezza della configurazione di un Tavio"},
     Entry{57344, L"Tavio"},
     Entry{57345, L"Pronto"},
     Entry{57664,

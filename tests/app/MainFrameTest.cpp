@@ -36,6 +36,8 @@ struct Row {
 const Row kExpectedMenu[] = {
     {"&File", "&Nuovo", 32771, "Inizia una nuova configurazione"},
     {"&File", "&Apri ...", 32772, "Apre un file di configurazione"},
+    {"&File", "Apri copia di si&curezza ...", 32811,
+     "Apre una copia di sicurezza della configurazione di un Tavio"},
     {"&File", "&Salva", 32773, "Memorizza il file di configurazione"},
     {"&File", "Salva con no&me ...", 32774,
      "Memorizza il file di configurazione con un nuovo nome"},
@@ -46,6 +48,8 @@ const Row kExpectedMenu[] = {
     {"&File", "&Esci", 57665, "Chiude l'applicazione."},
     {"&Parametri", "Dati configurazione ...", 32781,
      "Visualizza e/o modifica i parametri di configurazione"},
+    {"&Parametri", "Copia di sicurezza prima di scrivere", 32810,
+     "Salva una copia della configurazione del Tavio prima di sovrascriverla"},
     {"&Comunicazione", "Lettura dati &configurazione ...", 32776, "Legge i dati di configurazione"},
     {"&Comunicazione", "Lettura &log ...", 32780, "Legge il log dei comandi ricevuti"},
     {"&Comunicazione", "Lettura informazioni &Tavio ...", 32789,

@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
 #include "app/Popup.h"
+#include "config/ToolSettings.h"
 
 namespace tavio::test {
 namespace {
@@ -83,7 +84,7 @@ QString StaticText(const QWidget* dialog, int id) {
   return control == nullptr ? QStringLiteral("<no control %1>").arg(id) : control->text();
 }
 
-ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs) {
+ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs, bool backupBeforeWrite) {
   std::vector<std::string> args{"--com", "1", "--ports-dir", portsFolder_.Path().string()};
   args.insert(args.end(), simArgs.begin(), simArgs.end());
   sim_ = std::make_unique<SimProcess>(std::move(args));
@@ -98,6 +99,8 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs) {
         return fileDialog_ ? fileDialog_(dialog) : static_cast<int>(QDialog::Rejected);
       },
   };
+  // Set either way: under Wine the registry is shared by the cases.
+  WriteBackupBeforeWriteSetting(backupBeforeWrite);
   app_ = std::make_unique<CTavioApp>(link_, std::move(environment));
   UseTestAnswers();
   busyWatcher_ = std::make_unique<BusyWatcher>(busyBoxes_);

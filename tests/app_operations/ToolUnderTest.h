@@ -33,8 +33,10 @@ struct BusySighting {
 // Message boxes are answered by the test; every one is kept.
 class ToolUnderTest {
  public:
-  // `simArgs` are extra tavio-sim options.
-  explicit ToolUnderTest(std::vector<std::string> simArgs = {});
+  // `simArgs` are extra tavio-sim options. The safety net's backup before
+  // every overwrite is off unless `backupBeforeWrite` (the device then sees
+  // each operation's own sequence).
+  explicit ToolUnderTest(std::vector<std::string> simArgs = {}, bool backupBeforeWrite = false);
   ~ToolUnderTest();
   ToolUnderTest(const ToolUnderTest&) = delete;
   ToolUnderTest& operator=(const ToolUnderTest&) = delete;
@@ -43,6 +45,8 @@ class ToolUnderTest {
   SimProcess& Sim() { return *sim_; }
   std::vector<std::string> Commands() const { return link_.Commands(); }
   const std::filesystem::path& ProgramFolder() const { return programFolder_.Path(); }
+  // The operator's Documents folder, as the tool is given it.
+  const std::filesystem::path& DocumentsFolder() const { return documentsFolder_.Path(); }
 
   // Runs a menu command through its menu item, as a click would; returns
   // when the command has ended (its dialogs closed).

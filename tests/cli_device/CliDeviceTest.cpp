@@ -63,6 +63,8 @@ class CliDeviceTest : public ::testing::Test {
       pointers.push_back(arg.data());
     }
     pointers.push_back(nullptr);
+    // The journal goes to the test's own Documents folder, as with Run.
+    const ScopedEnv documents("XDG_DOCUMENTS_DIR", DocumentsOf(scratch.Path()).c_str());
     const pid_t child = fork();
     if (child == 0) {
       const int err = open(terminal.c_str(), O_RDWR | O_NOCTTY);

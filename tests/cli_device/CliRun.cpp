@@ -39,8 +39,14 @@ ConfigData Defaults() {
   return data;
 }
 
+fs::path DocumentsOf(const fs::path& scratch) {
+  return scratch / "Documents";
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const fs::path& scratch) {
-  std::string command = ShellQuoted(TAVIO_CLI_PATH);
+  // The journal goes to the test's own Documents folder, never the user's.
+  std::string command = "XDG_DOCUMENTS_DIR=" + ShellQuoted(DocumentsOf(scratch).string()) + " " +
+                        ShellQuoted(TAVIO_CLI_PATH);
   for (const std::string& arg : args) {
     command += " " + ShellQuoted(arg);
   }

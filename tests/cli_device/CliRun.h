@@ -20,8 +20,11 @@ std::string ReadBytes(const std::filesystem::path& path);
 std::string ConfigTextOf(const ConfigData& data);
 ConfigData Defaults();
 
+// The Documents folder tavio-cli is given by RunCli (where its journal goes).
+std::filesystem::path DocumentsOf(const std::filesystem::path& scratch);
+
 // Runs tavio-cli with `args`, standard input empty, its two outputs collected
-// through files in `scratch`.
+// through files in `scratch`, its Documents folder in `scratch` too.
 CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch);
 
 }  // namespace tavio::test

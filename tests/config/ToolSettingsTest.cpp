@@ -69,6 +69,19 @@ TEST_F(ToolSettingsTest, UnreadableValueGivesTheDefault) {
   }
 }
 
+TEST_F(ToolSettingsTest, BackupBeforeWriteIsOnUntilTurnedOffAndSitsBesideThePort) {
+  EXPECT_TRUE(ReadBackupBeforeWriteSetting());
+  ASSERT_TRUE(WriteSerialPortSetting(3));
+  ASSERT_TRUE(WriteBackupBeforeWriteSetting(false));
+  EXPECT_EQ(ReadBytes(file_), "[Settings]\nSerialPort=3\nBackupBeforeWrite=0\n");
+  EXPECT_FALSE(ReadBackupBeforeWriteSetting());
+  EXPECT_EQ(ReadSerialPortSetting(), 3);
+  ASSERT_TRUE(WriteBackupBeforeWriteSetting(true));
+  EXPECT_TRUE(ReadBackupBeforeWriteSetting());
+  WriteBytes(file_, "[Settings]\nBackupBeforeWrite=x\n");
+  EXPECT_TRUE(ReadBackupBeforeWriteSetting());
+}
+
 TEST_F(ToolSettingsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
   unsetenv("XDG_CONFIG_HOME");
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <thread>
 
 namespace tavio::test {
@@ -35,6 +36,18 @@ CliResult RunCli(const std::vector<std::string>& args, double hardBoundSeconds,
     argvPointers.push_back(arg.data());
   }
   argvPointers.push_back(nullptr);
+  // The journal goes to the run's own Documents folder, never the user's.
+  std::vector<std::string> environment{"XDG_DOCUMENTS_DIR=" + (scratch / "Documents").string()};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!std::string_view(*variable).starts_with("XDG_DOCUMENTS_DIR=")) {
+      environment.emplace_back(*variable);
+    }
+  }
+  std::vector<char*> environmentPointers;
+  for (std::string& variable : environment) {
+    environmentPointers.push_back(variable.data());
+  }
+  environmentPointers.push_back(nullptr);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -46,7 +59,7 @@ CliResult RunCli(const std::vector<std::string>& args, double hardBoundSeconds,
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(127);
     }
-    execv(argvPointers[0], argvPointers.data());
+    execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
     _exit(127);
   }
 

@@ -62,7 +62,9 @@ export XDG_CONFIG_HOME=$work/config
 export TAVIO_PORTS_DIR=$work/ports
 export QT_QPA_PLATFORM=xcb
 unset QT_NO_GLIB
-mkdir -p "$XDG_CONFIG_HOME" "$TAVIO_PORTS_DIR"
+mkdir -p "$XDG_CONFIG_HOME" "$TAVIO_PORTS_DIR" "$work/documents"
+# The tool's journal goes to a Documents folder of the run, not the user's.
+echo "XDG_DOCUMENTS_DIR=\"$work/documents\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
 "$sim" --com 1 --ports-dir "$TAVIO_PORTS_DIR" --state "$work/device" \
   >"$work/sim.out" 2>"$work/sim.log" &

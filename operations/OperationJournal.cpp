@@ -1,0 +1,126 @@
+#include "operations/OperationJournal.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include "config/CodePage.h"
+#include "operations/StatusCsv.h"
+
+namespace tavio {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kLineEnd = "\r\n";
+
+void AppendQuoted(std::string& line, std::string_view field) {
+  line += '"';
+  for (const char c : field) {
+    if (c == '"') {
+      line += '"';
+    }
+    line += c;
+  }
+  line += '"';
+}
+
+// A text as a spreadsheet should show it: never a formula, always one line.
+std::string SafeText(std::wstring_view text) {
+  std::wstring safe;
+  if (!text.empty() &&
+      std::wstring_view(L"=+-@\t\r").find(text.front()) != std::wstring_view::npos) {
+    safe += L'\'';
+  }
+  for (const wchar_t c : text) {
+    safe += c == L'\r' || c == L'\n' ? L' ' : c;
+  }
+  return WideToUtf8(safe);
+}
+
+// How the file ends: nothing there yet, a whole last line, or a cut one.
+enum class JournalEnd { Missing, WholeLine, CutLine };
+
+JournalEnd EndOf(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  if (error || size == 0) {
+    return JournalEnd::Missing;
+  }
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(-1, std::ios::end);
+  char last = '\0';
+  if (!in.get(last)) {
+    return JournalEnd::CutLine;
+  }
+  return last == '\n' ? JournalEnd::WholeLine : JournalEnd::CutLine;
+}
+
+}  // namespace
+
+std::string LocalTimeText(std::chrono::system_clock::time_point time, const char* format) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  char text[64];
+  if (std::strftime(text, sizeof text, format, &local) == 0) {
+    return {};
+  }
+  return text;
+}
+
+std::string JournalHeader() {
+  return "\"ora locale\",\"ora UTC\",\"porta\",\"codice POD\",\"numero SIM\",\"operazione\","
+         "\"esito\",\"copia di sicurezza\"";
+}
+
+std::string FormatJournalLine(const JournalEntry& entry) {
+  std::string line;
+  AppendQuoted(line, LocalTimeText(entry.time));
+  line += ',';
+  AppendQuoted(line, IsoUtcTime(entry.time));
+  for (const std::wstring* text : {&entry.port, &entry.podCode, &entry.simNumber, &entry.operation,
+                                   &entry.outcome, &entry.backupFile}) {
+    line += ',';
+    AppendQuoted(line, SafeText(*text));
+  }
+  return line;
+}
+
+bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& entry) {
+  std::error_code error;
+  if (file.has_parent_path()) {
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) {
+      return false;
+    }
+  }
+  std::string text;
+  switch (EndOf(file)) {
+    case JournalEnd::Missing:
+      text = std::string(kByteOrderMark) + JournalHeader() + std::string(kLineEnd);
+      break;
+    case JournalEnd::CutLine:
+      text = kLineEnd;
+      break;
+    case JournalEnd::WholeLine:
+      break;
+  }
+  text += FormatJournalLine(entry);
+  text += kLineEnd;
+  // One write of the whole text, in append mode: a second tool appending at
+  // the same time cannot land in the middle of it.
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  if (!out) {
+    return false;
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace tavio

@@ -1,0 +1,410 @@
+// The safety net of the device operations that overwrite the device: the
+// copy of its configuration kept first, the review of what a send changes,
+// and the journal; against the simulator at the device's speed.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <fstream>
+#include <sstream>
+
+#include "app/AggiornaFW.h"
+#include "app/CommandIds.h"
+#include "app/Differenze.h"
+#include "app/Info.h"
+#include "app/MainFrame.h"
+#include "app/QtText.h"
+#include "config/CodePage.h"
+#include "config/ConfigDocument.h"
+#include "config/ConfigText.h"
+#include "config/ToolSettings.h"
+#include "operations/FirmwareFiles.h"
+#include "operations/OperationJournal.h"
+#include "operations/SafetyNet.h"
+#include "tests/app_operations/ToolUnderTest.h"
+#include "tests/app_operations/UiScript.h"
+
+namespace tavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr bool kBackupOn = true;
+
+std::string ConfigBytes(const ConfigData& data) {
+  ConfigText text;
+  return FormatConfigText(data, text) ? std::string(text.Text()) : std::string();
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+ConfigData DeviceConfiguration() {
+  ConfigData data;
+  SetDefaults(data);
+  data.PodCode = L"IT001E12345678";
+  data.Callers = L"3331112222;3334445555";
+  return data;
+}
+
+// The file read-config saves for `data` (File > Salva after the read).
+std::string SavedBytes(const ConfigData& data, const fs::path& scratch) {
+  ConfigDocument document;
+  document.Data = data;
+  const fs::path file = scratch / "saved-by-read-config.txt";
+  EXPECT_FALSE(document.SaveAs(file));
+  return ReadAll(file);
+}
+
+std::vector<fs::path> Backups(const ToolUnderTest& tool) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(BackupFolderIn(tool.DocumentsFolder()), error)) {
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The journal's lines after its header.
+std::vector<std::string> JournalLines(const ToolUnderTest& tool) {
+  std::istringstream text(ReadAll(JournalFileIn(tool.DocumentsFolder())));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    lines.push_back(line);
+  }
+  if (!lines.empty()) {
+    lines.erase(lines.begin());
+  }
+  return lines;
+}
+
+const std::vector<std::string> kReadSequence{"vivo\r", "config\r"};
+
+std::vector<std::string> SendSequence(const ConfigData& sent) {
+  return {"vivo\r", "watchdog\r", "stop\r",
+          "AT#wscript=\"config.txt\"," + std::to_string(ConfigBytes(sent).size()) + "\r",
+          "AT#execscr\r"};
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// What the review dialog showed.
+struct Review {
+  QString caption;
+  QString summary;
+  bool tableShown = false;
+  std::vector<std::vector<QString>> rows;
+  bool cancelIsDefault = false;
+  bool wraps = false;
+  bool aRowTakesSeveralLines = false;
+};
+
+Review Read(CDifferenze* dialog) {
+  Review review;
+  review.caption = dialog->windowTitle();
+  review.summary = StaticText(dialog, CDifferenze::kSummaryId);
+  auto* table = ControlOf<QTableWidget>(dialog, CDifferenze::kTableId);
+  review.tableShown = table->isVisible();
+  review.wraps = table->wordWrap();
+  for (int row = 0; row < table->rowCount(); ++row) {
+    review.rows.push_back(
+        {table->item(row, 0)->text(), table->item(row, 1)->text(), table->item(row, 2)->text()});
+    review.aRowTakesSeveralLines =
+        review.aRowTakesSeveralLines || table->rowHeight(row) > 2 * table->fontMetrics().height();
+  }
+  review.cancelIsDefault = ControlOf<QPushButton>(dialog, 2)->isDefault() &&
+                           !ControlOf<QPushButton>(dialog, 1)->isDefault();
+  return review;
+}
+
+struct ReviewCase {
+  std::string name;
+  // Changes the configuration to be sent.
+  std::function<void(ConfigData&)> edit;
+  std::vector<std::vector<QString>> rows;
+  bool wrapped = false;  // a value too long for one line of its cell
+};
+
+const std::wstring kLongReply(
+    L"Distacco eseguito sul punto di fornitura $POD: uscita $OUT, ingresso $IN; per il "
+    L"ripristino inviare il comando di ripristino dal numero abilitato. Ripetere se necessario.");
+
+class SendReviewTest : public ::testing::TestWithParam<ReviewCase> {};
+
+// The copy is kept, the changes are shown, and "Invia" sends: the device
+// sees the read's sequence, then the send's own sequence unchanged.
+TEST_P(SendReviewTest, KeepsTheDeviceConfigurationShowsTheChangesAndSendsOnInvia) {
+  ToolUnderTest tool({}, kBackupOn);
+  const ConfigData device = DeviceConfiguration();
+  std::ofstream(tool.Sim().StateDir() / "config.txt", std::ios::binary) << ConfigBytes(device);
+  ConfigData toSend = device;
+  GetParam().edit(toSend);
+  tool.App().Document().Data = toSend;
+
+  Review review;
+  std::size_t sentBeforeReview = 0;
+  bool busyBoxDuringReview = true;
+  UiScript operatorSteps;
+  operatorSteps.Then(
+      "the review", [] { return ActiveDialog<CDifferenze>(); },
+      [&] {
+        auto* dialog = ActiveDialog<CDifferenze>();
+        review = Read(dialog);
+        sentBeforeReview = tool.Commands().size();
+        busyBoxDuringReview = tool.App().Front().BusyBox() != nullptr;
+        ControlOf<QPushButton>(dialog, 1)->click();
+      });
+  operatorSteps.Start();
+  tool.Trigger(kCmdSendConfiguration);
+
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  EXPECT_EQ(review.caption, QStringLiteral("Invio configurazione"));
+  EXPECT_EQ(review.rows, GetParam().rows);
+  EXPECT_EQ(review.tableShown, !GetParam().rows.empty());
+  if (GetParam().rows.empty()) {
+    EXPECT_TRUE(review.summary.startsWith(QStringLiteral("Nessuna differenza")))
+        << review.summary.toStdString();
+  }
+  EXPECT_TRUE(review.cancelIsDefault);
+  EXPECT_TRUE(review.wraps);
+  EXPECT_EQ(review.aRowTakesSeveralLines, GetParam().wrapped);
+  EXPECT_EQ(sentBeforeReview, kReadSequence.size());
+  EXPECT_FALSE(busyBoxDuringReview) << "the busy box stands aside while the operator looks";
+
+  EXPECT_EQ(tool.Commands(), Joined(kReadSequence, SendSequence(toSend)));
+  EXPECT_EQ(Seen(tool.Messages()),
+            std::vector<SeenMessage>{Information(L"Invio configurazione eseguito con successo")});
+  EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), ConfigBytes(toSend));
+
+  const std::vector<fs::path> backups = Backups(tool);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0].filename().string().starts_with("IT001E12345678_"))
+      << backups[0].filename();
+  EXPECT_EQ(ReadAll(backups[0]), SavedBytes(device, tool.DocumentsFolder()));
+
+  const std::vector<std::string> journal = JournalLines(tool);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("\"COM1\",\"" + WideToUtf8(toSend.PodCode) +
+                            "\",\"\",\"Invio dati configurazione\",\"Invio configurazione "
+                            "eseguito con successo\",\"" +
+                            backups[0].filename().string() + "\""),
+            std::string::npos)
+      << journal[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendReviewTest,
+    ::testing::Values(
+        ReviewCase{"NoDifference", [](ConfigData&) {}, {}},
+        ReviewCase{"OneField",
+                   [](ConfigData& data) { data.Callers = L"3339998888"; },
+                   {{QStringLiteral("numeri"), QStringLiteral("3331112222;3334445555"),
+                     QStringLiteral("3339998888")}}},
+        ReviewCase{"ALongMessageWhole",
+                   [](ConfigData& data) { data.DisconnectReply = kLongReply; },
+                   {{QStringLiteral("risposta distacco"),
+                     ToQString(DeviceConfiguration().DisconnectReply), ToQString(kLongReply)}},
+                   true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SafetyNetTest, AnnullaSendsNothingMoreButKeepsTheCopy) {
+  ToolUnderTest tool({}, kBackupOn);
+  const ConfigData device = DeviceConfiguration();
+  std::ofstream(tool.Sim().StateDir() / "config.txt", std::ios::binary) << ConfigBytes(device);
+  tool.App().Document().Data.PodCode = L"IT001E00000000";
+
+  UiScript operatorSteps;
+  operatorSteps.Then(
+      "the review", [] { return ActiveDialog<CDifferenze>(); },
+      [] { ControlOf<QPushButton>(ActiveDialog<CDifferenze>(), 2)->click(); });
+  operatorSteps.Start();
+  tool.Trigger(kCmdSendConfiguration);
+
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  EXPECT_EQ(tool.Commands(), kReadSequence);
+  EXPECT_TRUE(tool.Messages().empty());
+  EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), ConfigBytes(device));
+  EXPECT_EQ(tool.SimState("mode"), "script");
+  EXPECT_EQ(Backups(tool).size(), 1u);
+  EXPECT_EQ(tool.App().Front().BusyBox(), nullptr);
+  const std::vector<std::string> journal = JournalLines(tool);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("\"Annullato dopo il confronto: nulla inviato\""), std::string::npos)
+      << journal[0];
+}
+
+struct FailedBackupCase {
+  std::string name;
+  int answer;
+  std::vector<std::string> sent;
+};
+
+class FailedBackupTest : public ::testing::TestWithParam<FailedBackupCase> {};
+
+// A device whose configuration cannot be read: the operator is asked, No
+// by default; No ends the send, Yes sends as without the copy.
+TEST_P(FailedBackupTest, TheOperatorIsAskedAndObeyed) {
+  ToolUnderTest tool({"--error", "config"}, kBackupOn);
+  const std::string before = tool.Sim().ReadStateFile("config.txt");
+  const ConfigData toSend = DeviceConfiguration();
+  tool.App().Document().Data = toSend;
+  bool busyBoxDuringQuestion = true;
+  tool.OnMessage([&](const MessageBoxRequest&) {
+    busyBoxDuringQuestion = tool.App().Front().BusyBox() != nullptr;
+  });
+
+  tool.AnswerNext(GetParam().answer);
+  tool.Trigger(kCmdSendConfiguration);
+
+  ASSERT_FALSE(tool.Messages().empty());
+  const MessageBoxRequest& question = tool.Messages().front();
+  EXPECT_EQ(Seen(question), Question(std::wstring(kBackupReadFailed)));
+  EXPECT_NE(question.flags & kMbDefButton2, 0u) << "No must be the default";
+  EXPECT_FALSE(busyBoxDuringQuestion);
+  EXPECT_EQ(tool.Commands(), GetParam().sent);
+  EXPECT_TRUE(Backups(tool).empty());
+  if (GetParam().answer == kIdYes) {
+    EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), ConfigBytes(toSend));
+    EXPECT_EQ(Seen(tool.Messages()).back(),
+              Information(L"Invio configurazione eseguito con successo"));
+  } else {
+    EXPECT_EQ(tool.Messages().size(), 1u);
+    EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), before);
+  }
+  EXPECT_EQ(JournalLines(tool).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FailedBackupTest,
+    ::testing::Values(FailedBackupCase{"NoSendsNothingMore", kIdNo, kReadSequence},
+                      FailedBackupCase{"YesSendsWithoutCopy", kIdYes,
+                                       Joined(kReadSequence, SendSequence(DeviceConfiguration()))}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SafetyNetTest, ABackupThatCannotBeWrittenAsksTheSameWay) {
+  ToolUnderTest tool({}, kBackupOn);
+  fs::create_directories(tool.DocumentsFolder() / "Tavio");
+  std::ofstream(BackupFolderIn(tool.DocumentsFolder())) << "a file where the folder should be";
+
+  tool.AnswerNext(kIdNo);
+  tool.Trigger(kCmdSendConfiguration);
+
+  ASSERT_EQ(tool.Messages().size(), 1u);
+  EXPECT_TRUE(tool.Messages()[0].text.starts_with(L"Impossibile salvare la copia di sicurezza"));
+  EXPECT_TRUE(tool.Messages()[0].text.ends_with(L"Proseguire senza copia di sicurezza?"));
+  EXPECT_EQ(tool.Commands(), kReadSequence);
+}
+
+// Off, the device sees exactly the operation's own sequence; the choice is kept.
+TEST(SafetyNetTest, TheItemTurnsTheCopyOffAndIsRemembered) {
+  ToolUnderTest tool({}, kBackupOn);
+  QAction* item = tool.App().MainWindow()->Action(kCmdBackupBeforeWrite);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isCheckable());
+  EXPECT_TRUE(item->isChecked());
+
+  tool.Trigger(kCmdBackupBeforeWrite);
+  EXPECT_FALSE(item->isChecked());
+  EXPECT_FALSE(ReadBackupBeforeWriteSetting());
+  tool.Trigger(kCmdSendConfiguration);
+  EXPECT_EQ(tool.Commands(), SendSequence(tool.App().Document().Data));
+  EXPECT_TRUE(Backups(tool).empty());
+
+  tool.Trigger(kCmdBackupBeforeWrite);
+  EXPECT_TRUE(item->isChecked());
+  EXPECT_TRUE(ReadBackupBeforeWriteSetting());
+}
+
+TEST(SafetyNetTest, FactoryResetKeepsACopyAfterTheQuestion) {
+  ToolUnderTest tool({}, kBackupOn);
+  const ConfigData device = DeviceConfiguration();
+  std::ofstream(tool.Sim().StateDir() / "config.txt", std::ios::binary) << ConfigBytes(device);
+
+  tool.AnswerNext(kIdYes);
+  tool.Trigger(kCmdFactoryDefaults);
+
+  EXPECT_EQ(tool.Commands(),
+            (std::vector<std::string>{"vivo\r", "config\r", "vivo\r", "azzeraconf\r"}));
+  EXPECT_EQ(Seen(tool.Messages()).back(),
+            Information(L"Ripristino configurazione di fabbrica eseguita con successo"));
+  const std::vector<fs::path> backups = Backups(tool);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadAll(backups[0]), SavedBytes(device, tool.DocumentsFolder()));
+
+  // File > "Apri copia di sicurezza ..." starts in the backup folder and
+  // opens the copy as any configuration file.
+  QString startFolder;
+  tool.OnFileDialog([&](QFileDialog& dialog) {
+    startFolder = dialog.directory().absolutePath();
+    dialog.selectFile(ToQString(backups[0].wstring()));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  tool.Trigger(kCmdOpenBackup);
+  EXPECT_EQ(ToPath(startFolder), BackupFolderIn(tool.DocumentsFolder()));
+  EXPECT_EQ(tool.App().Document().Data, device);
+}
+
+TEST(SafetyNetTest, FirmwareUpdateKeepsACopyBeforeStoppingTheScript) {
+  ToolUnderTest tool({}, kBackupOn);
+  for (const FirmwareFile& file : FirmwareFiles) {
+    std::ofstream(tool.ProgramFolder() / std::string(file.name), std::ios::binary) << "x";
+  }
+  UiScript operatorSteps;
+  operatorSteps.Then(
+      "the firmware dialog", [] { return ActiveDialog<CAggiornaFW>(); },
+      [] { ControlOf<QPushButton>(ActiveDialog<CAggiornaFW>(), 2)->click(); });
+  operatorSteps.Start();
+  tool.AnswerNext(kIdYes);
+  tool.Trigger(kCmdFirmwareUpdate);
+
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  EXPECT_EQ(tool.Commands(), (std::vector<std::string>{"vivo\r", "config\r", "vivo\r", "watchdog\r",
+                                                       "stop\r", "AT#execscr\r"}));
+  EXPECT_EQ(Backups(tool).size(), 1u);
+}
+
+// One line per operation, failures included, each with what the operator saw.
+TEST(SafetyNetTest, TheJournalGetsALinePerOperation) {
+  ToolUnderTest tool({"--error", "azzeralog"});
+  UiScript operatorSteps;
+  operatorSteps.Then(
+      "the information dialog", [] { return ActiveDialog<CInfo>(); },
+      [] { ControlOf<QPushButton>(ActiveDialog<CInfo>(), 2)->click(); });
+  operatorSteps.Start();
+  tool.Trigger(kCmdDeviceInfo);
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  tool.Trigger(kCmdClearLog);
+  tool.AnswerNext(kIdNo);
+  tool.Trigger(kCmdFactoryDefaults);
+
+  const std::vector<std::string> journal = JournalLines(tool);
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_NE(journal[0].find("\"COM1\",\"\",\"'+393330000000\",\"Lettura informazioni Tavio\","
+                            "\"Eseguito\",\"\""),
+            std::string::npos)
+      << journal[0];
+  EXPECT_NE(journal[1].find("\"Azzera log\",\"" + WideToUtf8(tool.Messages()[0].text) + "\""),
+            std::string::npos)
+      << journal[1];
+  EXPECT_NE(journal[2].find("\"Ripristino configurazione di fabbrica\",\"Non confermato\""),
+            std::string::npos)
+      << journal[2];
+}
+
+}  // namespace
+}  // namespace tavio::test

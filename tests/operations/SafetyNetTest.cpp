@@ -1,0 +1,173 @@
+// The safety net's pieces that need no device: the journal's lines and file,
+// the backup's name and file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "config/ConfigDocument.h"
+#include "operations/OperationJournal.h"
+#include "operations/SafetyNet.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// 2026-03-05 07:08:09 UTC.
+const std::chrono::system_clock::time_point kTime =
+    std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + 7h + 8min + 9s;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+JournalEntry Entry(std::wstring outcome) {
+  return JournalEntry{kTime,
+                      L"COM3",
+                      L"IT001E12345678",
+                      L"+393330000000",
+                      L"Invio dati configurazione",
+                      std::move(outcome),
+                      L"IT001E_x.txt"};
+}
+
+// The fields after the two times.
+std::string TextFields(const std::string& line) {
+  std::size_t comma = line.find(',');
+  comma = line.find(',', comma + 1);
+  return line.substr(comma + 1);
+}
+
+struct GuardCase {
+  std::string name;
+  std::wstring outcome;
+  std::string written;
+};
+
+class JournalTextTest : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(JournalTextTest, TextsNeitherRunAsFormulasNorBreakTheLine) {
+  const std::string line = FormatJournalLine(Entry(GetParam().outcome));
+  EXPECT_EQ(TextFields(line),
+            "\"COM3\",\"IT001E12345678\",\"'+393330000000\",\"Invio dati configurazione\"," +
+                GetParam().written + ",\"IT001E_x.txt\"");
+  EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, JournalTextTest,
+    ::testing::Values(GuardCase{"Plain", L"Invio configurazione eseguito con successo",
+                                "\"Invio configurazione eseguito con successo\""},
+                      GuardCase{"Formula", L"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+                      GuardCase{"Plus", L"+1", "\"'+1\""}, GuardCase{"Minus", L"-1", "\"'-1\""},
+                      GuardCase{"At", L"@SUM(A1)", "\"'@SUM(A1)\""},
+                      GuardCase{"Tab", L"\tx", "\"'\tx\""},
+                      GuardCase{"TwoLines", L"Impossibile leggere\nProseguire?",
+                                "\"Impossibile leggere Proseguire?\""},
+                      GuardCase{"Accents", L"Modalità", "\"Modalit\xC3\xA0\""},
+                      GuardCase{"Empty", L"", "\"\""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JournalTest, TimesAreLocalAndUtc) {
+  const std::string line = FormatJournalLine(Entry(L"x"));
+  EXPECT_EQ(line.substr(0, line.find(',')), "\"" + LocalTimeText(kTime) + "\"");
+  EXPECT_NE(line.find(",\"2026-03-05T07:08:09.000Z\","), std::string::npos) << line;
+}
+
+TEST(JournalTest, IsCreatedWithItsHeaderAndOnlyEverAppendedTo) {
+  const TempDir documents;
+  const fs::path file = JournalFileIn(documents.Path());
+  ASSERT_TRUE(AppendJournalLine(file, Entry(L"uno")));
+  const std::string first = ReadAll(file);
+  EXPECT_EQ(first,
+            "\xEF\xBB\xBF" + JournalHeader() + "\r\n" + FormatJournalLine(Entry(L"uno")) + "\r\n");
+  ASSERT_TRUE(AppendJournalLine(file, Entry(L"due")));
+  EXPECT_EQ(ReadAll(file), first + FormatJournalLine(Entry(L"due")) + "\r\n");
+}
+
+// A tool stopped in the middle of its line leaves it cut short; the next
+// line starts on a line of its own, and what was there stays as it was.
+TEST(JournalTest, ALineCutShortHidesNoOtherLine) {
+  const TempDir documents;
+  const fs::path file = documents.Path() / "registro.csv";
+  ASSERT_TRUE(AppendJournalLine(file, Entry(L"uno")));
+  const std::string whole = ReadAll(file);
+  const std::string cut = FormatJournalLine(Entry(L"interrotto")).substr(0, 40);
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << cut;
+  }
+  ASSERT_TRUE(AppendJournalLine(file, Entry(L"tre")));
+  EXPECT_EQ(ReadAll(file), whole + cut + "\r\n" + FormatJournalLine(Entry(L"tre")) + "\r\n");
+}
+
+TEST(JournalTest, AFolderThatCannotBeMadeIsAFailure) {
+  const TempDir documents;
+  std::ofstream(documents.Path() / "Tavio") << "a file where the folder should be";
+  EXPECT_FALSE(AppendJournalLine(JournalFileIn(documents.Path()), Entry(L"x")));
+}
+
+struct NameCase {
+  std::string name;
+  std::wstring podCode;
+  std::wstring fileNameStart;
+};
+
+class BackupNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(BackupNameTest, NamesThePodCodeAndTheLocalTime) {
+  const std::string stamp = LocalTimeText(kTime, "%Y%m%d-%H%M%S");
+  EXPECT_EQ(BackupFileName(GetParam().podCode, kTime),
+            GetParam().fileNameStart + L"_" + std::wstring(stamp.begin(), stamp.end()) + L".txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, BackupNameTest,
+                         ::testing::Values(NameCase{"Pod", L"IT001E12345678", L"IT001E12345678"},
+                                           NameCase{"NoPod", L"", L"senza-POD"},
+                                           NameCase{"Separators", L"IT/001\\E:1 2",
+                                                    L"IT_001_E_1_2"},
+                                           NameCase{"NotAscii", L"IT\u00e0", L"IT_"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(BackupFileTest, IsWhatSaveWritesAndNeverReplacesAnEarlierCopy) {
+  const TempDir documents;
+  const fs::path folder = BackupFolderIn(documents.Path());
+  ConfigDocument document;
+  document.New();
+  document.Data.PodCode = L"IT001E12345678";
+  document.Data.Callers = L"+39333111222";
+
+  const auto first = WriteBackupFile(folder, document.Data, kTime);
+  const auto second = WriteBackupFile(folder, document.Data, kTime);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->parent_path(), folder);
+  EXPECT_EQ(first->filename().wstring(), BackupFileName(L"IT001E12345678", kTime));
+  EXPECT_EQ(second->filename().wstring(), fs::path(*first).stem().wstring() + L"-2.txt");
+
+  const fs::path saved = documents.Path() / "saved.txt";
+  ASSERT_FALSE(document.SaveAs(saved));
+  EXPECT_EQ(ReadAll(*first), ReadAll(saved));
+  EXPECT_EQ(ReadAll(*second), ReadAll(saved));
+  // And it opens as any configuration file.
+  ConfigDocument reopened;
+  ASSERT_FALSE(reopened.Open(*first));
+  EXPECT_EQ(reopened.Data, document.Data);
+}
+
+TEST(BackupFileTest, AFolderThatCannotBeMadeIsAFailure) {
+  const TempDir documents;
+  std::ofstream(documents.Path() / "Backup") << "a file where the folder should be";
+  ConfigData data;
+  SetDefaults(data);
+  EXPECT_FALSE(WriteBackupFile(documents.Path() / "Backup", data, kTime));
+}
+
+}  // namespace
+}  // namespace tavio::test
