@@ -139,6 +139,9 @@ struct ReviewCase {
   std::vector<std::vector<QString>> rows;
   bool wrapped = false;  // a value too long for one line of its cell
 };
+void PrintTo(const ReviewCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::wstring kLongReply(
     L"Distacco eseguito sul punto di fornitura $POD: uscita $OUT, ingresso $IN; per il "
@@ -253,6 +256,9 @@ struct FailedBackupCase {
   int answer;
   std::vector<std::string> sent;
 };
+void PrintTo(const FailedBackupCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FailedBackupTest : public ::testing::TestWithParam<FailedBackupCase> {};
 

@@ -50,6 +50,9 @@ struct GuardCase {
   std::wstring outcome;
   std::string written;
 };
+void PrintTo(const GuardCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class JournalTextTest : public ::testing::TestWithParam<GuardCase> {};
 
@@ -119,6 +122,9 @@ struct NameCase {
   std::wstring podCode;
   std::wstring fileNameStart;
 };
+void PrintTo(const NameCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BackupNameTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -97,6 +97,9 @@ struct OperatorCase {
   std::wstring operatorName;
   std::string field;  // the operator column as written
 };
+void PrintTo(const OperatorCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const OperatorCase kOperatorCases[] = {
     {"Hyperlink", L"=HYPERLINK(\"http://x.invalid\",\"TIM\")",

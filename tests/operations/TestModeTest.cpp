@@ -190,6 +190,9 @@ struct HeldStopCase {
   Replies replies;  // the last one is the query during which the press is made
   Lines expected;   // after kStartReading
 };
+void PrintTo(const HeldStopCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<HeldStopCase> HeldStopCases() {
   const std::string io = "ALTO|ASSENTE||";

@@ -27,6 +27,8 @@ fail() {
   cat "$work/tavio.log" >&2 || true
   echo "--- device state:" >&2
   cat "$work/device/state.txt" >&2 || true
+  echo "--- commands the device received:" >&2
+  cat -v "$work/received" >&2 || true
   exit 1
 }
 
@@ -73,10 +75,13 @@ export XDG_CONFIG_HOME=$work/config
 export TAVIO_PORTS_DIR=$work/ports
 export QT_QPA_PLATFORM=xcb
 unset QT_NO_GLIB
-mkdir -p "$XDG_CONFIG_HOME" "$TAVIO_PORTS_DIR"
+mkdir -p "$XDG_CONFIG_HOME/Melk" "$TAVIO_PORTS_DIR" "$work/documents"
+echo "XDG_DOCUMENTS_DIR=\"$work/documents\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+# The send as it is without the copy kept before it (and its review).
+printf '[Settings]\nBackupBeforeWrite=0\n' >"$XDG_CONFIG_HOME/Melk/Tavio.conf"
 
 "$sim" --com 1 --ports-dir "$TAVIO_PORTS_DIR" --state "$work/device" \
-  >"$work/sim.out" 2>"$work/sim.log" &
+  --received "$work/received" >"$work/sim.out" 2>"$work/sim.log" &
 pids+=($!)
 wait_for_line "$work/sim.out" 100
 
@@ -104,9 +109,10 @@ else
   xdotool key e # "&Esci"
 fi
 
-# The operation goes on to its end: the configuration is written (the
-# device had none of its own), then the script is started again.
-wait_until '[[ -f $work/device/config.txt && $(device_mode) == script ]]' 30 ||
+# The operation goes on to its end: the configuration is written, then the
+# script is started again.
+wait_until 'grep -q "^AT#wscript=" "$work/received" && grep -q "^AT#execscr" "$work/received" &&
+  [[ $(device_mode) == script ]]' 30 ||
   fail "the configuration was not sent, or the device was left out of script mode"
 # The outcome message shows and waits for the operator.
 sleep 1.5
