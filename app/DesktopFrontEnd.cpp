@@ -131,7 +131,7 @@ void DesktopFrontEnd::ShowInfoDialog(const std::wstring& firmwareVersionText,
 }
 
 void DesktopFrontEnd::ShowTestModeDialog(TestMode& testMode) {
-  CStato dialog(testMode);
+  CStato dialog(testMode, fileDialogs_);
   // The relay commands' busy box stands over the test-mode dialog.
   SetOwner(BusyOwner::TestModeDialog, &dialog);
   dialog.exec();

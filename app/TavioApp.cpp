@@ -61,7 +61,7 @@ constexpr std::array<CommandEntry<CTavioApp>, 17> kCommandTable{{
 }  // namespace
 
 CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
-    : link_(link), environment_(std::move(environment)) {
+    : link_(link), environment_(std::move(environment)), fileDialogs_(environment_.runFileDialog) {
   DeclareTaskbarIdentity();
   QCoreApplication::setOrganizationName(QStringLiteral("Melk"));
   QCoreApplication::setApplicationName(ToQString(LoadResString(AFX_IDS_APP_TITLE)));
@@ -75,6 +75,7 @@ CTavioApp::~CTavioApp() {
   // The busy box may be a child of the main window: let it go first.
   frontEnd_.DestroyBusyBox();
   frontEnd_.SetOwner(BusyOwner::MainWindow, nullptr);
+  frontEnd_.SetFileDialogs(nullptr);
   mainFrame_.reset();
   QCoreApplication::removeTranslator(&qtTranslator_);
 }
@@ -98,7 +99,8 @@ bool CTavioApp::InitInstance() {
   frontEnd_.SetProgramFolder(ProgramFolder);
   // The trace runs from the start, so that it already holds what went wrong
   // when the operator opens it.
-  traceWindow_ = std::make_unique<CTraccia>(frontEnd_, ProgramName, environment_.runFileDialog);
+  traceWindow_ = std::make_unique<CTraccia>(frontEnd_, ProgramName, fileDialogs_);
+  frontEnd_.SetFileDialogs(&fileDialogs_);
   linkTrace_ = std::make_unique<LinkTrace>(*traceWindow_, false);
   link_.SetTrace(linkTrace_.get());
   // While one device operation runs, the others are refused, visibly.
@@ -114,6 +116,7 @@ bool CTavioApp::InitInstance() {
   // With the platform's separators throughout: Qt hands out '/' on Windows too.
   DocumentsFolder = PathToWide(std::filesystem::path(*documents).make_preferred()) +
                     static_cast<wchar_t>(std::filesystem::path::preferred_separator);
+  fileDialogs_.SetStartFolder(ToQString(DocumentsFolder));
 
   if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
     Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
@@ -169,12 +172,13 @@ void CTavioApp::ShowFileMessage(const std::wstring& text) {
 
 std::optional<std::filesystem::path> CTavioApp::AskFileName(bool forSaving) {
   QFileDialog dialog(mainFrame_.get());
+  fileDialogs_.StartIn(dialog);
   if (forSaving) {
     ConfigureSaveDialog(dialog);
   } else {
     ConfigureOpenDialog(dialog);
   }
-  if (environment_.runFileDialog(dialog) != QDialog::Accepted) {
+  if (fileDialogs_.Run(dialog) != QDialog::Accepted) {
     return std::nullopt;
   }
   const QStringList files = dialog.selectedFiles();

@@ -2,7 +2,9 @@
 // whose signal changes at every "csq" command.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/CommandIds.h"
+#include "app/QtText.h"
 #include "app/SignalChart.h"
 #include "app/Stato.h"
 #include "operations/StatusCsv.h"
@@ -151,8 +154,19 @@ TEST(SignalChartTest, ChartHoldsTheReadingsInOrderWithGapsAndTheCsvMatches) {
       .Then(
           "saved", [&] { return Idle() && std::filesystem::exists(csvFile); }, [] { Click(2); });
   operatorSteps.Start();
+  // The real dialog, shown; where it starts is noted first.
+  QString csvDialogFolder;
+  tool.OnFileDialog([&](QFileDialog& dialog) {
+    csvDialogFolder = dialog.directory().absolutePath();
+    return dialog.exec();
+  });
   tool.Trigger(kCmdTestMode);
   ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  // The Documents folder, as the tool's other file dialogs, and the folder
+  // picked there is where the next dialog of this run starts.
+  EXPECT_EQ(QDir(csvDialogFolder), QDir(ToQString(tool.App().DocumentsFolder)));
+  EXPECT_EQ(QDir(tool.App().FileDialogs().Folder()),
+            QDir(QFileInfo(QString::fromStdString(csvFile.string())).absolutePath()));
 
   // The chart shows what the signal field showed.
   ASSERT_EQ(signalShown.size(), latestCharted.size());
