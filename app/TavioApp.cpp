@@ -137,7 +137,7 @@ void CTavioApp::InstallItalianTranslation() {
 
 void CTavioApp::SetWindowIcons() {
   QIcon icon;
-  for (int size : {16, 32, 48}) {
+  for (int size : {16, 32, 48, 256}) {
     icon.addFile(QStringLiteral(":/tavio/tavio-%1.png").arg(size), QSize(size, size));
   }
   QApplication::setWindowIcon(icon);
