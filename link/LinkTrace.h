@@ -42,6 +42,8 @@ class LinkTrace {
   void SentBody(std::span<const char> bytes);
   void Received(std::span<const char> bytes);
   void Result(int result);
+  // The port went away; `reason` (UTF-8) as the system gave it.
+  void Lost(std::string_view reason);
 
   // Milliseconds since the trace began, as "%10.3f" would print them (the
   // decimal point is always ".", whatever the locale).

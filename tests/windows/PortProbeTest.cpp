@@ -66,6 +66,22 @@ TEST_F(PortProbeTest, PortHeldOpenWithoutSharingCountsAsPresent) {
   CloseHandle(held);
 }
 
+// Messages name the port as the operator knows it, and say why it failed.
+TEST_F(PortProbeTest, OpenFailuresNameTheComPortAndTheirOwnCause) {
+  const std::wstring path = DevicePath(port_);
+  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << "GetLastError " << GetLastError();
+  tavio::SerialLink busy;
+  EXPECT_EQ(busy.OpenCOM(static_cast<std::uint8_t>(port_), 115200), 0);
+  EXPECT_EQ(busy.LastError(), "COM" + std::to_string(port_) + ": in uso da un altro programma");
+  CloseHandle(held);
+
+  tavio::SerialLink missing;
+  EXPECT_EQ(missing.OpenCOM(static_cast<std::uint8_t>(absent_), 115200), 0);
+  EXPECT_EQ(missing.LastError(), "COM" + std::to_string(absent_) + ": porta inesistente");
+}
+
 TEST_F(PortProbeTest, PortHeldByTheLinkCountsAsPresentAndExchanges) {
   tavio::SerialLink link;
   ASSERT_NE(link.OpenCOM(static_cast<std::uint8_t>(port_), 115200), 0) << link.LastError();
