@@ -4,6 +4,7 @@
 
 #include "app/AppEnvironment.h"
 #include "app/StallProbe.h"
+#include "app/TaskbarIdentity.h"
 #include "app/TavioApp.h"
 #include "link/SerialLink.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char* argv[]) {
     qputenv("QT_NO_GLIB", "1");
   }
 #endif
+  // The installer waits while this mark is there, rather than failing on a
+  // locked file.
+  tavio::MarkRunning();
   QApplication application(argc, argv);
   tavio::SerialLink link;
   tavio::CTavioApp tavioApp(link, tavio::SystemEnvironment());
