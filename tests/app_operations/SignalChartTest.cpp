@@ -17,6 +17,7 @@
 #include "app/QtText.h"
 #include "app/SignalChart.h"
 #include "app/Stato.h"
+#include "operations/SpreadsheetCsv.h"
 #include "operations/StatusCsv.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/app_operations/UiScript.h"
@@ -222,12 +223,14 @@ TEST(SignalChartTest, ChartHoldsTheReadingsInOrderWithGapsAndTheCsvMatches) {
   std::ifstream in(csvFile, std::ios::binary);
   std::stringstream saved;
   saved << in.rdbuf();
-  EXPECT_EQ(saved.str(), FormatStatusCsv(charted));
+  EXPECT_EQ(saved.str(), FormatSpreadsheetCsv(charted));
   // One line spelled out: the columns of a reading without a level.
   const auto gap =
       std::find_if(charted.begin(), charted.end(), [](const StatusReading& r) { return !r.dbm; });
   ASSERT_NE(gap, charted.end());
-  const std::string gapLine = IsoUtcTime(gap->time) + ",ALTO,ASSENTE,Rete Demo,99,3,\r\n";
+  const std::string gapLine = FormatSpreadsheetCsvLine(*gap) + "\r\n";
+  EXPECT_TRUE(gapLine.starts_with(IsoUtcTime(gap->time) + ";")) << gapLine;
+  EXPECT_TRUE(gapLine.ends_with(";ALTO;ASSENTE;Rete Demo;99;3;\r\n")) << gapLine;
   EXPECT_NE(saved.str().find(gapLine), std::string::npos) << saved.str();
   // Nothing but the dialog's own queries went to the device.
   for (const std::string& command : tool.Commands()) {
