@@ -140,7 +140,7 @@ void DesktopFrontEnd::ShowTestModeDialog(TestMode& testMode) {
 }
 
 void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
-  CAggiornaFW dialog(update, programFolder_);
+  CAggiornaFW dialog(update, update.Folder());
   firmwareDialog_ = &dialog;
   dialog.exec();
   firmwareDialog_ = nullptr;

@@ -27,6 +27,7 @@
 #include "operations/DeviceInfo.h"
 #include "operations/DeviceSession.h"
 #include "operations/FactoryDefaults.h"
+#include "operations/FirmwareFiles.h"
 #include "operations/FirmwareUpdate.h"
 #include "operations/ReadConfig.h"
 #include "operations/SendConfig.h"
@@ -96,7 +97,11 @@ bool CTavioApp::InitInstance() {
   ProgramFolder = ProgramFolderOf(environment_.executable);
   frontEnd_.SetProgramName(ProgramName);
   session_ = std::make_unique<DeviceSession>(link_, frontEnd_, clock_, ProgramName, ProgramFolder);
-  frontEnd_.SetProgramFolder(ProgramFolder);
+  // Where the program folder is root's (the Debian package), a technician
+  // provides the firmware files in a folder of their own.
+  if (const auto userFirmware = UserFirmwareFolder()) {
+    session_->SetUserFirmwareFolder(*userFirmware);
+  }
   // The trace runs from the start, so that it already holds what went wrong
   // when the operator opens it.
   traceWindow_ = std::make_unique<CTraccia>(frontEnd_, ProgramName, fileDialogs_);
