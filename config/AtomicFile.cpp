@@ -108,6 +108,13 @@ bool IsPassingHold(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
+// A folder or a read-only file refuses access for good: no use waiting.
+bool RefusesForGood(const std::filesystem::path& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
 bool ReplaceTarget(const std::filesystem::path& temporary, const std::filesystem::path& target) {
   const auto deadline = std::chrono::steady_clock::now() + kPassingHoldWait;
   for (;;) {
@@ -115,7 +122,8 @@ bool ReplaceTarget(const std::filesystem::path& temporary, const std::filesystem
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
       return true;
     }
-    if (!IsPassingHold(GetLastError()) || std::chrono::steady_clock::now() >= deadline) {
+    if (!IsPassingHold(GetLastError()) || std::chrono::steady_clock::now() >= deadline ||
+        RefusesForGood(target)) {
       return false;
     }
     Sleep(kRetryPauseMs);

@@ -109,6 +109,16 @@ TEST_F(HeldFileTest, AHoldThatStaysFailsAfterAboutASecondKeepingTheOldFile) {
   EXPECT_TRUE(OnlyFileIn(folder_.Path(), target_));
 }
 
+// A folder in the way is no passing hold: refused at once. (Windows refuses a
+// read-only target for good too; Wine replaces it, so only the folder here.)
+TEST(HeldFileWin32Test, AFolderInTheWayIsRefusedWithoutWaiting) {
+  TempFolder folder;
+  const auto start = Clock::now();
+  EXPECT_FALSE(WriteFileAtomically(folder.Path(), "new"));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path()));
+}
+
 // Every path of the tool goes through the wide API without a fixed buffer, so
 // a folder deeper than 260 characters works (with the manifest's long-path
 // awareness on Windows 10 and later).
