@@ -149,7 +149,7 @@ void DesktopFrontEnd::ShowInfoDialog(const std::wstring& firmwareVersionText,
 }
 
 void DesktopFrontEnd::ShowTestModeDialog(TestMode& testMode) {
-  CStato dialog(testMode);
+  CStato dialog(testMode, fileDialogs_);
   // The relay commands' busy box stands over the test-mode dialog.
   SetOwner(BusyOwner::TestModeDialog, &dialog);
   dialog.exec();
@@ -158,7 +158,7 @@ void DesktopFrontEnd::ShowTestModeDialog(TestMode& testMode) {
 }
 
 void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
-  CAggiornaFW dialog(update, programFolder_);
+  CAggiornaFW dialog(update, update.Folder());
   firmwareDialog_ = &dialog;
   dialog.exec();
   firmwareDialog_ = nullptr;

@@ -17,6 +17,7 @@ class QWidget;
 namespace tavio {
 
 class CAggiornaFW;
+class FileDialogFolder;
 
 // What a message box was asked to show.
 struct MessageBoxRequest {
@@ -44,8 +45,8 @@ class DesktopFrontEnd final : public FrontEnd {
   void SetOwner(BusyOwner owner, QWidget* window);
   // The caption of the configuration dialog's own messages.
   void SetProgramName(std::wstring programName) { programName_ = std::move(programName); }
-  // The folder of the firmware script files, for the firmware dialog's progress.
-  void SetProgramFolder(std::filesystem::path folder) { programFolder_ = std::move(folder); }
+  // Where the test mode's "Salva CSV ..." starts and how it runs its dialog.
+  void SetFileDialogs(FileDialogFolder* fileDialogs) { fileDialogs_ = fileDialogs; }
   // Called when a device operation starts (true) and ends (false).
   void SetDeviceOperationHandler(std::function<void(bool running)> handler) {
     deviceOperationHandler_ = std::move(handler);
@@ -88,7 +89,7 @@ class DesktopFrontEnd final : public FrontEnd {
   // deletes it, and the guarded pointer notices.
   QPointer<CPopup> busyBox_;
   std::wstring programName_;
-  std::filesystem::path programFolder_;
+  FileDialogFolder* fileDialogs_ = nullptr;
   std::function<void(bool)> deviceOperationHandler_;
   // Receives the updates the worker posts; they are delivered in order.
   std::unique_ptr<QObject> postTarget_;

@@ -1,6 +1,8 @@
 #include "app/FileDialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 
 #include "app/QtText.h"
@@ -51,6 +53,23 @@ void ConfigureSaveDialog(QFileDialog& dialog) {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   ConfigureCommon(dialog);
+}
+
+void FileDialogFolder::StartIn(QFileDialog& dialog) const {
+  if (!folder_.isEmpty()) {
+    dialog.setDirectory(folder_);
+  }
+}
+
+int FileDialogFolder::Run(QFileDialog& dialog) {
+  const int result = run_(dialog);
+  if (result == QDialog::Accepted) {
+    const QStringList files = dialog.selectedFiles();
+    if (!files.isEmpty() && !files.front().isEmpty()) {
+      folder_ = QFileInfo(files.front()).absolutePath();
+    }
+  }
+  return result;
 }
 
 }  // namespace tavio

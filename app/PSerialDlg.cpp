@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <array>
 
 #include "app/DesktopFrontEnd.h"
 #include "app/DialogBuilder.h"
@@ -79,8 +80,16 @@ void CPSerialDlg::OnInitDialog() {
 void CPSerialDlg::ScanSerialPorts() {
   BusyBox busy(exchange_, BusyOwner::PortDialog, LoadResString(IDS_RICERCA_PORTE));
   portList_->clear();
+  // The probes run off this thread: a Bluetooth port whose phone is away
+  // holds its open for seconds, and the windows keep painting meanwhile.
+  std::array<bool, kMaxComPort> present{};
+  frontEnd_.RunBlocking([this, &present] {
+    for (int port = 1; port <= kMaxComPort; ++port) {
+      present.at(static_cast<std::size_t>(port - 1)) = scan_.isPresent(port);
+    }
+  });
   for (int port = 1; port <= kMaxComPort; ++port) {
-    if (!scan_.isPresent(port)) {
+    if (!present.at(static_cast<std::size_t>(port - 1))) {
       continue;
     }
     m_portPresent.at(static_cast<std::size_t>(port - 1)) = true;

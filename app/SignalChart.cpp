@@ -108,17 +108,16 @@ void SignalChart::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), palette().color(QPalette::Base));
 
-  QFont small = font();
-  small.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * 0.85 : 8);
+  // Every label in the dialog's own font: a scaled-down size falls between the
+  // sizes that Windows' dialog fonts are hinted for and loses strokes there.
   const QFontMetrics metrics(font());
-  const QFontMetrics smallMetrics(small);
   const int line = metrics.height();
   const int pad = std::max(2, metrics.averageCharWidth() / 2);
 
   // Top row: the unit and the legend; left: the level edges; right: the band
   // labels; below: the change tags and the times.
-  const int left = smallMetrics.horizontalAdvance(QStringLiteral("-110")) + 2 * pad;
-  const int right = width() - smallMetrics.horizontalAdvance(QStringLiteral("OOOOO")) - 2 * pad;
+  const int left = metrics.horizontalAdvance(QStringLiteral("-110")) + 2 * pad;
+  const int right = width() - metrics.horizontalAdvance(QStringLiteral("OOOOO")) - 2 * pad;
   const int top = line + pad;
   const int bottom = height() - 2 * line - pad;
   const QRect plot(QPoint(left, top), QPoint(right, bottom));
@@ -130,7 +129,7 @@ void SignalChart::paintEvent(QPaintEvent*) {
   };
 
   // The bands, shaded and labelled.
-  painter.setFont(small);
+  painter.setFont(font());
   for (std::size_t b = 0; b < kBands.size(); ++b) {
     const int high = b + 1 < kBands.size() ? kBands[b + 1].lowDbm : kHighestDbm;
     const QRectF band(QPointF(plot.left(), yOf(high)),
@@ -157,13 +156,13 @@ void SignalChart::paintEvent(QPaintEvent*) {
   // The legend of the change marks.
   const QString inputText = QStringLiteral("I = Ingresso digitale");
   const QString outputText = QStringLiteral("R = Comando relè uscita");
-  int legendX = plot.right() - smallMetrics.horizontalAdvance(outputText);
+  int legendX = plot.right() - metrics.horizontalAdvance(outputText);
   painter.setPen(kOutputColor);
   painter.drawText(QRect(legendX, 0, plot.right() - legendX, line),
                    Qt::AlignLeft | Qt::AlignVCenter, outputText);
-  legendX -= smallMetrics.horizontalAdvance(inputText) + 3 * pad;
+  legendX -= metrics.horizontalAdvance(inputText) + 3 * pad;
   painter.setPen(kInputColor);
-  painter.drawText(QRect(legendX, 0, smallMetrics.horizontalAdvance(inputText) + pad, line),
+  painter.drawText(QRect(legendX, 0, metrics.horizontalAdvance(inputText) + pad, line),
                    Qt::AlignLeft | Qt::AlignVCenter, inputText);
 
   painter.setPen(QPen(kTextColor, 1));
@@ -186,7 +185,7 @@ void SignalChart::paintEvent(QPaintEvent*) {
   // Times of day at round steps, in local time.
   const QString sampleLabel = QStringLiteral("00:00:00");
   const qint64 stepMs =
-      TickStepMs(spanMs, plot.width(), smallMetrics.horizontalAdvance(sampleLabel) + 3 * pad);
+      TickStepMs(spanMs, plot.width(), metrics.horizontalAdvance(sampleLabel) + 3 * pad);
   const qint64 offsetMs =
       static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(firstMs).offsetFromUtc()) * 1000;
   const qint64 firstLocal = firstMs + offsetMs;
@@ -198,7 +197,7 @@ void SignalChart::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom() + pad / 2));
     painter.setPen(kTextColor);
     const QString label = QDateTime::fromMSecsSinceEpoch(tick - offsetMs).toString(format);
-    const int labelWidth = smallMetrics.horizontalAdvance(label);
+    const int labelWidth = metrics.horizontalAdvance(label);
     const double labelLeft =
         std::clamp(x - labelWidth / 2.0, 0.0, static_cast<double>(width() - labelWidth));
     painter.drawText(QRectF(labelLeft, height() - line, labelWidth, line), Qt::AlignCenter, label);
@@ -212,7 +211,7 @@ void SignalChart::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     // The input's tag left of the line, the relay's right of it, so that both fit.
     const QString tag = change.input ? QStringLiteral("I") : QStringLiteral("R");
-    const int tagWidth = smallMetrics.horizontalAdvance(tag) + pad;
+    const int tagWidth = metrics.horizontalAdvance(tag) + pad;
     const double tagLeft = change.input ? x - tagWidth : x;
     painter.setPen(color);
     painter.drawText(QRectF(tagLeft, plot.bottom() + 1, tagWidth, line), Qt::AlignCenter, tag);
@@ -238,7 +237,6 @@ void SignalChart::paintEvent(QPaintEvent*) {
   }
 
   // The latest value: a ring on its point and its level beside it, or "N/A".
-  painter.setFont(font());
   const Point& latest = points_.back();
   const double x = xOf(points_.size() - 1);
   QString latestText = QStringLiteral("N/A");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/DialogBuilder.h"
+#include "app/FileDialogs.h"
 #include "app/QtText.h"
 #include "app/SignalChart.h"
 
@@ -27,7 +28,8 @@ QLabel* ValueField(DialogBuilder& b, int id, Qt::Alignment alignment, int x, int
 
 }  // namespace
 
-CStato::CStato(TestMode& testMode) : QDialog(nullptr, ModalDialogFlags()), testMode_(testMode) {
+CStato::CStato(TestMode& testMode, FileDialogFolder* fileDialogs)
+    : QDialog(nullptr, ModalDialogFlags()), testMode_(testMode), fileDialogs_(fileDialogs) {
   CreateControls();
   testMode_.AttachView(*this);
   testMode_.OnInitDialog();
@@ -93,16 +95,19 @@ void CStato::OnSaveCsv() {
   if (testMode_.State() != TestModeState::Idle || readings_.empty()) {
     return;
   }
+  FileDialogFolder standalone([](QFileDialog& d) { return d.exec(); });
+  standalone.SetStartFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  FileDialogFolder& folder = fileDialogs_ != nullptr ? *fileDialogs_ : standalone;
   QFileDialog dialog(this, QStringLiteral("Salva CSV"));
+  folder.StartIn(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({QStringLiteral("File CSV (*.csv)"), QStringLiteral("Tutti File (*.*)")});
   dialog.setDefaultSuffix(QStringLiteral("csv"));
-  dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
   dialog.selectFile(QStringLiteral("stato-tavio-") +
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
                     QStringLiteral(".csv"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+  if (folder.Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return;
   }
   const std::vector<StatusReading> readings(readings_.begin(), readings_.end());

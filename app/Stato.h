@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace tavio {
 
+class FileDialogFolder;
 class SignalChart;
 
 // "Stato Tavio", the test-mode dialog: reads the device's input, relay
@@ -21,7 +22,9 @@ class CStato final : public QDialog, private TestModeView {
   Q_OBJECT
 
  public:
-  explicit CStato(TestMode& testMode);
+  // "Salva CSV ..." runs its dialog through `fileDialogs`; without one it
+  // starts in the Documents folder.
+  explicit CStato(TestMode& testMode, FileDialogFolder* fileDialogs = nullptr);
 
   // Button handlers.
   void OnStartReading();
@@ -48,6 +51,7 @@ class CStato final : public QDialog, private TestModeView {
   void AddReading(const StatusReading& reading) override;
 
   TestMode& testMode_;
+  FileDialogFolder* fileDialogs_;
 
   QLabel* inputControl_ = nullptr;           // 1026
   QLabel* outputControl_ = nullptr;          // 1027

@@ -30,6 +30,7 @@
 #include "operations/DeviceInfo.h"
 #include "operations/DeviceSession.h"
 #include "operations/FactoryDefaults.h"
+#include "operations/FirmwareFiles.h"
 #include "operations/FirmwareUpdate.h"
 #include "operations/ReadConfig.h"
 #include "operations/SafetyNet.h"
@@ -67,7 +68,7 @@ constexpr std::array<CommandEntry<CTavioApp>, 19> kCommandTable{{
 }  // namespace
 
 CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
-    : link_(link), environment_(std::move(environment)) {
+    : link_(link), environment_(std::move(environment)), fileDialogs_(environment_.runFileDialog) {
   DeclareTaskbarIdentity();
   QCoreApplication::setOrganizationName(QStringLiteral("Melk"));
   QCoreApplication::setApplicationName(ToQString(LoadResString(AFX_IDS_APP_TITLE)));
@@ -81,6 +82,7 @@ CTavioApp::~CTavioApp() {
   // The busy box may be a child of the main window: let it go first.
   frontEnd_.DestroyBusyBox();
   frontEnd_.SetOwner(BusyOwner::MainWindow, nullptr);
+  frontEnd_.SetFileDialogs(nullptr);
   mainFrame_.reset();
   QCoreApplication::removeTranslator(&qtTranslator_);
 }
@@ -101,10 +103,15 @@ bool CTavioApp::InitInstance() {
   ProgramFolder = ProgramFolderOf(environment_.executable);
   frontEnd_.SetProgramName(ProgramName);
   session_ = std::make_unique<DeviceSession>(link_, frontEnd_, clock_, ProgramName, ProgramFolder);
-  frontEnd_.SetProgramFolder(ProgramFolder);
+  // Where the program folder is root's (the Debian package), a technician
+  // provides the firmware files in a folder of their own.
+  if (const auto userFirmware = UserFirmwareFolder()) {
+    session_->SetUserFirmwareFolder(*userFirmware);
+  }
   // The trace runs from the start, so that it already holds what went wrong
   // when the operator opens it.
-  traceWindow_ = std::make_unique<CTraccia>(frontEnd_, ProgramName, environment_.runFileDialog);
+  traceWindow_ = std::make_unique<CTraccia>(frontEnd_, ProgramName, fileDialogs_);
+  frontEnd_.SetFileDialogs(&fileDialogs_);
   linkTrace_ = std::make_unique<LinkTrace>(*traceWindow_, false);
   link_.SetTrace(linkTrace_.get());
   // While one device operation runs, the others are refused, visibly, and
@@ -127,6 +134,7 @@ bool CTavioApp::InitInstance() {
   // With the platform's separators throughout: Qt hands out '/' on Windows too.
   DocumentsFolder = PathToWide(std::filesystem::path(*documents).make_preferred()) +
                     static_cast<wchar_t>(std::filesystem::path::preferred_separator);
+  fileDialogs_.SetStartFolder(ToQString(DocumentsFolder));
 
   backupBeforeWrite_ = ReadBackupBeforeWriteSetting();
   QAction* backupItem = mainFrame_->Action(kCmdBackupBeforeWrite);
@@ -152,7 +160,7 @@ void CTavioApp::InstallItalianTranslation() {
 
 void CTavioApp::SetWindowIcons() {
   QIcon icon;
-  for (int size : {16, 32, 48}) {
+  for (int size : {16, 32, 48, 256}) {
     icon.addFile(QStringLiteral(":/tavio/tavio-%1.png").arg(size), QSize(size, size));
   }
   QApplication::setWindowIcon(icon);
@@ -187,12 +195,13 @@ void CTavioApp::ShowFileMessage(const std::wstring& text) {
 
 std::optional<std::filesystem::path> CTavioApp::AskFileName(bool forSaving) {
   QFileDialog dialog(mainFrame_.get());
+  fileDialogs_.StartIn(dialog);
   if (forSaving) {
     ConfigureSaveDialog(dialog);
   } else {
     ConfigureOpenDialog(dialog);
   }
-  if (environment_.runFileDialog(dialog) != QDialog::Accepted) {
+  if (fileDialogs_.Run(dialog) != QDialog::Accepted) {
     return std::nullopt;
   }
   const QStringList files = dialog.selectedFiles();

@@ -9,6 +9,7 @@
 #include "app/AppEnvironment.h"
 #include "app/CommandTarget.h"
 #include "app/DesktopFrontEnd.h"
+#include "app/FileDialogs.h"
 #include "config/ConfigDocument.h"
 #include "link/Clock.h"
 #include "operations/DeviceSession.h"
@@ -93,6 +94,7 @@ class CTavioApp final : public CommandTarget {
   // Visualizza menu: the communication trace window.
   void OnViewTrace();
   CTraccia* TraceWindow() const { return traceWindow_.get(); }
+  FileDialogFolder& FileDialogs() { return fileDialogs_; }
 
  private:
   void InstallItalianTranslation();
@@ -113,6 +115,9 @@ class CTavioApp final : public CommandTarget {
 
   Link& link_;
   AppEnvironment environment_;
+  // Shared by every file dialog of the tool: Open, Save As, the trace's and
+  // the test mode's saves.
+  FileDialogFolder fileDialogs_;
   DesktopFrontEnd frontEnd_;
   SteadyClock clock_;
   ConfigDocument document_;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/FileDialogs.h"
 #include "app/QtText.h"
 #include "config/AtomicFile.h"
 #include "link/FrontEnd.h"
@@ -34,12 +35,11 @@ QTextCharFormat FormatOf(std::string_view line) {
 
 }  // namespace
 
-CTraccia::CTraccia(FrontEnd& frontEnd, std::wstring programName,
-                   std::function<int(QFileDialog&)> runFileDialog)
+CTraccia::CTraccia(FrontEnd& frontEnd, std::wstring programName, FileDialogFolder& fileDialogs)
     : QWidget(nullptr, Qt::Window),
       frontEnd_(frontEnd),
       programName_(std::move(programName)),
-      runFileDialog_(std::move(runFileDialog)) {
+      fileDialogs_(fileDialogs) {
   setObjectName(QStringLiteral("Traccia"));
   setWindowTitle(QStringLiteral("Traccia comunicazione"));
   view_ = new QPlainTextEdit(this);
@@ -150,13 +150,14 @@ std::string CTraccia::Text() const {
 void CTraccia::OnSave() {
   TakePending();
   QFileDialog dialog(this);
+  fileDialogs_.StartIn(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(
       {QStringLiteral("File di testo (*.txt)"), QStringLiteral("Tutti File (*)")});
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.selectFile(QStringLiteral("traccia.txt"));
-  if (runFileDialog_(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+  if (fileDialogs_.Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return;
   }
   const QString file = dialog.selectedFiles().front();

@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -11,12 +10,12 @@
 
 #include "link/LinkTrace.h"
 
-class QFileDialog;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace tavio {
 
+class FileDialogFolder;
 class FrontEnd;
 
 // "Traccia comunicazione": the communication trace, live, in a window that
@@ -30,10 +29,9 @@ class CTraccia final : public QWidget, public TraceSink {
  public:
   static constexpr std::size_t kMaxBytes = std::size_t{2} << 20;
 
-  // `runFileDialog` runs the save dialog; failures go through `frontEnd`
+  // `fileDialogs` runs the save dialog; failures go through `frontEnd`
   // with the caption `programName`.
-  CTraccia(FrontEnd& frontEnd, std::wstring programName,
-           std::function<int(QFileDialog&)> runFileDialog);
+  CTraccia(FrontEnd& frontEnd, std::wstring programName, FileDialogFolder& fileDialogs);
 
   void TraceLine(std::string_view line) override;
 
@@ -55,7 +53,7 @@ class CTraccia final : public QWidget, public TraceSink {
 
   FrontEnd& frontEnd_;
   std::wstring programName_;
-  std::function<int(QFileDialog&)> runFileDialog_;
+  FileDialogFolder& fileDialogs_;
   QPlainTextEdit* view_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QPushButton* clearButton_ = nullptr;

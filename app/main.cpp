@@ -5,11 +5,15 @@
 #include "app/AppEnvironment.h"
 #include "app/EventLoopChoice.h"
 #include "app/StallProbe.h"
+#include "app/TaskbarIdentity.h"
 #include "app/TavioApp.h"
 #include "link/SerialLink.h"
 
 int main(int argc, char* argv[]) {
   tavio::PreferQtEventLoop();
+  // The installer waits while this mark is there, rather than failing on a
+  // locked file.
+  tavio::MarkRunning();
   QApplication application(argc, argv);
   tavio::SerialLink link;
   tavio::CTavioApp tavioApp(link, tavio::SystemEnvironment());

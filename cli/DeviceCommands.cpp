@@ -172,7 +172,7 @@ DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,
 
 bool DeviceRun::Open() {
   if (args_.trace) {
-    traceFile_ = std::make_unique<TraceFile>(std::filesystem::path(*args_.trace));
+    traceFile_ = std::make_unique<TraceFile>(PathFromUtf8(*args_.trace));
     if (!traceFile_->IsOpen()) {
       std::cerr << "tavio-cli " << command_.name << ": cannot write the trace file '"
                 << *args_.trace << "'\n";

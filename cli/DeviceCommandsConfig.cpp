@@ -11,6 +11,7 @@
 #include "config/ConfigChecks.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigFields.h"
+#include "config/PathText.h"
 #include "operations/ReadConfig.h"
 #include "operations/SendConfig.h"
 
@@ -91,7 +92,7 @@ int RunReadConfig(std::span<const std::string> args) {
   std::optional<std::filesystem::path> output;
   for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
     if (parsed->rest[i] == "-o" && i + 1 < parsed->rest.size() && !output) {
-      output = parsed->rest[++i];
+      output = PathFromUtf8(parsed->rest[++i]);
     } else {
       return UsageError(kReadConfigCommand, "unexpected argument '" + parsed->rest[i] + "'");
     }

@@ -3,6 +3,7 @@
 
 #include "cli/DeviceCommands.h"
 #include "config/CodePage.h"
+#include "config/PathText.h"
 #include "operations/FirmwareUpdate.h"
 
 namespace tavio::cli {
@@ -60,9 +61,9 @@ int RunFirmwareUpdate(std::span<const std::string> args) {
   for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
     const std::string& arg = parsed->rest[i];
     if (arg == "--dir" && i + 1 < parsed->rest.size()) {
-      folder = parsed->rest[++i];
+      folder = PathFromUtf8(parsed->rest[++i]);
     } else if (arg.starts_with("--dir=") && arg.size() > 6) {
-      folder = arg.substr(6);
+      folder = PathFromUtf8(arg.substr(6));
     } else {
       return UsageError(kFirmwareUpdateCommand, "unexpected argument '" + arg + "'");
     }

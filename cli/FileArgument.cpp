@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/CodePage.h"
+#include "config/PathText.h"
 
 namespace tavio::cli {
 
@@ -30,7 +31,7 @@ std::optional<std::filesystem::path> SingleFileArgument(const Command& command,
     UsageError(command, "unexpected argument '" + files[1] + "'");
     return std::nullopt;
   }
-  return std::filesystem::path(files.front());
+  return PathFromUtf8(files.front());
 }
 
 OpenedFileArgument OpenFileArgument(const Command& command, std::span<const std::string> args) {

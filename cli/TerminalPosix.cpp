@@ -1,11 +1,19 @@
 #include <unistd.h>
 
 #include "cli/ProgressLine.h"
+#include "cli/Terminal.h"
 
 namespace tavio::cli {
 
 bool StandardErrorIsTerminal() {
   return ::isatty(STDERR_FILENO) == 1;
 }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
 
 }  // namespace tavio::cli

@@ -1,12 +1,56 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
 #include <io.h>
+#include <shellapi.h>
 #include <stdio.h>
 
+#include <memory>
+
 #include "cli/ProgressLine.h"
+#include "cli/Terminal.h"
+#include "config/CodePage.h"
 
 namespace tavio::cli {
 
 bool StandardErrorIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  // The C runtime's argv went through the ANSI code page, which turns every
+  // character outside it into '?'.
+  int count = 0;
+  const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide(
+      CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+  if (!wide) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) {
+    args.push_back(WideToUtf8(wide.get()[i]));
+  }
+  return args;
+}
+
+Utf8Console::Utf8Console() {
+  // Only a console has a code page of its own; a pipe or a file takes the
+  // UTF-8 bytes as they are.
+  if (GetConsoleWindow() != nullptr || _isatty(_fileno(stdout)) != 0 ||
+      _isatty(_fileno(stderr)) != 0) {
+    const UINT previous = GetConsoleOutputCP();
+    if (previous != 0 && previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+      previousCodePage_ = previous;
+    }
+  }
+}
+
+Utf8Console::~Utf8Console() {
+  if (previousCodePage_ != 0) {
+    SetConsoleOutputCP(previousCodePage_);
+  }
 }
 
 }  // namespace tavio::cli

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/Terminal.h"
 
 namespace tavio::cli {
 
@@ -51,7 +52,8 @@ void PrintHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
   using namespace tavio::cli;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = CommandLineArguments(argc, argv);
+  const Utf8Console console;
   if (args.empty()) {
     std::cerr << "tavio-cli: missing command (try 'tavio-cli --help')\n";
     return kExitUsage;

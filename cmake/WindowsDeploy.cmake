@@ -1,7 +1,7 @@
 # What tavio.exe needs beside it on Windows, in the layout of the installed
 # program folder (scripts/package --windows stages it with `cmake --install`):
 #
-#   tavio.exe, tavio-cli.exe, README-firmware.txt
+#   tavio.exe, tavio-cli.exe, LEGGIMI-firmware.txt
 #   Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll     the Qt this build links
 #   libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll   mingw's runtime
 #   plugins/platforms/qwindows.dll, qoffscreen.dll, plugins/styles/...

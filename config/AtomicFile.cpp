@@ -97,9 +97,37 @@ TemporaryOutcome WriteTemporary(const std::filesystem::path& temporary, std::str
   return written ? TemporaryOutcome::Written : TemporaryOutcome::WriteFailed;
 }
 
+// A sync client, the search indexer or a virus scanner opens a file for a
+// moment right after it changed; meanwhile it cannot be replaced. Such a hold
+// passes within about a second, so those refusals are retried that long.
+constexpr std::chrono::milliseconds kPassingHoldWait{1000};
+constexpr DWORD kRetryPauseMs = 50;
+
+bool IsPassingHold(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// A folder or a read-only file refuses access for good: no use waiting.
+bool RefusesForGood(const std::filesystem::path& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
 bool ReplaceTarget(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-  return MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const auto deadline = std::chrono::steady_clock::now() + kPassingHoldWait;
+  for (;;) {
+    if (MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+      return true;
+    }
+    if (!IsPassingHold(GetLastError()) || std::chrono::steady_clock::now() >= deadline ||
+        RefusesForGood(target)) {
+      return false;
+    }
+    Sleep(kRetryPauseMs);
+  }
 }
 
 void RemoveTemporary(const std::filesystem::path& temporary) {

@@ -11,7 +11,8 @@ namespace tavio {
 // content or the whole new one, never a part: the bytes go to a temporary file
 // in the same folder, which is flushed to the disk and then renamed over the
 // target. Returns false, leaving the target as it was and no temporary file
-// behind, when any step fails.
+// behind, when any step fails. On Windows a target that another program holds
+// open for a moment (sharing or access refused) is retried for about a second.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Test seam: while an object lives, WriteFileAtomically on this thread puts

@@ -15,6 +15,14 @@ std::wstring PathToWide(const std::filesystem::path& path) {
 #endif
 }
 
+std::filesystem::path PathFromUtf8(std::string_view text) {
+#ifdef _WIN32
+  return std::filesystem::path(Utf8ToWide(text));
+#else
+  return std::filesystem::path(std::string(text));
+#endif
+}
+
 std::filesystem::path FullPath(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);

@@ -82,6 +82,10 @@ void LinkTrace::Result(int result) {
   Line("RESULT", std::to_string(result));
 }
 
+void LinkTrace::Lost(std::string_view reason) {
+  Line("LOST", EscapeTraceBytes(std::span<const char>(reason.data(), reason.size())));
+}
+
 TraceFile::TraceFile(const std::filesystem::path& path)
     : out_(path, std::ios::binary | std::ios::trunc) {}
 

@@ -51,6 +51,8 @@ class LinkTrace {
   void Dropped(std::span<const char> bytes);
   void LimitReached(std::chrono::milliseconds waited, std::size_t bytesReceived);
   void Result(int result);
+  // The port went away; `reason` (UTF-8) as the system gave it.
+  void Lost(std::string_view reason);
 
   // Milliseconds since the trace began, as "%10.3f" would print them (the
   // decimal point is always ".", whatever the locale).

@@ -10,6 +10,7 @@
 #include "link/PortMap.h"
 #include "link/ReplyAssembler.h"
 #include "link/SerialPort.h"
+#include "link/SystemErrorText.h"
 
 namespace tavio {
 
@@ -129,6 +130,15 @@ bool SerialLink::EnsureOpen() {
 }
 
 int SerialLink::PortLost() {
+  // Kept for the next message and the trace: the operations' own texts say
+  // only that the exchange failed.
+  const std::string reason = port_->LostReason();
+  const std::string name =
+      comPort_ ? "COM" + std::to_string(*comPort_) : PortDisplayName(devicePath_);
+  lastError_ = name + ": collegamento perso" + (reason.empty() ? "" : " (" + reason + ")");
+  if (trace_ != nullptr) {
+    trace_->Lost(reason.empty() ? "collegamento perso" : reason);
+  }
   port_->Close();
   return kLinkFailed;
 }

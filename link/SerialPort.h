@@ -49,6 +49,8 @@ class SerialPort {
   virtual IoStatus ReadSome(std::span<char> into, Deadline deadline, std::size_t& got) = 0;
   // Drops every byte that arrived and was not read yet.
   virtual void DiscardInput() = 0;
+  // Why the last kLost happened, for a person; empty when not known.
+  virtual std::string LostReason() const { return {}; }
 };
 
 // The backend of this platform.

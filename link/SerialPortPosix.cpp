@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "link/SerialPort.h"
 #include "link/SystemErrorText.h"
@@ -117,6 +119,7 @@ class PosixSerialPort final : public SerialPort {
 
   OpenResult Open(const std::string& device, std::uint32_t baud) override {
     Close();
+    lostReason_.clear();
     const auto speed = SpeedFor(baud);
     if (!speed) {
       return {OpenStatus::kFailed, "velocità non supportata: " + std::to_string(baud) + " baud"};
@@ -147,9 +150,9 @@ class PosixSerialPort final : public SerialPort {
     if (::tcsetattr(fd_, TCSANOW, &mode) != 0) {
       const int error = errno;
       Close();
-      return {OpenStatus::kFailed,
-              device + ": impossibile impostare 8N1 senza controllo di flusso (" +
-                  ErrnoText(error) + ")"};
+      return {OpenStatus::kFailed, device +
+                                       ": impossibile impostare 8N1 senza controllo di flusso (" +
+                                       ErrnoText(error) + ")"};
     }
     ::ioctl(fd_, TIOCEXCL);
     ::tcflush(fd_, TCIOFLUSH);
@@ -179,10 +182,10 @@ class PosixSerialPort final : public SerialPort {
         continue;
       }
       if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        return IoStatus::kLost;
+        return Lost(ErrnoText(errno));
       }
       if (const IoStatus waited = WaitFor(fd_, POLLOUT, deadline); waited != IoStatus::kDone) {
-        return waited;
+        return waited == IoStatus::kLost ? Lost(kHungUp) : waited;
       }
     }
     return IoStatus::kDone;
@@ -200,14 +203,19 @@ class PosixSerialPort final : public SerialPort {
         return IoStatus::kDone;
       }
       // End of file on a terminal, or EIO: the other end hung up.
-      if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        return IoStatus::kLost;
+      if (n == 0) {
+        return Lost(kHungUp);
+      }
+      if (errno != EAGAIN && errno != EINTR) {
+        return Lost(ErrnoText(errno));
       }
       if (const IoStatus waited = WaitFor(fd_, POLLIN, deadline); waited != IoStatus::kDone) {
-        return waited;
+        return waited == IoStatus::kLost ? Lost(kHungUp) : waited;
       }
     }
   }
+
+  std::string LostReason() const override { return lostReason_; }
 
   void DiscardInput() override {
     if (fd_ < 0) {
@@ -220,7 +228,16 @@ class PosixSerialPort final : public SerialPort {
   }
 
  private:
+  static constexpr const char* kHungUp = "il dispositivo ha chiuso il collegamento";
+
+  IoStatus Lost(std::string reason) {
+    lostReason_ = std::move(reason);
+    return IoStatus::kLost;
+  }
+
   int fd_ = -1;
+  // Why the last read or write found the port gone.
+  std::string lostReason_;
 };
 
 }  // namespace

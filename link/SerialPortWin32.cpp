@@ -37,10 +37,24 @@ HANDLE OpenExclusive(const std::string& device) {
                        OPEN_EXISTING, 0, nullptr);
 }
 
-// The errors that mean the port exists but is held by someone.
-bool MeansBusy(DWORD error) {
+// The errors of a port that exists: held by someone, or (the last two) an
+// adapter that fails or does not answer. The scan lists all four.
+bool MeansPresent(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_GEN_FAILURE ||
          error == ERROR_SHARING_VIOLATION || error == ERROR_SEM_TIMEOUT;
+}
+
+// Of those, the ones that mean another program holds the port.
+bool MeansInUse(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
+// What the port's state gives once its adapter is gone. Other refusals (a
+// driver without the call) leave a quiet line a time-out.
+bool MeansDeviceGone(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE ||
+         error == ERROR_BAD_COMMAND || error == ERROR_GEN_FAILURE ||
+         error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_DEVICE_REMOVED;
 }
 
 class Win32SerialPort final : public SerialPort {
@@ -49,17 +63,18 @@ class Win32SerialPort final : public SerialPort {
 
   OpenResult Open(const std::string& device, std::uint32_t baud) override {
     Close();
+    lostError_ = 0;
+    const std::string name = PortDisplayName(device);
     HANDLE handle = OpenExclusive(device);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
-      if (MeansBusy(error)) {
-        return {OpenStatus::kBusy, device + ": in uso da un altro programma"};
+      if (MeansInUse(error)) {
+        return {OpenStatus::kBusy, name + ": in uso da un altro programma"};
       }
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        return {OpenStatus::kAbsent, device + ": porta inesistente"};
+        return {OpenStatus::kAbsent, name + ": porta inesistente"};
       }
-      return {OpenStatus::kFailed,
-              device + ": impossibile aprire (" + Win32ErrorText(error) + ")"};
+      return {OpenStatus::kFailed, name + ": impossibile aprire (" + Win32ErrorText(error) + ")"};
     }
     handle_ = handle;
     ::SetupComm(handle_, 65536, 65536);
@@ -69,7 +84,7 @@ class Win32SerialPort final : public SerialPort {
       const DWORD error = ::GetLastError();
       Close();
       return {OpenStatus::kFailed,
-              device + ": non è una porta seriale (" + Win32ErrorText(error) + ")"};
+              name + ": non è una porta seriale (" + Win32ErrorText(error) + ")"};
     }
     dcb.BaudRate = baud;
     dcb.ByteSize = 8;
@@ -90,7 +105,7 @@ class Win32SerialPort final : public SerialPort {
     if (!::SetCommState(handle_, &dcb)) {
       const DWORD error = ::GetLastError();
       Close();
-      return {OpenStatus::kFailed, device + ": impossibile impostare " + std::to_string(baud) +
+      return {OpenStatus::kFailed, name + ": impossibile impostare " + std::to_string(baud) +
                                        " baud 8N1 (" + Win32ErrorText(error) + ")"};
     }
     ::PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
@@ -120,7 +135,7 @@ class Win32SerialPort final : public SerialPort {
       DWORD written = 0;
       const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 16));
       if (!::WriteFile(handle_, bytes.data(), size, &written, nullptr)) {
-        return IoStatus::kLost;
+        return Lost(::GetLastError());
       }
       bytes = bytes.subspan(written);
     }
@@ -145,16 +160,29 @@ class Win32SerialPort final : public SerialPort {
       DWORD read = 0;
       const DWORD size = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1 << 16));
       if (!::ReadFile(handle_, into.data(), size, &read, nullptr)) {
-        return IoStatus::kLost;  // unplugged adapter, removed device
+        return Lost(::GetLastError());  // unplugged adapter, removed device
       }
       if (read > 0) {
         got = read;
         return IoStatus::kDone;
       }
       if (PastDeadline(deadline)) {
+        // Some drivers answer every read of a removed adapter with nothing
+        // instead of an error; the port's state tells the two apart.
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!::ClearCommError(handle_, &errors, &status)) {
+          if (const DWORD error = ::GetLastError(); MeansDeviceGone(error)) {
+            return Lost(error);
+          }
+        }
         return IoStatus::kTimedOut;
       }
     }
+  }
+
+  std::string LostReason() const override {
+    return lostError_ == 0 ? std::string() : Win32ErrorText(lostError_);
   }
 
   void DiscardInput() override {
@@ -164,7 +192,14 @@ class Win32SerialPort final : public SerialPort {
   }
 
  private:
+  IoStatus Lost(DWORD error) {
+    lostError_ = error;
+    return IoStatus::kLost;
+  }
+
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  // Why the last read or write found the port gone, for the message and the trace.
+  DWORD lostError_ = 0;
 };
 
 }  // namespace
@@ -181,7 +216,7 @@ OpenStatus ProbeSerialDevice(const std::string& device) {
     ::CloseHandle(handle);
     return OpenStatus::kOpened;
   }
-  return MeansBusy(::GetLastError()) ? OpenStatus::kBusy : OpenStatus::kAbsent;
+  return MeansPresent(::GetLastError()) ? OpenStatus::kBusy : OpenStatus::kAbsent;
 }
 
 }  // namespace tavio

@@ -2,7 +2,54 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace tavio {
+
+namespace {
+
+// FormatMessage's text of a Win32 error in UTF-8, without the line end and
+// the full stop it ends in; empty when the system has none.
+std::string SystemText([[maybe_unused]] std::uint32_t error) {
+#ifdef _WIN32
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer != nullptr ? buffer : L"", length);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                           text.back() == L'.')) {
+    text.pop_back();
+  }
+  if (text.empty()) {
+    return {};
+  }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
+#else
+  return {};
+#endif
+}
+
+}  // namespace
+
+std::string PortDisplayName(std::string_view device) {
+  constexpr std::string_view kDevicePrefix = "\\\\.\\";
+  if (device.starts_with(kDevicePrefix)) {
+    device.remove_prefix(kDevicePrefix.size());
+  }
+  return std::string(device);
+}
 
 std::string ErrnoText(int error) {
   switch (error) {
@@ -72,8 +119,13 @@ std::string Win32ErrorText(std::uint32_t error) {
       return "errore di ingresso/uscita";
     case 1167:  // ERROR_DEVICE_NOT_CONNECTED
       return "dispositivo non collegato";
-    default:
-      return "errore di sistema " + std::to_string(error);
+    default: {
+      std::string text = "errore di sistema " + std::to_string(error);
+      if (const std::string system = SystemText(error); !system.empty()) {
+        text += ": " + system;
+      }
+      return text;
+    }
   }
 }
 

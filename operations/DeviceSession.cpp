@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "operations/FirmwareFiles.h"
+
 namespace tavio {
 
 DeviceSession::DeviceSession(Link& link, FrontEnd& frontEnd, Clock& clock, std::wstring programName,
@@ -10,6 +12,14 @@ DeviceSession::DeviceSession(Link& link, FrontEnd& frontEnd, Clock& clock, std::
       logBuffer_(std::make_unique<TextBuffer>()),
       fileBuffer_(std::make_unique<tavio::FileBuffer>()),
       programFolder_(std::move(programFolder)) {}
+
+std::filesystem::path DeviceSession::FirmwareFolder() const {
+  if (!userFirmwareFolder_.empty() && !HasAllFirmwareFiles(programFolder_) &&
+      HasAllFirmwareFiles(userFirmwareFolder_)) {
+    return userFirmwareFolder_;
+  }
+  return programFolder_;
+}
 
 OperationGuard::OperationGuard(DeviceSession& session)
     : session_(session), acquired_(!session.operationRunning_) {

@@ -42,6 +42,15 @@ class DeviceSession {
   TextBuffer& LogBuffer() { return *logBuffer_; }
   tavio::FileBuffer& FileBuffer() { return *fileBuffer_; }
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+  // A second place for the firmware files, for a program folder that the
+  // operator cannot write to (see UserFirmwareFolder).
+  void SetUserFirmwareFolder(std::filesystem::path folder) {
+    userFirmwareFolder_ = std::move(folder);
+  }
+  // Where a firmware update takes its files: the program folder; the user's
+  // folder instead only when the program folder lacks one of the five and the
+  // user's folder has them all.
+  std::filesystem::path FirmwareFolder() const;
 
   std::wstring FirmwareVersionText;
   std::wstring SimNumberText;
@@ -69,6 +78,7 @@ class DeviceSession {
   std::unique_ptr<TextBuffer> logBuffer_;
   std::unique_ptr<tavio::FileBuffer> fileBuffer_;
   std::filesystem::path programFolder_;
+  std::filesystem::path userFirmwareFolder_;
   bool operationRunning_ = false;
 };
 

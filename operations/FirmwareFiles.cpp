@@ -1,11 +1,38 @@
 #include "operations/FirmwareFiles.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
 #include "config/PathText.h"
 
 namespace tavio {
+
+bool HasAllFirmwareFiles(const std::filesystem::path& folder) {
+  for (const FirmwareFile& file : FirmwareFiles) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(FirmwareFilePath(folder, file), error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> UserFirmwareFolder() {
+#ifdef _WIN32
+  return std::nullopt;
+#else
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && *data == '/') {
+    return std::filesystem::path(data) / "tavio" / "firmware";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    return std::nullopt;
+  }
+  return std::filesystem::path(home) / ".local" / "share" / "tavio" / "firmware";
+#endif
+}
 
 std::filesystem::path FirmwareFilePath(const std::filesystem::path& folder,
                                        const FirmwareFile& file) {

@@ -40,6 +40,15 @@ struct ScriptFileRead {
 // buffer is refused rather than cut short.
 ScriptFileRead ReadScriptFile(const std::filesystem::path& path, std::span<std::uint8_t> buffer);
 
+// True when every file of the set is a regular file in `folder`.
+bool HasAllFirmwareFiles(const std::filesystem::path& folder);
+
+// The per-user folder of firmware files, where the program folder is the
+// system's and writable only by root (the Debian package's /usr/lib/tavio):
+// $XDG_DATA_HOME/tavio/firmware, else ~/.local/share/tavio/firmware. Nothing
+// on Windows, where the program folder is the user's.
+std::optional<std::filesystem::path> UserFirmwareFolder();
+
 // Checks, before anything is sent, that every file of the set can be read
 // whole into `buffer`; the message for the first one that cannot, if any.
 std::optional<std::wstring> CheckFirmwareFiles(const std::filesystem::path& folder,

@@ -31,7 +31,8 @@ std::wstring Widened(std::string_view ascii) {
 
 }  // namespace
 
-FirmwareUpdate::FirmwareUpdate(DeviceSession& session) : session_(session), view_(&gNoView) {}
+FirmwareUpdate::FirmwareUpdate(DeviceSession& session)
+    : session_(session), view_(&gNoView), folder_(session.FirmwareFolder()) {}
 
 void FirmwareUpdate::OnInitDialog() {
   m_log =
@@ -60,12 +61,16 @@ void FirmwareUpdate::OnUpdateFirmware() {
   view_->EnableButtons(false, false);
   m_log.clear();
   AppendLog(L"Aggiornamento firmware:\r\n");
+  if (folder_ != session_.ProgramFolder()) {
+    // Not where the files are normally looked for: said, so that it stays obvious.
+    AppendLog(L"File dalla cartella <" + PathToWide(folder_) + L">\r\n");
+  }
 
   DeviceExchange& exchange = session_.Exchange();
   FileBuffer& buffer = session_.FileBuffer();
   std::size_t filesSent = 0;
   for (const FirmwareFile& file : FirmwareFiles) {
-    const std::filesystem::path path = FirmwareFilePath(session_.ProgramFolder(), file);
+    const std::filesystem::path path = FirmwareFilePath(folder_, file);
     const ScriptFileRead read = ReadScriptFile(path, buffer);
     if (read.error) {
       FileError(*read.error);
@@ -132,7 +137,7 @@ Outcome OnFirmwareUpdate(DeviceSession& session) {
   }
   // Every file must be readable whole before the script is stopped.
   if (const std::optional<std::wstring> error =
-          CheckFirmwareFiles(session.ProgramFolder(), session.FileBuffer())) {
+          CheckFirmwareFiles(session.FirmwareFolder(), session.FileBuffer())) {
     exchange.ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, *error);
     return Outcome::Failed;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ class FirmwareView {
 class FirmwareUpdate {
  public:
   explicit FirmwareUpdate(DeviceSession& session);
+  // The folder the files are taken from (DeviceSession::FirmwareFolder).
+  const std::filesystem::path& Folder() const { return folder_; }
   FirmwareUpdate(const FirmwareUpdate&) = delete;
   FirmwareUpdate& operator=(const FirmwareUpdate&) = delete;
 
@@ -60,7 +63,8 @@ class FirmwareUpdate {
   void FileError(std::wstring_view text);
 
   DeviceSession& session_;
-  FirmwareView* view_;  // not owned; the dialog outlives every call into it
+  FirmwareView* view_;            // not owned; the dialog outlives every call into it
+  std::filesystem::path folder_;  // where the files come from, fixed on opening
   std::wstring m_log;
   bool m_restoreOnClose = true;
   FirmwareState state_ = FirmwareState::Ready;

@@ -3,6 +3,7 @@
 #include "config/AtomicFile.h"
 #include "config/CodePage.h"
 #include "config/PathText.h"
+#include "operations/SpreadsheetCsv.h"
 #include "operations/StatusReplies.h"
 
 namespace tavio {
@@ -195,7 +196,8 @@ bool TestMode::RelayCommand(std::string_view command, std::wstring_view busyText
 
 bool TestMode::SaveReadings(const std::filesystem::path& file,
                             std::span<const StatusReading> readings) {
-  if (WriteFileAtomically(file, FormatStatusCsv(readings))) {
+  // For a spreadsheet: the desktop's file is opened there, not by scripts.
+  if (WriteFileAtomically(file, FormatSpreadsheetCsv(readings))) {
     return true;
   }
   session_.Exchange().ShowMessage(kMbIconWarning,

@@ -65,7 +65,8 @@ class TestMode {
   bool OnDisconnectRelay();
   bool OnRestoreRelay();
 
-  // "Salva CSV ...": writes `readings` to `file` as CSV, replacing it whole;
+  // "Salva CSV ...": writes `readings` to `file` as CSV for a spreadsheet set
+  // to Italian (SpreadsheetCsv.h), replacing it whole;
   // a failure is told to the operator. True when written.
   bool SaveReadings(const std::filesystem::path& file, std::span<const StatusReading> readings);
 

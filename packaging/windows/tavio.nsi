@@ -10,8 +10,14 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "WinVer.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavio"
+; Held by a running tavio.exe (app/TaskbarIdentity.h).
+!define RUNNING_MUTEX "Melk.Tavio.01_11.InEsecuzione"
+; The Start-menu link that opens the program folder, where the firmware files go.
+!define FIRMWARE_LINK "$SMPROGRAMS\Tavio - Cartella firmware.lnk"
 
 Name "Tavio ${VERSION}"
 OutFile "${OUTFILE}"
@@ -24,14 +30,15 @@ BrandingText "Tavio ${VERSION}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_TITLE "Installazione di Tavio completata"
-!define MUI_FINISHPAGE_TEXT "Tavio è installato in:$\r$\n$INSTDIR$\r$\n$\r$\nPer aggiornare il firmware del dispositivo copiate in questa cartella i cinque file unit_f.pyo, unit_io.pyo, unit_sms.pyo, unit_gsm.pyo e unit_run.pyo, poi usate Comunicazione > Aggiornamento firmware."
+!define MUI_FINISHPAGE_TEXT "Tavio è installato in:$\r$\n$INSTDIR$\r$\n$\r$\nPer aggiornare il firmware del dispositivo copiate in questa cartella i cinque file unit_f.pyo, unit_io.pyo, unit_sms.pyo, unit_gsm.pyo e unit_run.pyo (nel menu Start la apre $\"Tavio - Cartella firmware$\"), poi usate Comunicazione > Aggiornamento firmware."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tavio.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Avvia Tavio"
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README-firmware.txt"
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "Leggi le note sui file del firmware"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\LEGGIMI-firmware.txt"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Leggi dove vanno i file del firmware"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 
 !insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -47,12 +54,39 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "© Melk"
 
-Section "Tavio"
+; Waits while Tavio runs: its files cannot be replaced or removed meanwhile.
+; A silent run does not wait and ends with an error instead.
+!macro WAIT_WHILE_RUNNING
+  retry:
+  System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MUTEX}") p .r0'
+  ${If} $0 != 0
+    System::Call 'kernel32::CloseHandle(p r0)'
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Tavio è in esecuzione.$\r$\n$\r$\nChiudete Tavio, poi premete Riprova per continuare, oppure Annulla per uscire." /SD IDCANCEL IDRETRY retry
+    Abort
+  ${EndIf}
+!macroend
+
+Function .onInit
+  ; The Qt runtime that Tavio uses needs Windows 10.
+  ${IfNot} ${AtLeastWin10}
+    MessageBox MB_OK|MB_ICONSTOP "Tavio richiede Windows 10 o successivo." /SD IDOK
+    Abort
+  ${EndIf}
+  !insertmacro WAIT_WHILE_RUNNING
+FunctionEnd
+
+Function un.onInit
+  !insertmacro WAIT_WHILE_RUNNING
+FunctionEnd
+
+Section "Tavio" SecProgram
+  SectionIn RO
   SetShellVarContext current
   SetOutPath "$INSTDIR"
   File /r "${STAGE}/*"
   WriteUninstaller "$INSTDIR\Disinstalla Tavio.exe"
   CreateShortCut "$SMPROGRAMS\Tavio.lnk" "$INSTDIR\tavio.exe" "" "$INSTDIR\tavio.exe" 0
+  CreateShortCut "${FIRMWARE_LINK}" "$INSTDIR" "" "$WINDIR\explorer.exe" 0
 
   ; "Installazione applicazioni", for this user.
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavio"
@@ -67,6 +101,16 @@ Section "Tavio"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
 SectionEnd
 
+Section /o "Collegamento sul desktop" SecDesktop
+  SetShellVarContext current
+  CreateShortCut "$DESKTOP\Tavio.lnk" "$INSTDIR\tavio.exe" "" "$INSTDIR\tavio.exe" 0
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Il programma Tavio e tavio-cli."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecDesktop} "Un collegamento a Tavio sul desktop."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
 Section "Uninstall"
   SetShellVarContext current
   ; Exactly the files installed: firmware files put into the folder stay,
@@ -75,5 +119,7 @@ Section "Uninstall"
   Delete "$INSTDIR\Disinstalla Tavio.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\Tavio.lnk"
+  Delete "${FIRMWARE_LINK}"
+  Delete "$DESKTOP\Tavio.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -15,6 +15,7 @@
 #include "app/FileDialogs.h"
 #include "app/MainFrame.h"
 #include "app/QtText.h"
+#include "app/Traccia.h"
 #include "config/ConfigData.h"
 #include "link/FrontEnd.h"
 #include "tests/app/AppTestSupport.h"
@@ -136,6 +137,49 @@ class FileCommandsTest : public QObject {
     QCOMPARE(started.app->MainWindow()->windowTitle(), QStringLiteral("Nuovo - Tavio"));
     QVERIFY(started.app->CurrentFileName().empty());
     QVERIFY(started.messages->Messages().empty());
+  }
+
+  // Open, Save As and the trace's "Salva ..." start in the Documents folder,
+  // not in the working folder, until the operator picks a file elsewhere.
+  void theDialogsStartInDocumentsUntilAnotherFolderIsPicked() {
+    StartedApp started;
+    started.Start();
+    QTemporaryDir elsewhere;
+    QStringList startFolders;
+    const auto noteAndCancel = [&](QFileDialog& dialog) {
+      startFolders << dialog.directory().absolutePath();
+      dialog.setDirectory(elsewhere.path());  // looked around, then cancelled
+      return static_cast<int>(QDialog::Rejected);
+    };
+    const auto runAll = [&] {
+      started.app->MainWindow()->OnCommand(kCmdFileOpen);
+      started.app->MainWindow()->OnCommand(kCmdFileSaveAs);
+      started.app->TraceWindow()->OnSave();
+    };
+    const QString documents = QDir(started.system.documents.path()).absolutePath();
+    QVERIFY(QDir::currentPath() != documents);
+
+    started.system.fileDialog = noteAndCancel;
+    runAll();
+    QCOMPARE(startFolders, QStringList({documents, documents, documents}));
+
+    // A file saved in another folder moves every later dialog there.
+    started.system.fileDialog = TypeName(folder_.path(), QStringLiteral("altrove"));
+    started.app->MainWindow()->OnCommand(kCmdFileSaveAs);
+    QCOMPARE(ReadAll(Path("altrove.txt")), DefaultFileBytes());
+    startFolders.clear();
+    started.system.fileDialog = noteAndCancel;
+    runAll();
+    const QString picked = QDir(folder_.path()).absolutePath();
+    QCOMPARE(startFolders, QStringList({picked, picked, picked}));
+
+    // The next run starts in Documents again.
+    StartedApp next;
+    next.Start();
+    next.system.fileDialog = noteAndCancel;
+    startFolders.clear();
+    next.app->MainWindow()->OnCommand(kCmdFileOpen);
+    QCOMPARE(startFolders, QStringList(QDir(next.system.documents.path()).absolutePath()));
   }
 
   void saveAsWritesTheFileAndNamesIt() {
@@ -265,6 +309,8 @@ class FileCommandsTest : public QObject {
     started.Start();
     const QString target = Path("manca/la-cartella.txt");
     started.system.fileDialog = [&](QFileDialog& dialog) {
+      // The missing folder's name typed in the folder above it.
+      dialog.setDirectory(folder_.path());
       dialog.selectFile(target);
       return static_cast<int>(QDialog::Accepted);
     };

@@ -307,7 +307,7 @@ class MainFrameTest : public QObject {
   void titleAndIcon() {
     QCOMPARE(Frame()->windowTitle(), QStringLiteral("Nuovo - Tavio"));
     const QList<QSize> sizes = Frame()->windowIcon().availableSizes();
-    for (int size : {16, 32, 48}) {
+    for (int size : {16, 32, 48, 256}) {
       QVERIFY(sizes.contains(QSize(size, size)));
     }
   }

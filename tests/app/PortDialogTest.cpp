@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include <atomic>
 
 #include "app/CommandIds.h"
 #include "app/DialogUnits.h"
@@ -168,6 +169,45 @@ class PortDialogTest : public QObject {
     QCOMPARE(textsDuringScan.front(), QStringLiteral("Ricerca porte seriali, attendere ..."));
     QVERIFY(overTheDialog);
     QVERIFY(started.app->Front().BusyBox() == nullptr);  // gone after the scan
+  }
+
+  // A port that takes long to answer (a Bluetooth port whose phone is away)
+  // is probed off the window's thread: the windows keep being served, the busy
+  // box stands over the dialog meanwhile, and the list still comes in order.
+  void aSlowProbeLeavesTheWindowsAnswering() {
+    StartedApp started;
+    StartWith(started, 1, {1});
+    auto environment = started.system.Environment();
+    const QThread* windowThread = QThread::currentThread();
+    std::atomic<bool> probedOnWindowThread{false};
+    CPSerialDlg dialog(1, *started.app->Exchange(), started.app->Front(),
+                       PortScan{[&](int port) {
+                                  probedOnWindowThread = probedOnWindowThread.load() ||
+                                                         QThread::currentThread() == windowThread;
+                                  if (port == 4) {
+                                    QThread::msleep(800);
+                                  }
+                                  return port == 4 || port == 7;
+                                },
+                                environment.portScan.deviceOf});
+    int ticks = 0;
+    bool busyBoxShown = true;
+    QTimer clock;
+    clock.setInterval(50);
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+      ++ticks;
+      CPopup* box = started.app->Front().BusyBox();
+      busyBoxShown = busyBoxShown && box != nullptr && box->isVisible();
+    });
+    clock.start();
+    dialog.OnInitDialog();
+    clock.stop();
+    QVERIFY(!probedOnWindowThread);
+    QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 timer ticks in 800 ms").arg(ticks)));
+    QVERIFY(busyBoxShown);
+    QCOMPARE(Items(*dialog.PortList()),
+             QStringList({QStringLiteral("COM4"), QStringLiteral("COM7")}));
+    QVERIFY(started.app->Front().BusyBox() == nullptr);
   }
 
   void okStoresThePortAndReopensIt() {

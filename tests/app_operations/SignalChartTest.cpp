@@ -2,7 +2,9 @@
 // whose signal changes at every "csq" command.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "app/CommandIds.h"
+#include "app/QtText.h"
 #include "app/SignalChart.h"
 #include "app/Stato.h"
+#include "operations/SpreadsheetCsv.h"
 #include "operations/StatusCsv.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/app_operations/UiScript.h"
@@ -151,8 +155,19 @@ TEST(SignalChartTest, ChartHoldsTheReadingsInOrderWithGapsAndTheCsvMatches) {
       .Then(
           "saved", [&] { return Idle() && std::filesystem::exists(csvFile); }, [] { Click(2); });
   operatorSteps.Start();
+  // The real dialog, shown; where it starts is noted first.
+  QString csvDialogFolder;
+  tool.OnFileDialog([&](QFileDialog& dialog) {
+    csvDialogFolder = dialog.directory().absolutePath();
+    return dialog.exec();
+  });
   tool.Trigger(kCmdTestMode);
   ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  // The Documents folder, as the tool's other file dialogs, and the folder
+  // picked there is where the next dialog of this run starts.
+  EXPECT_EQ(QDir(csvDialogFolder), QDir(ToQString(tool.App().DocumentsFolder)));
+  EXPECT_EQ(QDir(tool.App().FileDialogs().Folder()),
+            QDir(QFileInfo(QString::fromStdString(csvFile.string())).absolutePath()));
 
   // The chart shows what the signal field showed.
   ASSERT_EQ(signalShown.size(), latestCharted.size());
@@ -208,12 +223,14 @@ TEST(SignalChartTest, ChartHoldsTheReadingsInOrderWithGapsAndTheCsvMatches) {
   std::ifstream in(csvFile, std::ios::binary);
   std::stringstream saved;
   saved << in.rdbuf();
-  EXPECT_EQ(saved.str(), FormatStatusCsv(charted));
+  EXPECT_EQ(saved.str(), FormatSpreadsheetCsv(charted));
   // One line spelled out: the columns of a reading without a level.
   const auto gap =
       std::find_if(charted.begin(), charted.end(), [](const StatusReading& r) { return !r.dbm; });
   ASSERT_NE(gap, charted.end());
-  const std::string gapLine = IsoUtcTime(gap->time) + ",ALTO,ASSENTE,Rete Demo,99,3,\r\n";
+  const std::string gapLine = FormatSpreadsheetCsvLine(*gap) + "\r\n";
+  EXPECT_TRUE(gapLine.starts_with(IsoUtcTime(gap->time) + ";")) << gapLine;
+  EXPECT_TRUE(gapLine.ends_with(";ALTO;ASSENTE;Rete Demo;99;3;\r\n")) << gapLine;
   EXPECT_NE(saved.str().find(gapLine), std::string::npos) << saved.str();
   // Nothing but the dialog's own queries went to the device.
   for (const std::string& command : tool.Commands()) {

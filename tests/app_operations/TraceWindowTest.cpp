@@ -11,6 +11,7 @@
 
 #include "app/CommandIds.h"
 #include "app/DatiGenerali.h"
+#include "app/FileDialogs.h"
 #include "app/Traccia.h"
 #include "config/ConfigText.h"
 #include "link/LinkTrace.h"
@@ -117,8 +118,8 @@ TEST(TraceWindowTest, ShowsAnOperationsExchangeAsItHappensAndSavesIt) {
 TEST(TraceWindowTest, KeepsTheLastTwoMegabytesOfWholeLines) {
   Timeline timeline;
   FakeFrontEnd frontEnd(timeline);
-  CTraccia window(frontEnd, L"Tavio",
-                  [](QFileDialog&) { return static_cast<int>(QDialog::Rejected); });
+  FileDialogFolder noDialogs([](QFileDialog&) { return static_cast<int>(QDialog::Rejected); });
+  CTraccia window(frontEnd, L"Tavio", noDialogs);
   // Lines of 100 bytes with their line end, in two batches of 1.5 MB each.
   auto line = [](int number) {
     std::string text = "     1.000 RX " + std::to_string(number);

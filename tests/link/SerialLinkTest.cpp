@@ -39,6 +39,11 @@ std::vector<std::uint8_t> RandomBytes(std::size_t size) {
   return bytes;
 }
 
+struct RecordedLines final : TraceSink {
+  std::vector<std::string> lines;
+  void TraceLine(std::string_view line) override { lines.emplace_back(line); }
+};
+
 std::string AsText(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
@@ -354,14 +359,27 @@ TEST(SerialLink, SimulatorGoneMidBodyFailsWithinTheTimeOut) {
 
 TEST(SerialLink, SimulatorKilledDuringAWaitGivesPortLost) {
   Session s({"--no-reply", "vivo"});
+  RecordedLines lines;
+  LinkTrace trace(lines, false);
+  s.link.SetTrace(&trace);
   std::thread killer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     s.sim.Kill();
   });
   const CallOutcome out = s.calls.Command("vivo\r", 10);
   killer.join();
+  s.link.SetTrace(nullptr);
   EXPECT_EQ(out.result, kLinkFailed);
   EXPECT_LT(out.seconds, 5);
+  // Why, for the next message and in the trace, before the result.
+  EXPECT_EQ(s.link.LastError(),
+            s.sim.DevicePath() + ": collegamento perso (il dispositivo ha chiuso il collegamento)");
+  ASSERT_GE(lines.lines.size(), 2u);
+  EXPECT_NE(
+      lines.lines[lines.lines.size() - 2].find(" LOST il dispositivo ha chiuso il collegamento"),
+      std::string::npos)
+      << lines.lines[lines.lines.size() - 2];
+  EXPECT_NE(lines.lines.back().find(" RESULT 2"), std::string::npos) << lines.lines.back();
 }
 
 TEST(SerialLink, NothingOpenGivesFailedForEveryOperation) {

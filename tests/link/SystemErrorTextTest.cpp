@@ -39,7 +39,30 @@ TEST(SystemErrorText, UsualWin32ErrorsInItalian) {
   for (const auto& c : cases) {
     EXPECT_EQ(Win32ErrorText(c.error), c.text) << c.error;
   }
+#ifdef _WIN32
+  // The system's own text follows where there is no Italian one of ours.
+  const std::string other = Win32ErrorText(1450);
+  EXPECT_TRUE(other.starts_with("errore di sistema 1450: ")) << other;
+  EXPECT_GT(other.size(), std::string("errore di sistema 1450: ").size() + 3) << other;
+  EXPECT_NE(other.back(), '\n');
+#else
   EXPECT_EQ(Win32ErrorText(1450), "errore di sistema 1450");
+#endif
+}
+
+TEST(SystemErrorText, PortsAreNamedAsTheOperatorKnowsThem) {
+  const struct {
+    const char* device;
+    const char* name;
+  } cases[] = {
+      {"\\\\.\\COM7", "COM7"},
+      {"\\\\.\\COM32", "COM32"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"COM3", "COM3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PortDisplayName(c.device), c.name) << c.device;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <string>
 
+#include "config/CodePage.h"
 #include "config/PathText.h"
 #include "operations/FirmwareUpdate.h"
 #include "tests/operations/DeviceFixture.h"
@@ -128,6 +129,59 @@ TEST_F(FirmwareTest, UploadsTheFiveFilesWholeInOrderAndStartsTheScript) {
   EXPECT_TRUE(update.OnCancel());
   update.OnUpdateFirmware();
   EXPECT_TRUE(timeline.empty());
+}
+
+// Where the program folder is root's, the files may come from the user's own
+// folder: only when the program folder lacks one, and the log says so. The
+// device sees the same sequence either way.
+struct EmptyProgramFolder {
+  TempDir programFolder{"tavio-program"};
+};
+
+class FirmwareFromUserFolder : public ScriptFolder,
+                               public EmptyProgramFolder,
+                               public DeviceFixture {
+ protected:
+  FirmwareFromUserFolder() : DeviceFixture(programFolder.Path()) {
+    session.SetUserFirmwareFolder(folder.Path());
+  }
+};
+
+TEST_F(FirmwareFromUserFolder, TakenWhenTheProgramFolderLacksAFileAndLogged) {
+  // Four of five in the program folder are not enough.
+  std::ofstream(programFolder.Path() / "unit_f.pyo", std::ios::binary) << "old";
+  FirmwareUpdate update(session);
+  RecordingView view(timeline);
+  update.AttachView(view);
+  EXPECT_EQ(update.Folder(), folder.Path());
+  DirtyBuffer();
+  update.OnInitDialog();
+  Script(UploadReplies(kLinkDone));
+  update.OnUpdateFirmware();
+  Lines expected = UploadLines();
+  expected.insert(expected.begin() + 2,
+                  "log +File dalla cartella <" + WideToUtf8(PathToWide(folder.Path())) + ">\\r\\n");
+  EXPECT_EQ(
+      timeline,
+      Join({{kReadyLog}, expected, {"log +Aggiornamento firmware eseguito con successo\\r\\n"}}));
+  ASSERT_EQ(link.Calls().size(), 7u);  // the first left the buffer dirty
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(link.Calls()[i + 1].body, kFiles[i][1]) << kFiles[i][0];
+  }
+}
+
+TEST_F(FirmwareFromUserFolder, TheProgramFolderWinsWhenItHasAllFive) {
+  for (const auto& [name, bytes] : kFiles) {
+    std::ofstream(programFolder.Path() / name, std::ios::binary) << "program " << bytes;
+  }
+  EXPECT_EQ(session.FirmwareFolder(), programFolder.Path());
+  FirmwareUpdate update(session);
+  EXPECT_EQ(update.Folder(), programFolder.Path());
+}
+
+TEST_F(FirmwareFromUserFolder, NeitherCompleteNamesTheProgramFoldersFile) {
+  std::filesystem::remove(folder.Path() / "unit_run.pyo");
+  EXPECT_EQ(session.FirmwareFolder(), programFolder.Path());
 }
 
 TEST_F(FirmwareTest, FailedRestartIsLoggedAndRetriedOnEveryClose) {

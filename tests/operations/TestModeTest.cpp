@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/PathText.h"
+#include "operations/SpreadsheetCsv.h"
 #include "operations/TestMode.h"
 #include "tests/operations/DeviceFixture.h"
 #include "tests/support/TempDir.h"
@@ -436,10 +437,9 @@ TEST_F(DeviceFixture, SavedReadingsAreTheCsvAndAFailedSaveIsReported) {
   EXPECT_TRUE(testMode.SaveReadings(folder.Path() / "letture.csv", readings));
   std::ifstream in(folder.Path() / "letture.csv", std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(saved,
-            "time,input,output,operator,rssi,ber,dBm\r\n"
-            "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,I TIM,17,99,-79\r\n"
-            "2026-03-01T08:30:02.000Z,BASSO,ASSENTE,I TIM,99,99,\r\n");
+  // For a spreadsheet set to Italian (spelled out in SpreadsheetCsvTest).
+  EXPECT_EQ(saved, FormatSpreadsheetCsv(readings));
+  EXPECT_TRUE(saved.starts_with("\xEF\xBB\xBF" + SpreadsheetCsvHeader() + "\r\n")) << saved;
   EXPECT_TRUE(timeline.empty());
 
   const std::filesystem::path missing = folder.Path() / "missing" / "letture.csv";

@@ -5,13 +5,16 @@
 # "Installazione applicazioni" entry; the installed tavio.exe starts (offscreen
 # platform) and tavio-cli.exe runs; the silent uninstall removes every
 # installed file, the entry and the shortcut, and keeps a firmware file that
-# the technician put into the folder.
+# the technician put into the folder. While Tavio runs, neither the installer
+# nor the uninstaller touches its files; on a Windows older than 10 the
+# installer refuses. The portable zip, unpacked, starts as it is.
 #
-#   check-windows-installer.sh SETUP.exe STAGE_DIR
+#   check-windows-installer.sh SETUP.exe STAGE_DIR [PORTABLE.zip]
 set -euo pipefail
 
-setup=$(realpath "${1:?usage: check-windows-installer.sh SETUP.exe STAGE_DIR}")
-stage=$(realpath "${2:?usage: check-windows-installer.sh SETUP.exe STAGE_DIR}")
+setup=$(realpath "${1:?usage: check-windows-installer.sh SETUP.exe STAGE_DIR [PORTABLE.zip]}")
+stage=$(realpath "${2:?usage: check-windows-installer.sh SETUP.exe STAGE_DIR [PORTABLE.zip]}")
+portable=${3:+$(realpath "$3")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavio-setup.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 passed=0
@@ -57,7 +60,18 @@ wineboot -i >/dev/null 2>&1
 wineserver -w
 dir=$(unix_folder LOCALAPPDATA)/Programs/Tavio
 shortcut="$(unix_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Tavio.lnk"
+firmware_link="$(unix_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Tavio - Cartella firmware.lnk"
+desktop_link="$(unix_folder USERPROFILE)/Desktop/Tavio.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavio'
+
+echo "== on Windows 7 the installer refuses"
+wine winecfg -v win7 </dev/null >/dev/null 2>&1
+wineserver -w
+refused() { ! win "$setup" /S; }
+check "the installer ends with an error" refused
+check "nothing is installed" test ! -e "$dir"
+wine winecfg -v win10 </dev/null >/dev/null 2>&1
+wineserver -w
 
 echo "== silent install"
 check "the installer exits 0" win "$setup" /S
@@ -77,6 +91,9 @@ check "nothing but the staged files and the uninstaller is installed" test \
   "$(find "$dir" -type f | wc -l)" -eq "$(($(find "$stage" -type f | wc -l) + 1))"
 check "Qt's Italian texts are installed" test -f "$dir/translations/qtbase_it.qm"
 check "the Start-menu entry Tavio" test -f "$shortcut"
+check "the Start-menu entry of the firmware folder" test -f "$firmware_link"
+check "no desktop shortcut unless asked for" test ! -e "$desktop_link"
+check "the Windows firmware note, not the Linux one" test -f "$dir/LEGGIMI-firmware.txt" -a ! -e "$dir/README-firmware.txt"
 uninstall_entry() {
   wine reg query "$key" /v "$1" </dev/null | tr -d '\r' | grep -F -- "$2"
 }
@@ -107,14 +124,46 @@ started() {
 }
 check "the installed tavio.exe starts and keeps running" started
 
+echo "== while Tavio runs, its files are left alone"
+# The running tool's mark, a named mutex, makes both wait; a silent run gives up.
+WINEQT_QPA_PLATFORM=offscreen wine "$dir/tavio.exe" </dev/null >"$work/tavio.out" 2>&1 &
+app_pid=$!
+sleep 8
+printf 'changed' >"$dir/LEGGIMI-firmware.txt"
+gives_up() { ! wine "$@" </dev/null; }
+check "the installer ends with an error" gives_up "$setup" /S
+check "the installer replaced nothing" test "$(cat "$dir/LEGGIMI-firmware.txt")" = changed
+# "_?=" keeps the uninstaller in place (no copy in the temporary folder), so
+# that its exit code is its own.
+windows_dir=$(wine winepath -w "$dir" 2>/dev/null | tr -d '\r')
+check "the uninstaller ends with an error" gives_up "$dir/Disinstalla Tavio.exe" /S "_?=$windows_dir"
+check "the uninstaller removed nothing" test -f "$dir/tavio.exe" -a -f "$dir/Disinstalla Tavio.exe"
+kill "$app_pid" 2>/dev/null || true
+wineserver -k
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+check "once Tavio has ended the installer runs" win "$setup" /S
+check "and puts the file back" cmp "$stage/LEGGIMI-firmware.txt" "$dir/LEGGIMI-firmware.txt"
+
 echo "== silent uninstall (a firmware file put into the folder stays)"
 printf 'firmware' >"$dir/unit_f.pyo"
 check "the uninstaller exits 0" win "$dir/Disinstalla Tavio.exe" /S
 check "only the firmware file is left" test "$(find "$dir" -mindepth 1 | sed "s|^$dir/||")" = unit_f.pyo
 check "the Start-menu entry is gone" test ! -e "$shortcut"
+check "the firmware folder's entry is gone" test ! -e "$firmware_link"
 entry_gone() { ! wine reg query "$key" </dev/null; }
 check "the Add/Remove Programs entry is gone" entry_gone
 rm -f "$dir/unit_f.pyo"
+
+if [ -n "$portable" ]; then
+  echo "== the portable zip"
+  unpacked=$work/portable
+  check "the zip unpacks into a folder Tavio" unzip -q "$portable" -d "$unpacked"
+  same_unpacked() { diff -r "$stage" "$unpacked/Tavio"; }
+  check "it holds exactly the staged files" same_unpacked
+  dir=$unpacked/Tavio
+  check "the unpacked tavio.exe starts and keeps running" started
+fi
 
 echo "windows installer: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

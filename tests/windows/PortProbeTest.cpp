@@ -66,6 +66,15 @@ TEST_F(PortProbeTest, PortHeldOpenWithoutSharingCountsAsPresent) {
   CloseHandle(held);
 }
 
+// Messages name the port as the operator knows it, not by its device path.
+// (Wine lets a port held without sharing open again, so "in uso" cannot be
+// brought about here.)
+TEST_F(PortProbeTest, OpenFailuresNameTheComPort) {
+  tavio::SerialLink missing;
+  EXPECT_EQ(missing.OpenCOM(static_cast<std::uint8_t>(absent_), 115200), 0);
+  EXPECT_EQ(missing.LastError(), "COM" + std::to_string(absent_) + ": porta inesistente");
+}
+
 TEST_F(PortProbeTest, PortHeldByTheLinkCountsAsPresentAndExchanges) {
   tavio::SerialLink link;
   ASSERT_NE(link.OpenCOM(static_cast<std::uint8_t>(port_), 115200), 0) << link.LastError();

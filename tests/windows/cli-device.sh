@@ -135,6 +135,19 @@ fi
 run "$cli" check sent.txt
 expect_rc 0 "check of a valid file" || true
 
+# Wine hands the program its command line in UTF-16 and puts the C runtime's
+# argv through the ANSI code page, as Windows does: an omega would arrive as '?'.
+echo "== file names outside the ANSI code page, accented text in UTF-8"
+cp "$work/sent.txt" "$work/città-Ω.txt"
+run "$cli" show "città-Ω.txt"
+if expect_rc 0 "show of a file named outside the ANSI code page"; then
+  expect_out '^comando distacco =DISTACCO utenza \$POD perché$' "show prints the accented letter in UTF-8"
+fi
+run "$cli" new "nuovo-Ω.txt"
+if expect_rc 0 "new with a name outside the ANSI code page"; then
+  [ -f "$work/nuovo-Ω.txt" ] || fail "new did not write nuovo-Ω.txt: $(ls "$work")"
+fi
+
 start_sim --firmware "FW-WINE 2.07" --number "+393471234567"
 
 echo "== ports"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavio::cli {
+
+// The command-line arguments after the program's name, in UTF-8. On Windows
+// they are taken from the wide command line, so that file names outside the
+// ANSI code page arrive whole; elsewhere they are `argv` as it is.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// While it lives, a Windows console shows the UTF-8 that the tool writes
+// ("relè", not "rel├¿"); the console's own code page is put back at the end,
+// so the window the tool ran in stays as it was. Elsewhere it does nothing.
+class Utf8Console {
+ public:
+  Utf8Console();
+  ~Utf8Console();
+  Utf8Console(const Utf8Console&) = delete;
+  Utf8Console& operator=(const Utf8Console&) = delete;
+
+ private:
+  unsigned previousCodePage_ = 0;
+};
+
+}  // namespace tavio::cli
