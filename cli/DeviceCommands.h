@@ -21,6 +21,7 @@ namespace tavio::cli {
 // The options every device command takes; what is left goes to the command.
 struct DeviceArgs {
   std::optional<int> port;            // --port N
+  bool autoPort = false;              // --port auto
   std::optional<std::string> device;  // --device PATH
   std::optional<std::string> trace;   // --trace FILE
   bool traceBodies = false;           // --trace-bodies
@@ -34,6 +35,8 @@ struct DeviceArgs {
 #define TAVIO_DEVICE_OPTIONS_HELP                                                             \
   "\n\nDevice options:\n"                                                                     \
   "  --port N       the device on COMN (see 'tavio-cli ports')\n"                             \
+  "  --port auto    the one port whose device answers \"vivo\" in script mode (see\n"         \
+  "                 'tavio-cli ports --probe'); none or several: exit 1, ports listed\n"      \
   "  --device PATH  the device node PATH\n"                                                   \
   "                 without either: the port stored in the settings, as the desktop tool\n"   \
   "  --verbose      the busy texts on standard error as the exchange goes on\n"               \
@@ -69,6 +72,9 @@ class DeviceRun {
   int Finish(Outcome outcome);
 
  private:
+  // "Errore apertura porta seriale PORT", and why when the link knows.
+  void PrintOpenFailure(const std::wstring& port) const;
+
   const Command& command_;
   DeviceArgs args_;
   SerialLink link_;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/CodePage.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -52,6 +54,7 @@ std::optional<int> ParseInt(std::string_view text) {
 
 constexpr wchar_t kSettingsKey[] = L"Software\\Melk\\Tavio\\Settings";
 constexpr wchar_t kSerialPortValue[] = L"SerialPort";
+constexpr wchar_t kAdapterValue[] = L"SerialPortAdapter";
 
 }  // namespace
 
@@ -76,6 +79,36 @@ int ReadSerialPortSetting() {
   return kDefaultSerialPort;
 }
 
+std::string ReadSerialPortAdapterSetting() {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kAdapterValue, RRF_RT_REG_SZ, nullptr, nullptr,
+                   &size) != ERROR_SUCCESS ||
+      size == 0) {
+    return {};
+  }
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kAdapterValue, RRF_RT_REG_SZ, nullptr,
+                   text.data(), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return WideToUtf8(text);
+}
+
+bool WriteSerialPortAdapterSetting(std::string_view identity) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::wstring text = Utf8ToWide(identity);
+  const bool stored =
+      RegSetValueExW(key, kAdapterValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return stored;
+}
+
 bool WriteSerialPortSetting(int port) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
@@ -94,6 +127,7 @@ bool WriteSerialPortSetting(int port) {
 
 constexpr std::string_view kSection = "Settings";
 constexpr std::string_view kKey = "SerialPort";
+constexpr std::string_view kAdapterKey = "SerialPortAdapter";
 // Settings files are tiny; anything larger is not ours to rewrite.
 constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 
@@ -150,7 +184,17 @@ int ReadSerialPortSetting() {
   return value ? ParseInt(*value).value_or(kDefaultSerialPort) : kDefaultSerialPort;
 }
 
-bool WriteSerialPortSetting(int port) {
+std::string ReadSerialPortAdapterSetting() {
+  const std::optional<std::string> text = ReadSettingsText(SettingsFile());
+  if (!text) {
+    return {};
+  }
+  return FindIniValue(*text, kSection, kAdapterKey).value_or(std::string());
+}
+
+namespace {
+
+bool WriteSetting(std::string_view key, std::string_view value) {
   const std::filesystem::path file = SettingsFile();
   const std::optional<std::string> text = ReadSettingsText(file);
   if (!text) {
@@ -161,7 +205,17 @@ bool WriteSerialPortSetting(int port) {
   if (error) {
     return false;
   }
-  return WriteFileAtomically(file, SetIniValue(*text, kSection, kKey, std::to_string(port)));
+  return WriteFileAtomically(file, SetIniValue(*text, kSection, key, value));
+}
+
+}  // namespace
+
+bool WriteSerialPortAdapterSetting(std::string_view identity) {
+  return WriteSetting(kAdapterKey, identity);
+}
+
+bool WriteSerialPortSetting(int port) {
+  return WriteSetting(kKey, std::to_string(port));
 }
 
 #endif

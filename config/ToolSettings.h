@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace tavio {
 
 // The tool's one per-user setting, "SerialPort" in section "Settings" of
@@ -10,5 +13,11 @@ namespace tavio {
 int ReadSerialPortSetting();
 // False when the value could not be stored.
 bool WriteSerialPortSetting(int port);
+
+// Beside it, "SerialPortAdapter": the identity of the adapter last used on
+// that port (a USB serial number, a device instance path), so that the tool
+// finds it again under another COM number. Empty when none is stored.
+std::string ReadSerialPortAdapterSetting();
+bool WriteSerialPortAdapterSetting(std::string_view identity);
 
 }  // namespace tavio

@@ -1,0 +1,18 @@
+// The adapters behind COM1..COM32 where the port map assigns the numbers:
+// each one's device node, described by sysfs.
+#include "link/PortMap.h"
+#include "link/PortNames.h"
+
+namespace tavio {
+
+std::map<int, PortAdapter> SystemPortAdapters() {
+  std::map<int, PortAdapter> adapters;
+  for (int k = 1; k <= kMaxComPort; ++k) {
+    if (const auto device = DeviceForComPort(k)) {
+      adapters[k] = AdapterFromTty(ReadTtyRecord(*device));
+    }
+  }
+  return adapters;
+}
+
+}  // namespace tavio
