@@ -2,6 +2,7 @@
 
 #include <QTranslator>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/FileDialogs.h"
 #include "config/ConfigDocument.h"
 #include "link/Clock.h"
+#include "link/PortNames.h"
 
 namespace tavio {
 
@@ -93,6 +95,14 @@ class CTavioApp final : public CommandTarget {
   std::optional<std::filesystem::path> AskFileName(bool forSaving);
   // A file command's failure, with caption "Attenzione ".
   void ShowFileMessage(const std::wstring& text);
+  // The adapters behind the COM ports, as the port scan names them.
+  std::map<int, PortAdapter> PortAdapters() const;
+  // Stores the identity of the adapter on the port just opened, when it has one.
+  void RememberTheAdapter();
+  // The stored port did not open: when the adapter last used is now under
+  // another COM number, asks whether to use that port, and on Yes opens and
+  // stores it as the port dialog's OK does.
+  void OfferTheMovedAdapter();
   // "Errore apertura porta seriale COMk", and why when the link knows.
   std::wstring PortOpenFailedText() const;
 

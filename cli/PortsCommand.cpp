@@ -65,7 +65,7 @@ int RunPorts(std::span<const std::string> args) {
   }
   for (const auto& [k, adapter] : adapters) {
     if (k > kMaxComPort) {
-      std::cerr << "COM" << k << " " << adapter.name << ": " << HighPortHint(k) << "\n";
+      std::cerr << HighPortHint(k, adapter.name) << "\n";
     }
   }
   std::cout.flush();

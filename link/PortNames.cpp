@@ -130,11 +130,15 @@ std::optional<int> FindAdapterPort(const std::map<int, PortAdapter>& adapters,
   return std::nullopt;
 }
 
-std::string HighPortHint(int port) {
-  return "COM" + std::to_string(port) +
-         " non è utilizzabile: il programma usa le porte da COM1 a COM32. In Gestione "
-         "dispositivi aprire le proprietà dell'adattatore, Impostazioni della porta, Avanzate, e "
-         "scegliere un numero di porta COM da 1 a 32 non usato.";
+std::string HighPortHint(int port, std::string_view adapterName) {
+  const std::string com = "COM" + std::to_string(port);
+  if (const std::string suffix = " (" + com + ")"; adapterName.ends_with(suffix)) {
+    adapterName.remove_suffix(suffix.size());
+  }
+  const std::string named = adapterName.empty() ? com : com + " (" + std::string(adapterName) + ")";
+  return named +
+         " oltre COM32: in Gestione dispositivi, Proprietà, Impostazioni della porta, Avanzate, "
+         "dare all'adattatore un numero da 1 a 32";
 }
 
 }  // namespace tavio

@@ -65,7 +65,9 @@ std::map<int, PortAdapter> SystemPortAdapters();
 std::optional<int> FindAdapterPort(const std::map<int, PortAdapter>& adapters,
                                    std::string_view identity);
 
-// The hint shown for a port the tool cannot use, numbered above 32. UTF-8.
-std::string HighPortHint(int port);
+// The short hint for a port the tool cannot use, numbered above 32, named
+// by its adapter (a trailing "(COMk)" left out): how to give it a lower
+// number. UTF-8.
+std::string HighPortHint(int port, std::string_view adapterName);
 
 }  // namespace tavio

@@ -143,6 +143,14 @@ TEST(ComNumberOf, OnlyComAndANumber) {
   EXPECT_EQ(ComNumberOf(L"CNCA0"), std::nullopt);
 }
 
+TEST(HighPortHint, NamesThePortByItsAdapterAndSaysHowToRenumberIt) {
+  EXPECT_EQ(HighPortHint(40, "USB-SERIAL CH340 (COM40)"),
+            "COM40 (USB-SERIAL CH340) oltre COM32: in Gestione dispositivi, Proprietà, "
+            "Impostazioni della porta, Avanzate, dare all'adattatore un numero da 1 a 32");
+  EXPECT_TRUE(HighPortHint(33, "").starts_with("COM33 oltre COM32: "));
+  EXPECT_TRUE(HighPortHint(45, "Modem (COM4)").starts_with("COM45 (Modem (COM4)) oltre"));
+}
+
 TEST(FindAdapterPort, TheLowestUsablePortWithTheIdentity) {
   const std::map<int, PortAdapter> adapters = {
       {3, {"a", "usb:0403:6001:X:if00"}},
