@@ -38,7 +38,9 @@ struct DeviceArgs {
   "  --port auto    the one port whose device answers \"vivo\" in script mode (see\n"         \
   "                 'tavio-cli ports --probe'); none or several: exit 1, ports listed\n"      \
   "  --device PATH  the device node PATH\n"                                                   \
-  "                 without either: the port stored in the settings, as the desktop tool\n"   \
+  "                 without either: the port stored in the settings, as the desktop tool;\n"  \
+  "                 when it does not open and the adapter last used with it is now on\n"      \
+  "                 another COM port, that port is named (nothing switches by itself)\n"      \
   "  --verbose      the busy texts on standard error as the exchange goes on\n"               \
   "  --trace FILE   every chunk sent and received, with times, into FILE (replaced)\n"        \
   "  --trace-bodies with --trace: file bodies in full, not only their first and last bytes\n" \

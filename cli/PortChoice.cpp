@@ -38,18 +38,21 @@ std::vector<int> PresentComPorts() {
   return present;
 }
 
-std::string PortLabel(int port, const std::map<int, PortAdapter>& adapters) {
-  std::string label = DeviceForComPort(port).value_or("");
-  if (const auto found = adapters.find(port);
-      found != adapters.end() && !found->second.name.empty() && found->second.name != label) {
+std::string PortLabel(int port, const PortNaming& naming) {
+  std::string label = port >= 1 && port <= kMaxComPort
+                          ? naming.devices[static_cast<std::size_t>(port)].value_or("")
+                          : std::string();
+  if (const auto found = naming.adapters.find(port); found != naming.adapters.end() &&
+                                                     !found->second.name.empty() &&
+                                                     found->second.name != label) {
     label += (label.empty() ? "" : " ") + found->second.name;
   }
   return label;
 }
 
-std::string ProbeLine(const PortProbe& probe, const std::map<int, PortAdapter>& adapters) {
+std::string ProbeLine(const PortProbe& probe, const PortNaming& naming) {
   return "COM" + std::to_string(probe.port) + " " + std::string(AnswerWord(probe.answer)) + " " +
-         PortLabel(probe.port, adapters) + ": " + ProbeAnswerText(probe);
+         PortLabel(probe.port, naming) + ": " + ProbeAnswerText(probe);
 }
 
 std::optional<int> FindDevicePort(std::string_view command, std::ostream& err) {
@@ -65,9 +68,9 @@ std::optional<int> FindDevicePort(std::string_view command, std::ostream& err) {
       << (answering == 0 ? "no device answered in script mode"
                          : "the device answered on several ports; give --port N")
       << "\n";
-  const std::map<int, PortAdapter> adapters = SystemPortAdapters();
+  const PortNaming naming;
   for (const PortProbe& probe : probes) {
-    err << "  " << ProbeLine(probe, adapters) << "\n";
+    err << "  " << ProbeLine(probe, naming) << "\n";
   }
   if (present.empty()) {
     err << "  (no COM port found)\n";

@@ -52,18 +52,18 @@ int RunPorts(std::span<const std::string> args) {
       return UsageError(kPortsCommand, "unexpected argument '" + arg + "'");
     }
   }
-  const std::map<int, PortAdapter> adapters = SystemPortAdapters();
+  const PortNaming naming;
   const std::vector<int> present = PresentComPorts();
   if (probe) {
     for (const PortProbe& answer : ProbeComPorts(present)) {
-      std::cout << ProbeLine(answer, adapters) << "\n";
+      std::cout << ProbeLine(answer, naming) << "\n";
     }
   } else {
     for (const int k : present) {
-      std::cout << "COM" << k << " " << PortLabel(k, adapters) << "\n";
+      std::cout << "COM" << k << " " << PortLabel(k, naming) << "\n";
     }
   }
-  for (const auto& [k, adapter] : adapters) {
+  for (const auto& [k, adapter] : naming.adapters) {
     if (k > kMaxComPort) {
       std::cerr << HighPortHint(k, adapter.name) << "\n";
     }

@@ -7,8 +7,9 @@ namespace tavio {
 
 std::map<int, PortAdapter> SystemPortAdapters() {
   std::map<int, PortAdapter> adapters;
+  const auto devices = DevicesForComPorts();
   for (int k = 1; k <= kMaxComPort; ++k) {
-    if (const auto device = DeviceForComPort(k)) {
+    if (const auto& device = devices[static_cast<std::size_t>(k)]) {
       adapters[k] = AdapterFromTty(ReadTtyRecord(*device));
     }
   }

@@ -105,12 +105,15 @@ PortProbe ProbeThroughLink(int port, Link& link) {
 std::vector<PortProbe> ProbeComPorts(std::span<const int> ports, const ProbeRequest& request) {
   std::vector<PortProbe> probes(ports.size());
   std::mutex answerMutex;
+  const auto devices = DevicesForComPorts();
   auto probeOne = [&](std::size_t i) {
     const int port = ports[i];
+    const std::optional<std::string> device =
+        port >= 1 && port <= kMaxComPort ? devices[static_cast<std::size_t>(port)] : std::nullopt;
     PortProbe probe;
     if (port == request.inUsePort && request.link != nullptr) {
       probe = ProbeThroughLink(port, *request.link);
-    } else if (const auto device = DeviceForComPort(port)) {
+    } else if (device) {
       probe = ProbeDevice(port, *device, request.timeout);
     } else {
       probe = {port, ProbeAnswer::kNotOpened, "COM" + std::to_string(port) + ": porta inesistente"};
