@@ -117,6 +117,28 @@ std::optional<int> ComNumberOf(std::wstring_view portName) {
   return number >= 1 ? std::optional<int>(number) : std::nullopt;
 }
 
+std::string AdapterModel(std::string_view identity) {
+  constexpr std::string_view kUsbPath = "usb-path:";
+  if (identity.starts_with(kUsbPath)) {
+    // usb-path:SOCKET:VID:PID:ifNN -> usb:VID:PID:ifNN
+    const std::string_view rest = identity.substr(kUsbPath.size());
+    const std::size_t socketEnd = rest.find(':');
+    return socketEnd == std::string_view::npos ? std::string()
+                                               : "usb" + std::string(rest.substr(socketEnd));
+  }
+  // ENUMERATOR\HARDWARE-ID\INSTANCE: an instance that Windows made up holds '&'.
+  const std::size_t last = identity.rfind('\\');
+  if (last == std::string_view::npos || identity.find('\\') == last ||
+      identity.substr(last).find('&') == std::string_view::npos) {
+    return {};
+  }
+  std::string model(identity.substr(0, last));
+  for (char& c : model) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return model;
+}
+
 std::optional<int> FindAdapterPort(const std::map<int, PortAdapter>& adapters,
                                    std::string_view identity) {
   if (identity.empty()) {
@@ -127,7 +149,21 @@ std::optional<int> FindAdapterPort(const std::map<int, PortAdapter>& adapters,
       return port;
     }
   }
-  return std::nullopt;
+  const std::string model = AdapterModel(identity);
+  if (model.empty()) {
+    return std::nullopt;  // a serial number: only that adapter will do
+  }
+  std::optional<int> found;
+  for (const auto& [port, adapter] : adapters) {
+    if (port < 1 || port > kMaxComPort || AdapterModel(adapter.identity) != model) {
+      continue;
+    }
+    if (found) {
+      return std::nullopt;  // two of the same kind: which one is not known
+    }
+    found = port;
+  }
+  return found;
 }
 
 std::string HighPortHint(int port, std::string_view adapterName) {

@@ -60,8 +60,17 @@ std::optional<int> ComNumberOf(std::wstring_view portName);
 // COM32 as the port map assigns them.
 std::map<int, PortAdapter> SystemPortAdapters();
 
-// The lowest of COM1..COM32 whose adapter has `identity`; nothing for an
-// empty identity or when none has it.
+// The kind of adapter an identity without a serial number names: such an
+// identity holds the USB socket ("usb-path:..." here, an instance path that
+// Windows made up from the socket, "USB\VID_1A86&PID_7523\5&2B7C3F1&0&2"),
+// so the same adapter in another socket gets another identity (and on
+// Windows another COM number). Empty for an identity with a serial number.
+std::string AdapterModel(std::string_view identity);
+
+// The lowest of COM1..COM32 whose adapter has `identity`; failing that, for
+// an adapter without a serial number, the one port whose adapter is of the
+// same model (the adapter moved to another socket). Nothing for an empty
+// identity, when none matches, or when several of the same model do.
 std::optional<int> FindAdapterPort(const std::map<int, PortAdapter>& adapters,
                                    std::string_view identity);
 

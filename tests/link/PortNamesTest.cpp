@@ -151,6 +151,42 @@ TEST(HighPortHint, NamesThePortByItsAdapterAndSaysHowToRenumberIt) {
   EXPECT_TRUE(HighPortHint(45, "Modem (COM4)").starts_with("COM45 (Modem (COM4)) oltre"));
 }
 
+TEST(AdapterModel, OnlyForIdentitiesThatHoldTheSocket) {
+  EXPECT_EQ(AdapterModel("usb-path:1-1.2:1a86:7523:if00"), "usb:1a86:7523:if00");
+  EXPECT_EQ(AdapterModel("usb:0403:6001:A10K3XYZ:if00"), "");
+  EXPECT_EQ(AdapterModel("dev:/dev/ttyS0"), "");
+  EXPECT_EQ(AdapterModel("USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&2"), "USB\\VID_1A86&PID_7523");
+  EXPECT_EQ(AdapterModel("usb\\vid_1a86&pid_7523\\6&1&0&4"), "USB\\VID_1A86&PID_7523");
+  EXPECT_EQ(AdapterModel("USB\\VID_0483&PID_5740\\6D8C39A55051"), "");
+  EXPECT_EQ(AdapterModel("FTDIBUS\\VID_0403+PID_6001+A10K3XYZA\\0000"), "");
+  EXPECT_EQ(AdapterModel("ACPI\\PNP0501\\1"), "");
+  EXPECT_EQ(AdapterModel(""), "");
+}
+
+// A CH340 has no serial number: in another USB socket it has another
+// instance path, and Windows gives it another COM number.
+TEST(FindAdapterPort, AnAdapterWithoutSerialFoundInAnotherSocketWhenItIsTheOnlyOne) {
+  const std::string remembered = "USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&2";
+  std::map<int, PortAdapter> adapters = {
+      {1, {"Porta di comunicazione (COM1)", "ACPI\\PNP0501\\1"}},
+      {8, {"USB-SERIAL CH340 (COM8)", "USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&4"}},
+  };
+  EXPECT_EQ(FindAdapterPort(adapters, remembered), 8);
+  adapters[11] = {"USB-SERIAL CH340 (COM11)", "USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&1"};
+  EXPECT_EQ(FindAdapterPort(adapters, remembered), std::nullopt);
+  // The adapter itself is preferred to one of its kind.
+  adapters[12] = {"USB-SERIAL CH340 (COM12)", remembered};
+  EXPECT_EQ(FindAdapterPort(adapters, remembered), 12);
+
+  const std::map<int, PortAdapter> onLinux = {
+      {2, {"USB2.0-Serial (1a86:7523)", "usb-path:1-4:1a86:7523:if00"}},
+      {3, {"FT232R USB UART (FTDI), n. serie B", "usb:0403:6001:B:if00"}},
+  };
+  EXPECT_EQ(FindAdapterPort(onLinux, "usb-path:1-1.2:1a86:7523:if00"), 2);
+  // With a serial number only that adapter will do.
+  EXPECT_EQ(FindAdapterPort(onLinux, "usb:0403:6001:A:if00"), std::nullopt);
+}
+
 TEST(FindAdapterPort, TheLowestUsablePortWithTheIdentity) {
   const std::map<int, PortAdapter> adapters = {
       {3, {"a", "usb:0403:6001:X:if00"}},
