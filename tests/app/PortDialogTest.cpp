@@ -240,11 +240,28 @@ class PortDialogTest : public QObject {
                                        {7, ProbeAnswer::kSilent, {}}};
       for (const PortProbe& probe : probes) {
         request.onAnswer(probe);
+        QThread::msleep(300);  // the busy box tells how far the search is meanwhile
       }
       return probes;
     };
     StartWith(started, 2, {2, 5, 7});
+    QStringList busyTexts;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (CPopup* box = started.app->Front().BusyBox(); box != nullptr && box->isVisible()) {
+        busyTexts << QString::fromStdWString(box->m_text);
+      }
+    });
+    watch.start();
     const Searched seen = SearchAndTakeIt(started);
+    watch.stop();
+    busyTexts.removeDuplicates();
+    busyTexts.removeAll(QStringLiteral("Ricerca del Tavio sulle porte, attendere ..."));
+    QCOMPARE(busyTexts,
+             QStringList({"Ricerca del Tavio sulle porte, attendere ...\n1 di 3 porte",
+                          "Ricerca del Tavio sulle porte, attendere ...\n2 di 3 porte",
+                          "Ricerca del Tavio sulle porte, attendere ...\n3 di 3 porte"}));
     QVERIFY(!onWindowThread);
     QCOMPARE(asked, std::vector<int>({2, 5, 7}));
     QCOMPARE(seenRequest.inUsePort, 2);
