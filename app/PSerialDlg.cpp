@@ -1,17 +1,49 @@
 #include "app/PSerialDlg.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "app/DesktopFrontEnd.h"
 #include "app/DialogBuilder.h"
 #include "app/QtText.h"
 #include "link/DeviceExchange.h"
+#include "link/PortProbe.h"
 #include "res/StringTable.h"
 
 namespace tavio {
+namespace {
+
+// Where a list item keeps its adapter's name and the search's answer.
+constexpr int kDetailRole = Qt::UserRole + 1;
+
+// Paints each item of the open list as "COMk" and its details, while the
+// item's text stays "COMk" for the data exchange.
+class PortItemDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (const QString detail = index.data(kDetailRole).toString(); !detail.isEmpty()) {
+      option->text += QStringLiteral("   ") + detail;
+    }
+  }
+};
+
+QString Utf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
 
 std::wstring ComPortName(int port) {
   return L"COM" + std::to_wstring(port);
@@ -27,12 +59,13 @@ int ComPortNumber(std::wstring_view name) {
 }
 
 CPSerialDlg::CPSerialDlg(int portNumber, DeviceExchange& exchange, DesktopFrontEnd& frontEnd,
-                         PortScan scan)
+                         PortScan scan, Link* inUseLink)
     : QDialog(nullptr, ModalDialogFlags()),
       portNumber_(portNumber),
       exchange_(exchange),
       frontEnd_(frontEnd),
-      scan_(std::move(scan)) {
+      scan_(std::move(scan)),
+      inUseLink_(inUseLink) {
   DialogBuilder b(*this, QStringLiteral("Selezione Porta Seriale"), 202, 82);
   QPushButton* ok = b.Button(1019, QStringLiteral("&OK"), 132, 23, 45, 14);
   QPushButton* cancel = b.Button(2, QStringLiteral("&Annulla"), 132, 44, 45, 14);
@@ -42,13 +75,32 @@ CPSerialDlg::CPSerialDlg(int portNumber, DeviceExchange& exchange, DesktopFrontE
   portList_->resize(portList_->width(), portList_->sizeHint().height());
   portList_->setMaxVisibleItems(8);
   portList_->setEditable(false);
+  portList_->setItemDelegate(new PortItemDelegate(portList_));
+  // Below the list: the selected port's name and answer, then what the
+  // search found; "Cerca" above the two buttons of the template.
+  portName_ = b.Place(new QLabel(this), kIdPortName, 5, 31, 122, 26);
+  searchResult_ = b.Place(new QLabel(this), kIdSearchResult, 5, 58, 192, 24);
+  for (QLabel* label : {portName_, searchResult_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  QPushButton* search = b.Button(kIdSearchButton, QStringLiteral("&Cerca"), 132, 4, 45, 14);
+  search->setToolTip(QStringLiteral(
+      "Chiede a ogni porta se il Tavio risponde (invia solo \"vivo\") e seleziona la porta "
+      "su cui risponde in modalità Script"));
+  okButton_ = ok;
+  cancelButton_ = cancel;
+  searchButton_ = search;
 
-  // Neither button is the default one: Enter is handled in keyPressEvent.
-  for (QPushButton* button : {ok, cancel}) {
+  // No button is the default one: Enter is handled in keyPressEvent.
+  for (QPushButton* button : {ok, cancel, search}) {
     button->setAutoDefault(false);
   }
   connect(ok, &QPushButton::clicked, this, &CPSerialDlg::OnOK);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(search, &QPushButton::clicked, this, &CPSerialDlg::OnSearch);
+  connect(portList_, &QComboBox::currentIndexChanged, this, &CPSerialDlg::ShowSelectedPort);
   ok->setFocus();
   frontEnd_.SetOwner(BusyOwner::PortDialog, this);
 }
@@ -75,6 +127,7 @@ void CPSerialDlg::OnInitDialog() {
     }
   }
   UpdateData(false);
+  ShowSelectedPort();
 }
 
 void CPSerialDlg::ScanSerialPorts() {
@@ -83,23 +136,167 @@ void CPSerialDlg::ScanSerialPorts() {
   // The probes run off this thread: a Bluetooth port whose phone is away
   // holds its open for seconds, and the windows keep painting meanwhile.
   std::array<bool, kMaxComPort> present{};
-  frontEnd_.RunBlocking([this, &present] {
+  std::map<int, PortAdapter> adapters;
+  frontEnd_.RunBlocking([this, &present, &adapters] {
     for (int port = 1; port <= kMaxComPort; ++port) {
       present.at(static_cast<std::size_t>(port - 1)) = scan_.isPresent(port);
     }
+    if (scan_.adapters) {
+      adapters = scan_.adapters();
+    }
   });
+  adapters_ = std::move(adapters);
+  devices_.clear();
+  answers_.clear();
   for (int port = 1; port <= kMaxComPort; ++port) {
     if (!present.at(static_cast<std::size_t>(port - 1))) {
       continue;
     }
     m_portPresent.at(static_cast<std::size_t>(port - 1)) = true;
-    portList_->addItem(ToQString(ComPortName(port)));
-    // The device node behind the port, for whoever wonders which one it is.
+    portList_->addItem(ToQString(ComPortName(port)), port);
     if (const auto device = scan_.deviceOf ? scan_.deviceOf(port) : std::nullopt) {
-      portList_->setItemData(portList_->count() - 1, QString::fromStdString(*device),
-                             Qt::ToolTipRole);
+      devices_[port] = *device;
+    }
+    UpdateItem(port);
+  }
+  FitListWidth();
+  ShowHighPorts();
+}
+
+void CPSerialDlg::FitListWidth() {
+  // The open list is as wide as its widest item, names and answers included.
+  int widest = 0;
+  for (int i = 0; i < portList_->count(); ++i) {
+    const QString shown = portList_->itemText(i) + QStringLiteral("   ") +
+                          portList_->itemData(i, kDetailRole).toString();
+    widest = std::max(widest, portList_->fontMetrics().horizontalAdvance(shown));
+  }
+  portList_->view()->setMinimumWidth(widest + 32);
+}
+
+void CPSerialDlg::UpdateItem(int port) {
+  const int index = portList_->findData(port);
+  if (index < 0) {
+    return;
+  }
+  QStringList details;
+  const auto adapter = adapters_.find(port);
+  const auto device = devices_.find(port);
+  if (adapter != adapters_.end() && !adapter->second.name.empty()) {
+    details << Utf8(adapter->second.name);
+  } else if (device != devices_.end()) {
+    details << Utf8(device->second);
+  }
+  if (const auto answer = answers_.find(port); answer != answers_.end()) {
+    details << Utf8(ProbeAnswerText(answer->second));
+  }
+  portList_->setItemData(index, details.join(QStringLiteral(" - ")), kDetailRole);
+  // The device node behind the port too, for whoever wonders which one it is.
+  QStringList tip;
+  if (device != devices_.end()) {
+    tip << Utf8(device->second);
+  }
+  tip << details;
+  tip.removeDuplicates();
+  portList_->setItemData(index, tip.join(QStringLiteral("\n")), Qt::ToolTipRole);
+}
+
+void CPSerialDlg::ShowSelectedPort() {
+  const int index = portList_->currentIndex();
+  portName_->setText(index < 0 ? QString()
+                               : portList_->itemData(index, kDetailRole)
+                                     .toString()
+                                     .replace(QStringLiteral(" - "), QStringLiteral("\n")));
+}
+
+void CPSerialDlg::ShowHighPorts() {
+  QStringList hints;
+  for (const auto& [port, adapter] : adapters_) {
+    if (port > kMaxComPort) {
+      hints << Utf8(HighPortHint(port, adapter.name));
     }
   }
+  highPorts_ = hints.join(QStringLiteral("\n"));
+  searchResult_->setText(highPorts_);
+  searchResult_->setToolTip(highPorts_);
+}
+
+void CPSerialDlg::ShowAnswer(const PortProbe& probe) {
+  answers_[probe.port] = probe;
+  UpdateItem(probe.port);
+  if (portList_->currentData().toInt() == probe.port) {
+    ShowSelectedPort();
+  }
+}
+
+void CPSerialDlg::OnSearch() {
+  if (!scan_.probe) {
+    return;
+  }
+  std::vector<int> ports;
+  for (int i = 0; i < portList_->count(); ++i) {
+    ports.push_back(portList_->itemData(i).toInt());
+  }
+  if (ports.empty()) {
+    searchResult_->setText(QStringLiteral("Nessuna porta seriale da interrogare"));
+    return;
+  }
+  answers_.clear();
+  for (const int port : ports) {
+    UpdateItem(port);
+  }
+  const std::wstring searching = L"Ricerca del Tavio sulle porte, attendere ...";
+  BusyBox busy(exchange_, BusyOwner::PortDialog, searching);
+  // The windows are served while the ports answer: nothing here may start
+  // a second search or close the dialog meanwhile.
+  for (QPushButton* button : {okButton_, cancelButton_, searchButton_}) {
+    button->setEnabled(false);
+  }
+  const std::size_t total = ports.size();
+  auto answered = std::make_shared<std::size_t>(0);
+  ProbeRequest request;
+  request.inUsePort = portNumber_;
+  request.link = inUseLink_;
+  request.onAnswer = [this, total, answered, searching](const PortProbe& probe) {
+    frontEnd_.Post([this, probe, total, answered, searching] {
+      ShowAnswer(probe);
+      ++*answered;
+      frontEnd_.SetBusyText(searching + L"\n" + std::to_wstring(*answered) + L" di " +
+                            std::to_wstring(total) + L" porte");
+    });
+  };
+  std::vector<PortProbe> probes;
+  frontEnd_.RunBlocking([&] { probes = scan_.probe(ports, request); });
+  for (const PortProbe& probe : probes) {
+    ShowAnswer(probe);  // also any whose progress call did not come
+  }
+  FitListWidth();
+  for (QPushButton* button : {okButton_, cancelButton_, searchButton_}) {
+    button->setEnabled(true);
+  }
+  busy.Destroy();
+
+  QStringList found;
+  for (const PortProbe& probe : probes) {
+    if (probe.answer == ProbeAnswer::kScriptMode) {
+      found << ToQString(ComPortName(probe.port));
+    }
+  }
+  if (const auto port = SingleScriptModePort(probes)) {
+    portList_->setCurrentIndex(portList_->findData(*port));
+    searchResult_->setText(QStringLiteral("Tavio trovato su %1").arg(found.front()));
+  } else if (found.isEmpty()) {
+    searchResult_->setText(QStringLiteral("Nessun Tavio in modalità Script su queste porte"));
+  } else {
+    searchResult_->setText(
+        QStringLiteral("Tavio in modalità Script su più porte (%1): sceglierne una")
+            .arg(found.join(QStringLiteral(", "))));
+  }
+  if (!highPorts_.isEmpty()) {
+    searchResult_->setText(searchResult_->text() + QStringLiteral("\n") + highPorts_);
+  }
+  searchResult_->setToolTip(searchResult_->text());
+  ShowSelectedPort();
 }
 
 void CPSerialDlg::UpdateData(bool saveAndValidate) {

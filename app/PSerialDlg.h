@@ -2,26 +2,39 @@
 
 #include <QDialog>
 #include <array>
+#include <map>
 #include <string>
 
 #include "app/PortScan.h"
 #include "link/PortMap.h"
 
 class QComboBox;
+class QLabel;
+class QPushButton;
 
 namespace tavio {
 
 class DesktopFrontEnd;
 class DeviceExchange;
+class Link;
 
-// "Selezione Porta Seriale": offers the COM ports COM1 to COM32 that exist.
+// Controls beside the template's (1019, 1021 and 2): the search button, the
+// selected port's name and answer, and what the search found.
+inline constexpr int kIdSearchButton = 1090;
+inline constexpr int kIdPortName = 1091;
+inline constexpr int kIdSearchResult = 1092;
+
+// "Selezione Porta Seriale": offers the COM ports COM1 to COM32 that exist,
+// each named by its adapter; "Cerca" finds the port the device answers on.
 class CPSerialDlg final : public QDialog {
   Q_OBJECT
 
  public:
-  // `portNumber` is the port in use; the scan shows its busy box over this
-  // dialog through `exchange`.
-  CPSerialDlg(int portNumber, DeviceExchange& exchange, DesktopFrontEnd& frontEnd, PortScan scan);
+  // `portNumber` is the port in use, held through `inUseLink` (asked through
+  // it by the search, not opened twice); the scan shows its busy box over
+  // this dialog through `exchange`.
+  CPSerialDlg(int portNumber, DeviceExchange& exchange, DesktopFrontEnd& frontEnd, PortScan scan,
+              Link* inUseLink = nullptr);
   ~CPSerialDlg() override;
 
   // Scans the ports, preselects one and fills the controls; DoModal runs it
@@ -33,7 +46,14 @@ class CPSerialDlg final : public QDialog {
   void UpdateData(bool saveAndValidate);
   int DoModal();
 
+  // "Cerca": asks every port listed, side by side, off the window's thread,
+  // shows each one's answer and selects the port when exactly one device
+  // answered in script mode.
+  void OnSearch();
+
   QComboBox* PortList() const { return portList_; }
+  QLabel* PortNameLabel() const { return portName_; }
+  QLabel* SearchResultLabel() const { return searchResult_; }
 
   std::wstring m_portName;
   std::array<bool, kMaxComPort> m_portPresent{};
@@ -44,12 +64,32 @@ class CPSerialDlg final : public QDialog {
 
  private:
   void OnOK();
+  // The selected port's name and answer under the list.
+  void ShowSelectedPort();
+  // Puts the answer beside the port's name in the list.
+  void ShowAnswer(const PortProbe& probe);
+  // The item's name and answer, as the list shows them beside "COMk".
+  void UpdateItem(int port);
+  // Widens the open list to its widest item.
+  void FitListWidth();
+  // Ports numbered above 32 that the system names, with the hint.
+  void ShowHighPorts();
 
   int portNumber_;
   DeviceExchange& exchange_;
   DesktopFrontEnd& frontEnd_;
   PortScan scan_;
+  Link* inUseLink_;
   QComboBox* portList_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QPushButton* searchButton_ = nullptr;
+  QLabel* portName_ = nullptr;
+  QLabel* searchResult_ = nullptr;
+  std::map<int, PortAdapter> adapters_;
+  std::map<int, std::string> devices_;
+  std::map<int, PortProbe> answers_;
+  QString highPorts_;  // the ports above 32 and how to renumber them
 };
 
 // "COMk" for port k.

@@ -5,7 +5,7 @@
 namespace tavio {
 
 PortScan SystemPortScan() {
-  return PortScan{&ProbeComPort, &DeviceForComPort};
+  return PortScan{&ProbeComPort, &DeviceForComPort, &SystemPortAdapters, &ProbeComPorts};
 }
 
 }  // namespace tavio

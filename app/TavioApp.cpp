@@ -26,6 +26,7 @@
 #include "link/DeviceExchange.h"
 #include "link/Link.h"
 #include "link/LinkTrace.h"
+#include "link/PortNames.h"
 #include "operations/CommandLog.h"
 #include "operations/DeviceInfo.h"
 #include "operations/DeviceSession.h"
@@ -143,6 +144,9 @@ bool CTavioApp::InitInstance() {
 
   if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
     Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
+    OfferTheMovedAdapter();
+  } else {
+    RememberTheAdapter();
   }
 
   OnFileNew();
@@ -175,6 +179,47 @@ std::wstring CTavioApp::PortOpenFailedText() const {
     text += L"\n" + Utf8ToWide(reason);
   }
   return text;
+}
+
+std::map<int, PortAdapter> CTavioApp::PortAdapters() const {
+  return environment_.portScan.adapters ? environment_.portScan.adapters()
+                                        : std::map<int, PortAdapter>();
+}
+
+void CTavioApp::RememberTheAdapter() {
+  const std::map<int, PortAdapter> adapters = PortAdapters();
+  if (const auto found = adapters.find(PortNumber);
+      found != adapters.end() && !found->second.identity.empty() &&
+      found->second.identity != ReadSerialPortAdapterSetting()) {
+    WriteSerialPortAdapterSetting(found->second.identity);
+  }
+}
+
+void CTavioApp::OfferTheMovedAdapter() {
+  const std::string identity = ReadSerialPortAdapterSetting();
+  if (identity.empty()) {
+    return;
+  }
+  const std::map<int, PortAdapter> adapters = PortAdapters();
+  const auto port = FindAdapterPort(adapters, identity);
+  if (!port || *port == PortNumber) {
+    return;
+  }
+  const std::wstring now = L"COM" + std::to_wstring(*port);
+  const std::wstring question = L"L'adattatore usato l'ultima volta con COM" +
+                                std::to_wstring(PortNumber) + L" (" +
+                                Utf8ToWide(adapters.at(*port).name) + L") ora è sulla porta " +
+                                now + L".\nUsare la porta " + now + L"?";
+  if (Exchange()->ShowMessage(kMbIconQuestion | kMbYesNo, question) != kIdYes) {
+    return;
+  }
+  // As the port dialog's OK: the number, the setting, then the port.
+  PortNumber = *port;
+  WriteSerialPortSetting(PortNumber);
+  link_.CloseCOM();
+  if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
+    Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
+  }
 }
 
 bool CTavioApp::OnCmdMsg(unsigned id) {
@@ -259,7 +304,7 @@ void CTavioApp::OnSelectSerialPort() {
   if (session_->OperationRunning()) {
     return;  // reopening the port would cut a running operation off
   }
-  CPSerialDlg dialog(PortNumber, *Exchange(), frontEnd_, environment_.portScan);
+  CPSerialDlg dialog(PortNumber, *Exchange(), frontEnd_, environment_.portScan, &link_);
   dialog.m_portName = ComPortName(PortNumber >= 1 && PortNumber <= kMaxComPort ? PortNumber : 1);
   if (dialog.DoModal() != QDialog::Accepted) {
     return;
@@ -271,6 +316,8 @@ void CTavioApp::OnSelectSerialPort() {
     // Straight to the box, without handling pending messages first.
     frontEnd_.ShowMessageBox(PortOpenFailedText(), LoadResString(IDS_ATTENZIONE),
                              kMbIconWarning | kMbTaskModal);
+  } else {
+    RememberTheAdapter();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QTranslator>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "config/ConfigDocument.h"
 #include "link/Clock.h"
 #include "operations/DeviceSession.h"
+#include "link/PortNames.h"
 
 namespace tavio {
 
@@ -106,6 +108,14 @@ class CTavioApp final : public CommandTarget {
   void ShowFileMessage(const std::wstring& text);
   // Runs one device operation and appends its line to the journal.
   void RunDeviceOperation(std::wstring_view journalName, const std::function<Outcome()>& operation);
+  // The adapters behind the COM ports, as the port scan names them.
+  std::map<int, PortAdapter> PortAdapters() const;
+  // Stores the identity of the adapter on the port just opened, when it has one.
+  void RememberTheAdapter();
+  // The stored port did not open: when the adapter last used is now under
+  // another COM number, asks whether to use that port, and on Yes opens and
+  // stores it as the port dialog's OK does.
+  void OfferTheMovedAdapter();
   // "Errore apertura porta seriale COMk", and why when the link knows.
   std::wstring PortOpenFailedText() const;
   // Whether the main window may close now; if not, it closes when the

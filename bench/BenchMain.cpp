@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -53,6 +54,45 @@ constexpr double kStartTargetMs = 400;
 constexpr double kPeakTargetMiB = 80;
 constexpr double kTraceCostTargetMs = 1;
 constexpr double kStallTargetMs = 50;
+// The probe's time-out (link/PortProbe.h) and how many of them the whole
+// search of 32 ports may take.
+constexpr double kProbeTimeoutMs = 1000;
+constexpr double kSearchTargetMs = 1.5 * kProbeTimeoutMs;
+constexpr int kProbePorts = 32;
+
+// A pseudo-terminal with nothing behind it: a port that never answers.
+class SilentPort {
+ public:
+  SilentPort() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+      path_ = ptsname(master_);
+      slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+    }
+  }
+  ~SilentPort() {
+    if (slave_ >= 0) {
+      close(slave_);
+    }
+    if (master_ >= 0) {
+      close(master_);
+    }
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+};
+
+struct SearchFigures {
+  double wallMs = 0;
+  double cpuMs = 0;
+  bool rightAnswers = true;
+};
 
 // A device operation run in the desktop tool by the driver hook, with the
 // tool's stall probe on.
@@ -288,6 +328,52 @@ class Bench {
     return Median(trips);
   }
 
+  // tavio-cli ports --probe over a ports folder of 32 links: silent
+  // pseudo-terminals, and with `deviceOn` the simulator behind the paced
+  // line on that COM number. Checks that exactly that port answered.
+  SearchFigures MeasureSearch(int deviceOn) {
+    std::vector<double> walls, cpus;
+    SearchFigures figures;
+    for (int run = 0; run < runs_; ++run) {
+      const fs::path ports = work_ / ("ports" + std::to_string(counter_++));
+      fs::create_directories(ports);
+      std::vector<std::unique_ptr<SilentPort>> silent;
+      std::optional<Simulator> sim;
+      std::optional<LineRelay> line;
+      for (int k = 1; k <= kProbePorts; ++k) {
+        std::string target;
+        if (k == deviceOn) {
+          sim.emplace(Exe("tavio-sim"), std::vector<std::string>{}, ports / "state");
+          line.emplace(sim->DevicePath());
+          target = line->ToolSidePath();
+        } else {
+          target = silent.emplace_back(std::make_unique<SilentPort>())->Path();
+        }
+        fs::create_symlink(target, ports / ("com" + std::to_string(k)));
+      }
+      const Measured m = Run({Exe("tavio-cli"), "ports", "--probe"},
+                             {"TAVIO_PORTS_DIR=" + ports.string(), "TAVIO_PORTS_AUTO=0"}, 120);
+      std::istringstream lines(m.out);
+      int silentLines = 0;
+      int scriptLines = 0;
+      for (std::string text; std::getline(lines, text);) {
+        silentLines += text.find(" silent ") != std::string::npos;
+        scriptLines += text.starts_with("COM" + std::to_string(deviceOn) + " script ") ? 1 : 0;
+      }
+      const bool right = m.exitCode == 0 && silentLines == kProbePorts - (deviceOn > 0 ? 1 : 0) &&
+                         scriptLines == (deviceOn > 0 ? 1 : 0);
+      if (!right) {
+        std::cerr << "ports --probe: exit " << m.exitCode << "\n" << m.out << m.err;
+      }
+      figures.rightAnswers = figures.rightAnswers && right;
+      walls.push_back(m.wallSeconds * 1000);
+      cpus.push_back(m.cpuSeconds * 1000);
+    }
+    figures.wallMs = Median(walls);
+    figures.cpuMs = Median(cpus);
+    return figures;
+  }
+
   int Runs() const { return runs_; }
 
  private:
@@ -475,19 +561,41 @@ int main(int argc, char** argv) {
         << (met ? "yes" : "NO") << " |\n";
   }
 
-  std::cout
-      << "\n| Desktop tool (offscreen) | Runs | Start to first paint (ms) | Peak memory (MiB) | "
-         "Target | Met |\n|---|---:|---:|---:|---|---|\n";
-  if (const auto desktop = bench.MeasureDesktop()) {
-    const bool met = desktop->first < kStartTargetMs && desktop->second < kPeakTargetMiB;
-    allMet = allMet && met;
-    std::cout << "| tavio | " << bench.Runs() << " | " << Fixed(desktop->first) << " | "
-              << Fixed(desktop->second) << " | < " << Fixed(kStartTargetMs, 0) << " ms, < "
-              << Fixed(kPeakTargetMiB, 0) << " MiB | " << (met ? "yes" : "NO") << " |\n";
-  } else {
-    allMet = false;
-    std::cout << "| tavio | 0 | - | - | not measured: no " << desktopExe.string()
-              << " or no first-paint hook | NO |\n";
+  // Finding the device: all 32 ports asked side by side, one time-out for all.
+  if (only == nullptr || std::string("search").find(only) != std::string::npos) {
+    std::cout << "\n| Finding the device: ports --probe, " << kProbePorts
+              << " ports | Runs | Median wall (ms) | CPU (ms) | One after another would take "
+                 "(ms) | Target | Met |\n|---|---:|---:|---:|---:|---|---|\n";
+    for (const auto& [label, deviceOn] : std::vector<std::pair<std::string, int>>{
+             {"none answering", 0}, {"the simulator on COM17 (paced line)", 17}}) {
+      const SearchFigures f = bench.MeasureSearch(deviceOn);
+      const bool met = f.rightAnswers && f.wallMs <= kSearchTargetMs;
+      allMet = allMet && met;
+      std::cout << "| " << label << " | " << bench.Runs() << " | " << Fixed(f.wallMs) << " | "
+                << Fixed(f.cpuMs) << " | "
+                << Fixed((kProbePorts - (deviceOn > 0 ? 1 : 0)) * kProbeTimeoutMs, 0)
+                << " | <= " << Fixed(kSearchTargetMs, 0) << " ms, answers right | "
+                << (met ? "yes" : "NO") << " |\n"
+                << std::flush;
+    }
+  }
+
+  // TAVIO_BENCH_ONLY=desktop (or a part of it) for this table alone.
+  if (only == nullptr || std::string("desktop").find(only) != std::string::npos) {
+    std::cout
+        << "\n| Desktop tool (offscreen) | Runs | Start to first paint (ms) | Peak memory (MiB) | "
+           "Target | Met |\n|---|---:|---:|---:|---|---|\n";
+    if (const auto desktop = bench.MeasureDesktop()) {
+      const bool met = desktop->first < kStartTargetMs && desktop->second < kPeakTargetMiB;
+      allMet = allMet && met;
+      std::cout << "| tavio | " << bench.Runs() << " | " << Fixed(desktop->first) << " | "
+                << Fixed(desktop->second) << " | < " << Fixed(kStartTargetMs, 0) << " ms, < "
+                << Fixed(kPeakTargetMiB, 0) << " MiB | " << (met ? "yes" : "NO") << " |\n";
+    } else {
+      allMet = false;
+      std::cout << "| tavio | 0 | - | - | not measured: no " << desktopExe.string()
+                << " or no first-paint hook | NO |\n";
+    }
   }
 
   const std::vector<StallRow> stallRows = {

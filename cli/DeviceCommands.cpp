@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/PortChoice.h"
 #include "config/CodePage.h"
 #include "config/PathText.h"
 #include "config/ToolSettings.h"
@@ -94,12 +95,18 @@ std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<cons
     }
     if (IsOption(arg, "--port")) {
       const auto value = OptionValue(args, i, "--port");
+      if (value == "auto") {
+        parsed.autoPort = true;
+        parsed.port.reset();
+        continue;
+      }
       const auto port = value ? ParseNumber(*value, 1, 255) : std::nullopt;
       if (!port) {
-        UsageError(command, "--port needs a port number from 1 to 255");
+        UsageError(command, "--port needs a port number from 1 to 255, or auto");
         return std::nullopt;
       }
       parsed.port = port;
+      parsed.autoPort = false;
     } else if (IsOption(arg, "--device")) {
       const auto value = OptionValue(args, i, "--device");
       if (!value || value->empty()) {
@@ -137,7 +144,7 @@ std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<cons
     UsageError(command, "--trace-bodies needs --trace FILE");
     return std::nullopt;
   }
-  if (parsed.port && parsed.device) {
+  if ((parsed.port || parsed.autoPort) && parsed.device) {
     UsageError(command, "give --port or --device, not both");
     return std::nullopt;
   }
@@ -186,16 +193,35 @@ bool DeviceRun::Open() {
   if (args_.device) {
     port = Utf8ToWide(*args_.device);
     opened = link_.OpenDevice(*args_.device, kBaudRate);
+  } else if (args_.autoPort) {
+    const auto found = FindDevicePort(command_.name, std::cerr);
+    if (!found) {
+      return false;
+    }
+    port = L"COM" + std::to_wstring(*found);
+    opened = link_.OpenCOM(static_cast<std::uint8_t>(*found), kBaudRate);
   } else {
     // As the desktop tool: the low 8 bits of the stored number.
+    const bool stored = !args_.port;
     const auto number = static_cast<std::uint8_t>(args_.port.value_or(ReadSerialPortSetting()));
     port = L"COM" + std::to_wstring(number);
     opened = link_.OpenCOM(number, kBaudRate);
+    if (opened == 0 && stored) {
+      session_.PortName = port;
+      ReportOpenFailure(port);
+      TellWhereTheAdapterWent(number, std::cerr);
+      return false;
+    }
   }
   session_.PortName = port;
   if (opened != 0) {
     return true;
   }
+  ReportOpenFailure(port);
+  return false;
+}
+
+void DeviceRun::ReportOpenFailure(const std::wstring& port) {
   const std::wstring failure = LoadResString(IDS_ERRORE_APERTURA_PORTA) + L" " + port;
   // Nothing reached the device, but the attempt is journaled all the same.
   session_.Exchange().NoteOutcome(failure);
@@ -204,7 +230,6 @@ bool DeviceRun::Open() {
   if (const std::string detail = link_.LastError(); !detail.empty()) {
     std::cerr << "tavio-cli " << command_.name << ": " << detail << "\n";
   }
-  return false;
 }
 
 void DeviceRun::AppendToJournal(Outcome outcome) {

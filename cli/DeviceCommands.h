@@ -21,6 +21,7 @@ namespace tavio::cli {
 // The options every device command takes; what is left goes to the command.
 struct DeviceArgs {
   std::optional<int> port;            // --port N
+  bool autoPort = false;              // --port auto
   std::optional<std::string> device;  // --device PATH
   std::optional<std::string> trace;   // --trace FILE
   bool traceBodies = false;           // --trace-bodies
@@ -36,8 +37,12 @@ struct DeviceArgs {
 #define TAVIO_DEVICE_OPTIONS_HELP                                                             \
   "\n\nDevice options:\n"                                                                     \
   "  --port N       the device on COMN (see 'tavio-cli ports')\n"                             \
+  "  --port auto    the one port whose device answers \"vivo\" in script mode (see\n"         \
+  "                 'tavio-cli ports --probe'); none or several: exit 1, ports listed\n"      \
   "  --device PATH  the device node PATH\n"                                                   \
-  "                 without either: the port stored in the settings, as the desktop tool\n"   \
+  "                 without either: the port stored in the settings, as the desktop tool;\n"  \
+  "                 when it does not open and the adapter last used with it is now on\n"      \
+  "                 another COM port, that port is named (nothing switches by itself)\n"      \
   "  --verbose      the busy texts on standard error as the exchange goes on\n"               \
   "  --trace FILE   every chunk sent and received, with times, into FILE (replaced)\n"        \
   "  --trace-bodies with --trace: file bodies in full, not only their first and last bytes\n" \
@@ -75,6 +80,9 @@ class DeviceRun {
 
  private:
   void AppendToJournal(Outcome outcome);
+  // "Errore apertura porta seriale PORT", and why when the link knows; the
+  // attempt is journaled.
+  void ReportOpenFailure(const std::wstring& port);
 
   const Command& command_;
   DeviceArgs args_;

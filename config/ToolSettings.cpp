@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "config/CodePage.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -53,6 +54,7 @@ std::optional<int> ParseInt(std::string_view text) {
 constexpr wchar_t kSettingsKey[] = L"Software\\Melk\\Tavio\\Settings";
 constexpr wchar_t kSerialPortValue[] = L"SerialPort";
 constexpr wchar_t kBackupBeforeWriteValue[] = L"BackupBeforeWrite";
+constexpr wchar_t kAdapterValue[] = L"SerialPortAdapter";
 
 int ReadIntSetting(const wchar_t* name, int fallback) {
   DWORD number = 0;
@@ -99,6 +101,36 @@ bool WriteSerialPortSetting(int port) {
   return WriteIntSetting(kSerialPortValue, port);
 }
 
+std::string ReadSerialPortAdapterSetting() {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kAdapterValue, RRF_RT_REG_SZ, nullptr, nullptr,
+                   &size) != ERROR_SUCCESS ||
+      size == 0) {
+    return {};
+  }
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kAdapterValue, RRF_RT_REG_SZ, nullptr,
+                   text.data(), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return WideToUtf8(text);
+}
+
+bool WriteSerialPortAdapterSetting(std::string_view identity) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::wstring text = Utf8ToWide(identity);
+  const bool stored =
+      RegSetValueExW(key, kAdapterValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return stored;
+}
+
 bool ReadBackupBeforeWriteSetting() {
   return ReadIntSetting(kBackupBeforeWriteValue, 1) != 0;
 }
@@ -112,6 +144,7 @@ bool WriteBackupBeforeWriteSetting(bool on) {
 constexpr std::string_view kSection = "Settings";
 constexpr std::string_view kKey = "SerialPort";
 constexpr std::string_view kBackupBeforeWriteKey = "BackupBeforeWrite";
+constexpr std::string_view kAdapterKey = "SerialPortAdapter";
 // Settings files are tiny; anything larger is not ours to rewrite.
 constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 
@@ -166,7 +199,7 @@ int ReadIntSetting(std::string_view key, int fallback) {
   return value ? ParseInt(*value).value_or(fallback) : fallback;
 }
 
-bool WriteIntSetting(std::string_view key, int value) {
+bool WriteSetting(std::string_view key, std::string_view value) {
   const std::filesystem::path file = SettingsFile();
   const std::optional<std::string> text = ReadSettingsText(file);
   if (!text) {
@@ -177,7 +210,11 @@ bool WriteIntSetting(std::string_view key, int value) {
   if (error) {
     return false;
   }
-  return WriteFileAtomically(file, SetIniValue(*text, kSection, key, std::to_string(value)));
+  return WriteFileAtomically(file, SetIniValue(*text, kSection, key, value));
+}
+
+bool WriteIntSetting(std::string_view key, int value) {
+  return WriteSetting(key, std::to_string(value));
 }
 
 }  // namespace
@@ -196,6 +233,18 @@ bool ReadBackupBeforeWriteSetting() {
 
 bool WriteBackupBeforeWriteSetting(bool on) {
   return WriteIntSetting(kBackupBeforeWriteKey, on ? 1 : 0);
+}
+
+std::string ReadSerialPortAdapterSetting() {
+  const std::optional<std::string> text = ReadSettingsText(SettingsFile());
+  if (!text) {
+    return {};
+  }
+  return FindIniValue(*text, kSection, kAdapterKey).value_or(std::string());
+}
+
+bool WriteSerialPortAdapterSetting(std::string_view identity) {
+  return WriteSetting(kAdapterKey, identity);
 }
 
 #endif

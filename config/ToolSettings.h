@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace tavio {
 
 // The tool's one per-user setting, "SerialPort" in section "Settings" of
@@ -15,5 +18,10 @@ bool WriteSerialPortSetting(int port);
 // it: "BackupBeforeWrite" in the same section, 1 or 0, default 1 (on).
 bool ReadBackupBeforeWriteSetting();
 bool WriteBackupBeforeWriteSetting(bool on);
+// Beside it, "SerialPortAdapter": the identity of the adapter last used on
+// that port (a USB serial number, a device instance path), so that the tool
+// finds it again under another COM number. Empty when none is stored.
+std::string ReadSerialPortAdapterSetting();
+bool WriteSerialPortAdapterSetting(std::string_view identity);
 
 }  // namespace tavio

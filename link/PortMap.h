@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,10 @@ inline constexpr int kMaxComPort = 32;
 // port map documents (links com1..com32 in TAVIO_PORTS_DIR, then the serial
 // devices present). Nothing when no device is behind that number.
 std::optional<std::string> DeviceForComPort(int k);
+
+// The devices behind COM1 to COM32 at once (index k for COMk, 0 unused):
+// one look at the system where DeviceForComPort takes one for each number.
+std::array<std::optional<std::string>, kMaxComPort + 1> DevicesForComPorts();
 
 // True when COM`k` exists, also when it is busy (held open by someone, the
 // tool itself included).

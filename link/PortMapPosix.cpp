@@ -14,6 +14,12 @@ std::optional<std::string> DeviceForComPort(int k) {
   return MapComPorts(PortsFolder(), present)[k];
 }
 
+std::array<std::optional<std::string>, kMaxComPort + 1> DevicesForComPorts() {
+  const std::vector<std::string> present =
+      AutoAssignmentEnabled() ? SerialDevicesPresent() : std::vector<std::string>{};
+  return MapComPorts(PortsFolder(), present);
+}
+
 bool ProbeComPort(int k) {
   const auto device = DeviceForComPort(k);
   if (!device) {

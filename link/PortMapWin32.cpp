@@ -11,6 +11,14 @@ std::optional<std::string> DeviceForComPort(int k) {
   return "\\\\.\\COM" + std::to_string(k);
 }
 
+std::array<std::optional<std::string>, kMaxComPort + 1> DevicesForComPorts() {
+  std::array<std::optional<std::string>, kMaxComPort + 1> devices;
+  for (int k = 1; k <= kMaxComPort; ++k) {
+    devices[static_cast<std::size_t>(k)] = DeviceForComPort(k);
+  }
+  return devices;
+}
+
 bool ProbeComPort(int k) {
   const auto device = DeviceForComPort(k);
   if (!device) {

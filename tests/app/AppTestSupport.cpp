@@ -84,9 +84,18 @@ AppEnvironment FakeSystem::Environment() {
     }
     return ToPath(documents.path());
   };
-  environment.portScan.isPresent = [this](int port) { return presentPorts.contains(port); };
-  environment.portScan.deviceOf = [](int port) -> std::optional<std::string> {
-    return "/dev/ttyFAKE" + std::to_string(port);
+  environment.portScan.isPresent = [this](int port) {
+    return realPorts ? realPorts->isPresent(port) : presentPorts.contains(port);
+  };
+  environment.portScan.deviceOf = [this](int port) -> std::optional<std::string> {
+    return realPorts ? realPorts->deviceOf(port) : "/dev/ttyFAKE" + std::to_string(port);
+  };
+  environment.portScan.adapters = [this] { return realPorts ? realPorts->adapters() : adapters; };
+  environment.portScan.probe = [this](std::span<const int> ports, const ProbeRequest& request) {
+    if (realPorts) {
+      return realPorts->probe(ports, request);
+    }
+    return probe ? probe(ports, request) : std::vector<PortProbe>();
   };
   environment.runFileDialog = [this](QFileDialog& dialog) {
     return fileDialog ? fileDialog(dialog) : static_cast<int>(QDialog::Rejected);

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,11 +75,16 @@ void StorePortSetting(int port);
 int StoredPortSetting();
 
 // The fake system of a test: executable /opt/tavio/bin/tavio (so the program
-// name is "Tavio"), a temporary Documents folder, the given ports present,
-// and file dialogs answered by `fileDialog` (cancelled when empty).
+// name is "Tavio"), a temporary Documents folder, the given ports present
+// with the given adapters and search answers, and file dialogs answered by
+// `fileDialog` (cancelled when empty). With `realPorts` set, the ports are
+// those it finds instead (the port map of the test's ports folder).
 struct FakeSystem {
   QTemporaryDir documents;
   std::set<int> presentPorts;
+  std::map<int, PortAdapter> adapters;
+  std::function<std::vector<PortProbe>(std::span<const int>, const ProbeRequest&)> probe;
+  std::optional<PortScan> realPorts;
   bool documentsFail = false;
   std::function<int(QFileDialog&)> fileDialog;
 

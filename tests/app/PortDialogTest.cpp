@@ -12,8 +12,17 @@
 #include "app/MainFrame.h"
 #include "app/PSerialDlg.h"
 #include "app/Popup.h"
+#include "config/ToolSettings.h"
 #include "link/FrontEnd.h"
 #include "tests/app/AppTestSupport.h"
+#ifdef TAVIO_WITH_SIM
+#include <filesystem>
+
+#include "tests/support/PseudoTerminal.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+#endif
 
 using namespace tavio;
 using namespace tavio::test;
@@ -56,6 +65,42 @@ Seen RunPortDialog(StartedApp& started, const QString& button, const QString& ch
       list->setCurrentIndex(list->findText(choose));
     }
     dialog.findChild<QPushButton*>(button)->click();
+  });
+  started.app->MainWindow()->OnCommand(kCmdSelectSerialPort);
+  return seen;
+}
+
+// What the list shows beside "COMk" for each item: name and answer.
+QStringList Details(const QComboBox& list) {
+  QStringList details;
+  for (int i = 0; i < list.count(); ++i) {
+    details << list.itemText(i) + QStringLiteral(" | ") +
+                   list.itemData(i, Qt::UserRole + 1).toString();
+  }
+  return details;
+}
+
+QString LabelText(const QDialog& dialog, int id) {
+  return dialog.findChild<QLabel*>(QString::number(id))->text();
+}
+
+struct Searched {
+  QString selected;
+  QStringList details;
+  QString nameLabel;
+  QString result;
+};
+
+// Opens the port dialog, presses "Cerca", notes what it shows, then OK.
+Searched SearchAndTakeIt(StartedApp& started) {
+  Searched seen;
+  WhenModal<CPSerialDlg>([&](CPSerialDlg& dialog) {
+    dialog.findChild<QPushButton*>(QString::number(kIdSearchButton))->click();
+    seen.selected = dialog.PortList()->currentText();
+    seen.details = Details(*dialog.PortList());
+    seen.nameLabel = LabelText(dialog, kIdPortName);
+    seen.result = LabelText(dialog, kIdSearchResult);
+    dialog.findChild<QPushButton*>(QStringLiteral("1019"))->click();
   });
   started.app->MainWindow()->OnCommand(kCmdSelectSerialPort);
   return seen;
@@ -142,6 +187,218 @@ class PortDialogTest : public QObject {
     QComboBox* list = dialog.PortList();
     QCOMPARE(list->itemText(1), QStringLiteral("COM9"));
     QCOMPARE(list->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyFAKE9"));
+  }
+
+  void eachPortIsNamedByItsAdapter() {
+    StartedApp started;
+    started.system.adapters = {
+        {3, {"FT232R USB UART (FTDI), n. serie A10K3XYZ", "usb:0403:6001:A10K3XYZ:if00"}},
+        {40, {"USB-SERIAL CH340 (COM40)", "USB\\VID_1A86&PID_7523\\5&11&0&1"}},
+    };
+    StartWith(started, 3, {3, 7});
+    QStringList details;
+    QString nameLabel;
+    QString hint;
+    QString nameLabelOfCom7;
+    WhenModal<CPSerialDlg>([&](CPSerialDlg& dialog) {
+      details = Details(*dialog.PortList());
+      nameLabel = LabelText(dialog, kIdPortName);
+      hint = LabelText(dialog, kIdSearchResult);
+      dialog.PortList()->setCurrentIndex(1);
+      nameLabelOfCom7 = LabelText(dialog, kIdPortName);
+      dialog.PortList()->setCurrentIndex(0);
+      dialog.findChild<QPushButton*>(QStringLiteral("1019"))->click();
+    });
+    started.app->MainWindow()->OnCommand(kCmdSelectSerialPort);
+    // The items stay "COMk"; the names go beside them.
+    QCOMPARE(details, QStringList({"COM3 | FT232R USB UART (FTDI), n. serie A10K3XYZ",
+                                   "COM7 | /dev/ttyFAKE7"}));
+    QCOMPARE(nameLabel, QStringLiteral("FT232R USB UART (FTDI), n. serie A10K3XYZ"));
+    QCOMPARE(nameLabelOfCom7, QStringLiteral("/dev/ttyFAKE7"));
+    QVERIFY2(hint.startsWith(QStringLiteral("COM40 (USB-SERIAL CH340) oltre COM32: ")),
+             qPrintable(hint));
+    QVERIFY2(hint.contains(QStringLiteral("da 1 a 32")), qPrintable(hint));
+    QCOMPARE(started.app->PortNumber, 3);
+    QCOMPARE(started.link.calls, std::vector<std::string>({"CloseCOM", "OpenCOM 3 115200"}));
+  }
+
+  // The probe runs off the window's thread, asks the port in use through the
+  // tool's link, shows each answer beside its port, and selects the one port
+  // whose device answered in script mode; OK then works as always.
+  void searchSelectsThePortTheDeviceAnswersOn() {
+    StartedApp started;
+    const QThread* windowThread = QThread::currentThread();
+    std::atomic<bool> onWindowThread{false};
+    std::vector<int> asked;
+    ProbeRequest seenRequest;
+    started.system.probe = [&](std::span<const int> ports, const ProbeRequest& request) {
+      onWindowThread = QThread::currentThread() == windowThread;
+      asked.assign(ports.begin(), ports.end());
+      seenRequest = request;
+      std::vector<PortProbe> probes = {{2, ProbeAnswer::kAtMode, {}},
+                                       {5, ProbeAnswer::kScriptMode, {}},
+                                       {7, ProbeAnswer::kSilent, {}}};
+      for (const PortProbe& probe : probes) {
+        request.onAnswer(probe);
+        QThread::msleep(300);  // the busy box tells how far the search is meanwhile
+      }
+      return probes;
+    };
+    StartWith(started, 2, {2, 5, 7});
+    QStringList busyTexts;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (CPopup* box = started.app->Front().BusyBox(); box != nullptr && box->isVisible()) {
+        busyTexts << QString::fromStdWString(box->m_text);
+      }
+    });
+    watch.start();
+    const Searched seen = SearchAndTakeIt(started);
+    watch.stop();
+    busyTexts.removeDuplicates();
+    busyTexts.removeAll(QStringLiteral("Ricerca del Tavio sulle porte, attendere ..."));
+    QCOMPARE(busyTexts,
+             QStringList({"Ricerca del Tavio sulle porte, attendere ...\n1 di 3 porte",
+                          "Ricerca del Tavio sulle porte, attendere ...\n2 di 3 porte",
+                          "Ricerca del Tavio sulle porte, attendere ...\n3 di 3 porte"}));
+    QVERIFY(!onWindowThread);
+    QCOMPARE(asked, std::vector<int>({2, 5, 7}));
+    QCOMPARE(seenRequest.inUsePort, 2);
+    QVERIFY(seenRequest.link == &started.link);
+    QCOMPARE(seen.selected, QStringLiteral("COM5"));
+    QCOMPARE(seen.details,
+             QStringList({"COM2 | /dev/ttyFAKE2 - modulo in modalità AT (Tavio con lo script "
+                          "fermo, o un altro modem)",
+                          "COM5 | /dev/ttyFAKE5 - Tavio in modalità Script",
+                          "COM7 | /dev/ttyFAKE7 - nessuna risposta"}));
+    QCOMPARE(seen.nameLabel, QStringLiteral("/dev/ttyFAKE5\nTavio in modalità Script"));
+    QCOMPARE(seen.result, QStringLiteral("Tavio trovato su COM5"));
+    QCOMPARE(started.app->PortNumber, 5);
+    QCOMPARE(StoredPortSetting(), 5);
+    QCOMPARE(started.link.calls, std::vector<std::string>({"CloseCOM", "OpenCOM 5 115200"}));
+    QVERIFY(started.app->Front().BusyBox() == nullptr);
+  }
+
+  void searchWithTwoDevicesSelectsNeither() {
+    StartedApp started;
+    started.system.probe = [](std::span<const int>, const ProbeRequest&) {
+      return std::vector<PortProbe>{{3, ProbeAnswer::kScriptMode, {}},
+                                    {9, ProbeAnswer::kScriptMode, {}}};
+    };
+    StartWith(started, 9, {3, 9});
+    const Searched seen = SearchAndTakeIt(started);
+    QCOMPARE(seen.selected, QStringLiteral("COM9"));
+    QCOMPARE(seen.result,
+             QStringLiteral("Tavio in modalità Script su più porte (COM3, COM9): sceglierne una"));
+    QCOMPARE(started.app->PortNumber, 9);
+  }
+
+#ifdef TAVIO_WITH_SIM
+  void searchFindsTheSimulatorAmongRealPorts() {
+    TempDir ports("tavio-gui-ports");
+    ScopedEnv portsDir("TAVIO_PORTS_DIR", ports.Path().c_str());
+    ScopedEnv portsAuto("TAVIO_PORTS_AUTO", "0");
+    auto sim = [&](int com, std::vector<std::string> args) {
+      args.insert(args.end(),
+                  {"--fast", "--com", std::to_string(com), "--ports-dir", ports.Path().string()});
+      return std::make_unique<SimProcess>(args);
+    };
+    const auto atMode = sim(2, {"--at-mode"});
+    const auto script = sim(4, {});
+    const auto noisy = sim(9, {"--garbage", "vivo"});
+    PseudoTerminal silent;
+    std::filesystem::create_symlink(silent.DevicePath(), ports.Path() / "com7");
+    std::filesystem::create_symlink(ports.Path() / "gone", ports.Path() / "com11");
+
+    StartedApp started;
+    started.system.realPorts = SystemPortScan();
+    StartWith(started, 1, {});
+    const Searched seen = SearchAndTakeIt(started);
+    QCOMPARE(seen.selected, QStringLiteral("COM4"));
+    QCOMPARE(seen.details.size(), 4);
+    QVERIFY2(seen.details[0].endsWith(QStringLiteral("modulo in modalità AT (Tavio con lo script "
+                                                     "fermo, o un altro modem)")),
+             qPrintable(seen.details[0]));
+    QCOMPARE(seen.details[1], QStringLiteral("COM4 | %1 - Tavio in modalità Script")
+                                  .arg(QString::fromStdString(script->DevicePath())));
+    QVERIFY2(seen.details[2].endsWith(QStringLiteral(" - nessuna risposta")),
+             qPrintable(seen.details[2]));
+    QVERIFY2(seen.details[3].endsWith(QStringLiteral(" - risposta non riconosciuta")),
+             qPrintable(seen.details[3]));
+    QCOMPARE(silent.Written(), std::string("vivo\r"));
+    QCOMPARE(started.app->PortNumber, 4);
+    QCOMPARE(started.link.calls, std::vector<std::string>({"CloseCOM", "OpenCOM 4 115200"}));
+  }
+
+  // The stored port now dangles and the adapter last used sits on another
+  // link: after the warning the tool asks, and on Yes takes that port.
+  void theMovedAdapterIsOfferedAtStartUp_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Sì") << true;
+    QTest::newRow("No") << false;
+  }
+  void theMovedAdapterIsOfferedAtStartUp() {
+    QFETCH(bool, yes);
+    TempDir ports("tavio-gui-ports");
+    ScopedEnv portsDir("TAVIO_PORTS_DIR", ports.Path().c_str());
+    ScopedEnv portsAuto("TAVIO_PORTS_AUTO", "0");
+    SimProcess moved({"--fast", "--com", "9", "--ports-dir", ports.Path().string()});
+    std::filesystem::create_symlink(ports.Path() / "gone", ports.Path() / "com5");
+    StorePortSetting(5);
+    QVERIFY(WriteSerialPortAdapterSetting("dev:" + moved.DevicePath()));
+
+    StartedApp started;
+    started.system.realPorts = SystemPortScan();
+    started.link.failingPorts = {5};
+    started.messages->Answer(kIdOk);
+    started.messages->Answer(yes ? kIdYes : kIdNo);
+    started.Start();
+    QVERIFY(started.started);
+    const auto& messages = started.messages->Messages();
+    QCOMPARE(messages.size(), std::size_t{2});
+    QCOMPARE(messages[0].text, std::wstring(L"Errore apertura porta seriale COM5"));
+    QCOMPARE(messages[1].text,
+             L"L'adattatore usato l'ultima volta con COM5 (" +
+                 std::wstring(moved.DevicePath().begin(), moved.DevicePath().end()) +
+                 L") ora è sulla porta COM9.\nUsare la porta COM9?");
+    QCOMPARE(messages[1].caption, std::wstring(L"Tavio"));
+    QCOMPARE(messages[1].flags, kMbIconQuestion | kMbYesNo | kMbTaskModal);
+    if (yes) {
+      QCOMPARE(started.link.calls,
+               std::vector<std::string>({"OpenCOM 5 115200", "CloseCOM", "OpenCOM 9 115200"}));
+      QCOMPARE(started.app->PortNumber, 9);
+      QCOMPARE(StoredPortSetting(), 9);
+    } else {
+      QCOMPARE(started.link.calls, std::vector<std::string>({"OpenCOM 5 115200"}));
+      QCOMPARE(started.app->PortNumber, 5);
+      QCOMPARE(StoredPortSetting(), 5);
+    }
+  }
+#endif
+
+  void theAdapterIsRememberedWhenItsPortOpens() {
+    QVERIFY(WriteSerialPortAdapterSetting("usb:0403:6001:OLD:if00"));
+    {
+      StartedApp started;
+      started.system.adapters = {
+          {3, {"FT232R USB UART (FTDI), n. serie NEW", "usb:0403:6001:NEW:if00"}},
+          {4, {"/dev/ttyS0", ""}}};
+      StartWith(started, 3, {3, 4});
+      QCOMPARE(ReadSerialPortAdapterSetting(), std::string("usb:0403:6001:NEW:if00"));
+      // A port without an identity leaves the stored one as it was.
+      RunPortDialog(started, QStringLiteral("1019"), QStringLiteral("COM4"));
+      QCOMPARE(started.app->PortNumber, 4);
+      QCOMPARE(ReadSerialPortAdapterSetting(), std::string("usb:0403:6001:NEW:if00"));
+    }
+    {
+      // A port that fails to open teaches nothing.
+      StartedApp started;
+      started.system.adapters = {{6, {"x", "usb:1a86:7523:X:if00"}}};
+      started.link.failingPorts = {6};
+      StartWith(started, 6, {6});
+      QCOMPARE(ReadSerialPortAdapterSetting(), std::string("usb:0403:6001:NEW:if00"));
+    }
   }
 
   void theScanRunsBehindTheBusyBox() {

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "link/Link.h"
 #include "link/PortMap.h"
+#include "link/PortProbe.h"
 #include "link/SerialLink.h"
 
 namespace {
@@ -92,6 +94,30 @@ TEST_F(PortProbeTest, ExchangeEndsWithTheReply) {
     ASSERT_EQ(Vivo(link), tavio::kLinkDone);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  link.CloseCOM();
+}
+
+// The search over the Win32 port: the device answers "vivo" in script mode
+// on its port, within about the one time-out; through the link that holds
+// the port, it is asked without a second open.
+TEST_F(PortProbeTest, TheSearchFindsTheDeviceOnItsPort) {
+  const std::vector<int> ports = {port_, absent_};
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<tavio::PortProbe> probes = tavio::ProbeComPorts(ports);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].answer, tavio::ProbeAnswer::kScriptMode) << probes[0].detail;
+  EXPECT_EQ(probes[1].answer, tavio::ProbeAnswer::kNotOpened);
+  EXPECT_EQ(tavio::SingleScriptModePort(probes), port_);
+
+  tavio::SerialLink link;
+  ASSERT_NE(link.OpenCOM(static_cast<std::uint8_t>(port_), 115200), 0) << link.LastError();
+  tavio::ProbeRequest request;
+  request.inUsePort = port_;
+  request.link = &link;
+  EXPECT_EQ(tavio::ProbeComPorts(std::vector<int>{port_}, request)[0].answer,
+            tavio::ProbeAnswer::kScriptMode);
+  EXPECT_EQ(tavio::ProbeComPorts(std::vector<int>{port_})[0].answer, tavio::ProbeAnswer::kBusy);
   link.CloseCOM();
 }
 
