@@ -1,5 +1,6 @@
 #include "operations/OperationJournal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -27,15 +28,10 @@ void AppendQuoted(std::string& line, std::string_view field) {
 
 // A text as a spreadsheet should show it: never a formula, always one line.
 std::string SafeText(std::wstring_view text) {
-  std::wstring safe;
-  if (!text.empty() &&
-      std::wstring_view(L"=+-@\t\r").find(text.front()) != std::wstring_view::npos) {
-    safe += L'\'';
-  }
-  for (const wchar_t c : text) {
-    safe += c == L'\r' || c == L'\n' ? L' ' : c;
-  }
-  return WideToUtf8(safe);
+  std::string safe = SpreadsheetText(WideToUtf8(text));
+  std::replace_if(
+      safe.begin(), safe.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return safe;
 }
 
 // How the file ends: nothing there yet, a whole last line, or a cut one.

@@ -4,34 +4,13 @@
 #include <string_view>
 
 #include "config/CodePage.h"
+#include "operations/StatusCsv.h"
 
 namespace tavio {
 namespace {
 
 constexpr char kSeparator = ';';
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-void AppendField(std::string& line, std::string_view field) {
-  std::string text;
-  // A spreadsheet would compute it; the apostrophe keeps it text.
-  if (!field.empty() &&
-      std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos) {
-    text += '\'';
-  }
-  text += field;
-  if (text.find_first_of(";\"\r\n") == std::string::npos) {
-    line += text;
-    return;
-  }
-  line += '"';
-  for (const char c : text) {
-    if (c == '"') {
-      line += '"';
-    }
-    line += c;
-  }
-  line += '"';
-}
 
 void AppendNumber(std::string& line, const std::optional<int>& value) {
   if (value) {
@@ -70,7 +49,7 @@ std::string FormatSpreadsheetCsvLine(const StatusReading& reading, const LocalTi
   line += ItalianDateTime(localTime(reading.time));
   for (const std::wstring* text : {&reading.input, &reading.output, &reading.operatorName}) {
     line += kSeparator;
-    AppendField(line, WideToUtf8(*text));
+    AppendCsvField(line, SpreadsheetText(WideToUtf8(*text)), kSeparator);
   }
   for (const std::optional<int>* value : {&reading.rssi, &reading.ber, &reading.dbm}) {
     line += kSeparator;

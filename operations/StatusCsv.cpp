@@ -8,13 +8,27 @@
 namespace tavio {
 namespace {
 
-// The first characters that make a spreadsheet take a cell for a formula: the
-// formula signs, and TAB and CR, which some applications skip before they look
-// at the next character.
-constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+void AppendNumber(std::string& line, const std::optional<int>& value) {
+  if (value) {
+    line += std::to_string(*value);
+  }
+}
 
-void AppendQuotedIfNeeded(std::string& line, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+}  // namespace
+
+std::string SpreadsheetText(std::string_view text) {
+  // The formula signs, and TAB and CR, which some applications skip before
+  // they look at the next character.
+  constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+    return "'" + std::string(text);
+  }
+  return std::string(text);
+}
+
+void AppendCsvField(std::string& line, std::string_view field, char separator) {
+  const char special[] = {separator, '"', '\r', '\n', '\0'};
+  if (field.find_first_of(special) == std::string_view::npos) {
     line += field;
     return;
   }
@@ -27,25 +41,6 @@ void AppendQuotedIfNeeded(std::string& line, std::string_view field) {
   }
   line += '"';
 }
-
-// A text field, kept text when the file is opened in a spreadsheet: one that
-// starts like a formula gets a leading apostrophe, which spreadsheets read as
-// a text marker and never evaluate.
-void AppendTextField(std::string& line, std::string_view field) {
-  if (!field.empty() && kFormulaStarts.find(field.front()) != std::string_view::npos) {
-    AppendQuotedIfNeeded(line, "'" + std::string(field));
-  } else {
-    AppendQuotedIfNeeded(line, field);
-  }
-}
-
-void AppendNumber(std::string& line, const std::optional<int>& value) {
-  if (value) {
-    line += std::to_string(*value);
-  }
-}
-
-}  // namespace
 
 std::string IsoUtcTime(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;
@@ -70,7 +65,7 @@ std::string FormatStatusCsvLine(const StatusReading& reading) {
   std::string line = IsoUtcTime(reading.time);
   for (const std::wstring* text : {&reading.input, &reading.output, &reading.operatorName}) {
     line += ',';
-    AppendTextField(line, WideToUtf8(*text));
+    AppendCsvField(line, SpreadsheetText(WideToUtf8(*text)), ',');
   }
   for (const std::optional<int>* value : {&reading.rssi, &reading.ber, &reading.dbm}) {
     line += ',';

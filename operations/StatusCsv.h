@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tavio {
 
@@ -31,6 +32,14 @@ std::string StatusCsvHeader();
 std::string FormatStatusCsvLine(const StatusReading& reading);
 // The header and every reading, each line ended by CR LF.
 std::string FormatStatusCsv(std::span<const StatusReading> readings);
+
+// A text as a spreadsheet must keep it: one that starts like a formula (with
+// "=", "+", "-", "@", TAB or CR) gets a leading "'", which spreadsheets read
+// as a text marker and never evaluate.
+std::string SpreadsheetText(std::string_view text);
+// Appends `field` to a CSV line, quoted with its quotes doubled when it holds
+// `separator`, a quote or a line break.
+void AppendCsvField(std::string& line, std::string_view field, char separator);
 
 // "2026-03-01T08:30:02.100Z".
 std::string IsoUtcTime(std::chrono::system_clock::time_point time);

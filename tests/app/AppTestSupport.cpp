@@ -56,6 +56,9 @@ MessageRecorder::~MessageRecorder() {
 void UsePrivateSettings() {
   static QTemporaryDir folder;
   qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
+  // The user's own firmware folder, which the tool also looks in, neither.
+  static QTemporaryDir dataFolder;
+  qputenv("XDG_DATA_HOME", dataFolder.path().toLocal8Bit());
 }
 
 void StorePortSetting(int port) {

@@ -14,6 +14,9 @@ int main(int argc, char* argv[]) {
   // Windows they are in the registry, which the test's runner clears.)
   const tavio::test::TempDir settingsFolder("tavio-settings");
   qputenv("XDG_CONFIG_HOME", settingsFolder.Path().string().c_str());
+  // Nor the user's own firmware folder, which the tool also looks in.
+  const tavio::test::TempDir dataFolder("tavio-data");
+  qputenv("XDG_DATA_HOME", dataFolder.Path().string().c_str());
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
