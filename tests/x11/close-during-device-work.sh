@@ -11,16 +11,6 @@ tavio=$1
 sim=$2
 how=$3
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail() {
   echo "close-during-device-work ($how): $*" >&2
   echo "--- tavio:" >&2
@@ -32,14 +22,8 @@ fail() {
   exit 1
 }
 
-# Waits until the file $1 has a line, at most $2 tenths of a second.
-wait_for_line() {
-  local tries=$2
-  until [[ -s $1 ]]; do
-    ((tries-- > 0)) || fail "timed out waiting for $1"
-    sleep 0.1
-  done
-}
+# shellcheck source=tests/x11/common.sh
+source "$(dirname "$0")/common.sh"
 
 # The visible windows titled exactly $1.
 windows() {
@@ -58,10 +42,7 @@ wait_until() {
 tavio_running() { kill -0 "$tavio_pid" 2>/dev/null; }
 device_mode() { sed -n 's/^mode=//p' "$work/device/state.txt" 2>/dev/null; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for_line "$work/display" 100
-export DISPLAY=":$(head -n1 "$work/display")"
+start_x_server
 cat >"$work/openbox.xml" <<'XML'
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>

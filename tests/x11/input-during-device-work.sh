@@ -13,16 +13,6 @@ set -euo pipefail
 tavio=$1
 sim=$2
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail() {
   echo "input-during-device-work: $*" >&2
   echo "--- tavio:" >&2
@@ -30,33 +20,10 @@ fail() {
   exit 1
 }
 
-# Waits until the file $1 has a line, at most $2 tenths of a second.
-wait_for_line() {
-  local tries=$2
-  until [[ -s $1 ]]; do
-    ((tries-- > 0)) || fail "timed out waiting for $1"
-    sleep 0.1
-  done
-}
+# shellcheck source=tests/x11/common.sh
+source "$(dirname "$0")/common.sh"
 
-# The visible window titled exactly $1, or nothing.
-window() {
-  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true
-}
-
-# Waits until the window titled $1 shows, at most $2 seconds.
-wait_window() {
-  local deadline=$((SECONDS + $2))
-  until [[ -n $(window "$1") ]]; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for_line "$work/display" 100
-export DISPLAY=":$(head -n1 "$work/display")"
+start_x_server
 
 export XDG_CONFIG_HOME=$work/config
 export TAVIO_PORTS_DIR=$work/ports

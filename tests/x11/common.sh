@@ -1,0 +1,45 @@
+# Shared by the X11 tests, sourced after the test has defined fail(): a work
+# folder and the processes started, both cleaned up at exit, a private X
+# server, and waiting for files and windows.
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits until the file $1 has a line, at most $2 tenths of a second.
+wait_for_line() {
+  local tries=$2
+  until [[ -s $1 ]]; do
+    ((tries-- > 0)) || fail "timed out waiting for $1"
+    sleep 0.1
+  done
+}
+
+# The visible window titled exactly $1, or nothing.
+window() {
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true
+}
+
+# Waits until the window titled $1 shows, at most $2 seconds.
+wait_window() {
+  local deadline=$((SECONDS + $2))
+  until [[ -n $(window "$1") ]]; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+start_x_server() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  wait_for_line "$work/display" 100
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+}
