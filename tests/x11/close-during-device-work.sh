@@ -52,27 +52,11 @@ openbox --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
-export XDG_CONFIG_HOME=$work/config
-export TAVIO_PORTS_DIR=$work/ports
-export QT_QPA_PLATFORM=xcb
-unset QT_NO_GLIB
-mkdir -p "$XDG_CONFIG_HOME/Melk" "$TAVIO_PORTS_DIR" "$work/documents"
-echo "XDG_DOCUMENTS_DIR=\"$work/documents\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+prepare_tool_environment
 # The send as it is without the copy kept before it (and its review).
 printf '[Settings]\nBackupBeforeWrite=0\n' >"$XDG_CONFIG_HOME/Melk/Tavio.conf"
-
-"$sim" --com 1 --ports-dir "$TAVIO_PORTS_DIR" --state "$work/device" \
-  --received "$work/received" >"$work/sim.out" 2>"$work/sim.log" &
-pids+=($!)
-wait_for_line "$work/sim.out" 100
-
-# Under AddressSanitizer, strict string checks report a read past a buffer in
-# X11's keymap library (libxkbcommon-x11) at start-up, outside the tool.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
-  "$tavio" >"$work/tavio.log" 2>&1 &
-tavio_pid=$!
-pids+=("$tavio_pid")
-wait_until '[[ -n $(windows "Nuovo - Tavio") ]]' 30 || fail "the main window did not show"
+start_sim --received "$work/received"
+start_tavio
 main=$(windows 'Nuovo - Tavio' | head -n1)
 
 xdotool windowactivate --sync "$main"

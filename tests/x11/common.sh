@@ -43,3 +43,35 @@ start_x_server() {
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
 }
+
+# The tool's settings, ports folder and Documents folder (its journal and
+# copies) inside the work folder, never the user's; Qt's own event loop as
+# the tool chooses it.
+prepare_tool_environment() {
+  export XDG_CONFIG_HOME=$work/config
+  export TAVIO_PORTS_DIR=$work/ports
+  export QT_QPA_PLATFORM=xcb
+  unset QT_NO_GLIB
+  mkdir -p "$XDG_CONFIG_HOME/Melk" "$TAVIO_PORTS_DIR" "$work/documents"
+  echo "XDG_DOCUMENTS_DIR=\"$work/documents\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+}
+
+# Starts the simulator ($sim) as COM1 with the extra options given, and waits
+# until it is ready.
+start_sim() {
+  "$sim" --com 1 --ports-dir "$TAVIO_PORTS_DIR" --state "$work/device" "$@" \
+    >"$work/sim.out" 2>"$work/sim.log" &
+  pids+=($!)
+  wait_for_line "$work/sim.out" 100
+}
+
+# Starts the tool ($tavio), sets tavio_pid and waits for its main window.
+start_tavio() {
+  # Under AddressSanitizer, strict string checks report a read past a buffer
+  # in X11's keymap library (libxkbcommon-x11) at start-up, outside the tool.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
+    "$tavio" >"$work/tavio.log" 2>&1 &
+  tavio_pid=$!
+  pids+=("$tavio_pid")
+  wait_window 'Nuovo - Tavio' 30 || fail "the main window did not show"
+}

@@ -25,25 +25,9 @@ source "$(dirname "$0")/common.sh"
 
 start_x_server
 
-export XDG_CONFIG_HOME=$work/config
-export TAVIO_PORTS_DIR=$work/ports
-export QT_QPA_PLATFORM=xcb
-unset QT_NO_GLIB
-mkdir -p "$XDG_CONFIG_HOME" "$TAVIO_PORTS_DIR" "$work/documents"
-# The tool's journal goes to a Documents folder of the run, not the user's.
-echo "XDG_DOCUMENTS_DIR=\"$work/documents\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
-
-"$sim" --com 1 --ports-dir "$TAVIO_PORTS_DIR" --state "$work/device" \
-  >"$work/sim.out" 2>"$work/sim.log" &
-pids+=($!)
-wait_for_line "$work/sim.out" 100
-
-# Under AddressSanitizer, strict string checks report a read past a buffer in
-# X11's keymap library (libxkbcommon-x11) at start-up, outside the tool.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" \
-  "$tavio" >"$work/tavio.log" 2>&1 &
-pids+=($!)
-wait_window 'Nuovo - Tavio' 30 || fail "the main window did not show"
+prepare_tool_environment
+start_sim
+start_tavio
 main=$(window 'Nuovo - Tavio')
 
 # No window manager: the focus is given straight to the window.
