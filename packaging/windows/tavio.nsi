@@ -1,6 +1,8 @@
 ; The Windows installer of Tavio, built by scripts/package --windows:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.11 -DSTAGE=<installed tree>
-;            -DFILES=<uninstall list> -DICON=<tavio.ico> -DOUTFILE=<setup.exe> tavio.nsi
+;            -DFILES=<uninstall list> -DICON=<tavio.ico> -DOUTFILE=<setup.exe>
+;            -DSHORTCUT_ID=<tavio-shortcut-id.exe> tavio.nsi
+; A silent install (/S) adds the desktop shortcut when given /DESKTOP.
 ; Installs for the current user, without administrator rights, so that the
 ; technician can put new firmware files into the program folder.
 ; A 64-bit installer for a 64-bit program (it also runs where Windows, or Wine,
@@ -12,10 +14,15 @@ RequestExecutionLevel user
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "WinVer.nsh"
+!include "FileFunc.nsh"
+!include "Sections.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavio"
 ; Held by a running tavio.exe (app/TaskbarIdentity.h).
 !define RUNNING_MUTEX "Melk.Tavio.01_11.InEsecuzione"
+; The id tavio.exe declares for its windows (app/TaskbarIdentity.h): a
+; shortcut that carries it is the same taskbar button as the running tool.
+!define APP_ID "Melk.Tavio.01_11"
 ; The Start-menu link that opens the program folder, where the firmware files go.
 !define FIRMWARE_LINK "$SMPROGRAMS\Tavio - Cartella firmware.lnk"
 
@@ -66,14 +73,17 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "© Melk"
   ${EndIf}
 !macroend
 
-Function .onInit
-  ; The Qt runtime that Tavio uses needs Windows 10.
-  ${IfNot} ${AtLeastWin10}
-    MessageBox MB_OK|MB_ICONSTOP "Tavio richiede Windows 10 o successivo." /SD IDOK
-    Abort
+
+; Gives a shortcut the id through the helper the installer carries (stock NSIS
+; cannot). A shortcut without it still starts Tavio, on a taskbar button of its
+; own: the installation goes on and the log says so.
+!macro GIVE_APP_ID LINK
+  nsExec::ExecToLog '"$PLUGINSDIR\tavio-shortcut-id.exe" "${APP_ID}" "${LINK}"'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "Il collegamento ${LINK} avvia Tavio, ma sulla barra delle applicazioni avrà un pulsante a parte ($0)."
   ${EndIf}
-  !insertmacro WAIT_WHILE_RUNNING
-FunctionEnd
+!macroend
 
 Function un.onInit
   !insertmacro WAIT_WHILE_RUNNING
@@ -86,6 +96,9 @@ Section "Tavio" SecProgram
   File /r "${STAGE}/*"
   WriteUninstaller "$INSTDIR\Disinstalla Tavio.exe"
   CreateShortCut "$SMPROGRAMS\Tavio.lnk" "$INSTDIR\tavio.exe" "" "$INSTDIR\tavio.exe" 0
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\tavio-shortcut-id.exe" "${SHORTCUT_ID}"
+  !insertmacro GIVE_APP_ID "$SMPROGRAMS\Tavio.lnk"
   CreateShortCut "${FIRMWARE_LINK}" "$INSTDIR" "" "$WINDIR\explorer.exe" 0
 
   ; "Installazione applicazioni", for this user.
@@ -104,12 +117,28 @@ SectionEnd
 Section /o "Collegamento sul desktop" SecDesktop
   SetShellVarContext current
   CreateShortCut "$DESKTOP\Tavio.lnk" "$INSTDIR\tavio.exe" "" "$INSTDIR\tavio.exe" 0
+  !insertmacro GIVE_APP_ID "$DESKTOP\Tavio.lnk"
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Il programma Tavio e tavio-cli."
   !insertmacro MUI_DESCRIPTION_TEXT ${SecDesktop} "Un collegamento a Tavio sul desktop."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Function .onInit
+  ; The Qt runtime that Tavio uses needs Windows 10.
+  ${IfNot} ${AtLeastWin10}
+    MessageBox MB_OK|MB_ICONSTOP "Tavio richiede Windows 10 o successivo." /SD IDOK
+    Abort
+  ${EndIf}
+  !insertmacro WAIT_WHILE_RUNNING
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/DESKTOP" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecDesktop}
+  ${EndIf}
+FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext current

@@ -4,8 +4,9 @@
 # %LOCALAPPDATA%\Programs\Tavio with the uninstaller, a Start-menu entry and an
 # "Installazione applicazioni" entry; the installed tavio.exe starts (offscreen
 # platform) and tavio-cli.exe runs; the silent uninstall removes every
-# installed file, the entry and the shortcut, and keeps a firmware file that
-# the technician put into the folder. While Tavio runs, neither the installer
+# installed file, the entry and the shortcuts, and keeps a firmware file that
+# the technician put into the folder. Tavio's shortcuts carry its application
+# id; /DESKTOP adds the desktop shortcut to a silent install. While Tavio runs, neither the installer
 # nor the uninstaller touches its files; on a Windows older than 10 the
 # installer refuses. The portable zip, unpacked, starts as it is.
 #
@@ -73,8 +74,29 @@ check "nothing is installed" test ! -e "$dir"
 wine winecfg -v win10 </dev/null >/dev/null 2>&1
 wineserver -w
 
+# Wine's shell takes a link's properties without storing them, and reports
+# the calls as stubs: the id is seen in the link where the shell stores it,
+# else in the shell's report that it was asked to set and commit it, once per
+# link.
+install_log=$work/install.log
+has_app_id() {
+  local link=$1 links=$2
+  if strings -el "$link" | grep -qF Melk.Tavio.01_11; then
+    return 0
+  fi
+  test "$(grep -c 'propertystore_SetValue' "$install_log")" -eq "$links" &&
+    test "$(grep -c 'propertystore_Commit' "$install_log")" -eq "$links"
+}
+# An install with the shell's stub reports on.
+install_with_log() {
+  WINEDEBUG=-all,fixme+shell wine "$@" </dev/null 2>"$install_log"
+  local rc=$?
+  wineserver -w
+  return $rc
+}
+
 echo "== silent install"
-check "the installer exits 0" win "$setup" /S
+check "the installer exits 0" install_with_log "$setup" /S
 if [ ! -d "$dir" ]; then
   echo "FAIL: nothing installed into $dir"
   exit 1
@@ -93,6 +115,7 @@ check "Qt's Italian texts are installed" test -f "$dir/translations/qtbase_it.qm
 check "the Start-menu entry Tavio" test -f "$shortcut"
 check "the Start-menu entry of the firmware folder" test -f "$firmware_link"
 check "no desktop shortcut unless asked for" test ! -e "$desktop_link"
+check "the Start-menu entry carries Tavio's application id" has_app_id "$shortcut" 1
 check "the Windows firmware note, not the Linux one" test -f "$dir/LEGGIMI-firmware.txt" -a ! -e "$dir/README-firmware.txt"
 uninstall_entry() {
   wine reg query "$key" /v "$1" </dev/null | tr -d '\r' | grep -F -- "$2"
@@ -142,7 +165,9 @@ kill "$app_pid" 2>/dev/null || true
 wineserver -k
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
-check "once Tavio has ended the installer runs" win "$setup" /S
+check "once Tavio has ended the installer runs (/DESKTOP)" install_with_log "$setup" /S /DESKTOP
+check "the desktop shortcut is made when asked for" test -f "$desktop_link"
+check "both Tavio shortcuts carry its application id" has_app_id "$desktop_link" 2
 check "and puts the file back" cmp "$stage/LEGGIMI-firmware.txt" "$dir/LEGGIMI-firmware.txt"
 
 echo "== silent uninstall (a firmware file put into the folder stays)"
@@ -151,6 +176,7 @@ check "the uninstaller exits 0" win "$dir/Disinstalla Tavio.exe" /S
 check "only the firmware file is left" test "$(find "$dir" -mindepth 1 | sed "s|^$dir/||")" = unit_f.pyo
 check "the Start-menu entry is gone" test ! -e "$shortcut"
 check "the firmware folder's entry is gone" test ! -e "$firmware_link"
+check "the desktop shortcut is gone" test ! -e "$desktop_link"
 entry_gone() { ! wine reg query "$key" </dev/null; }
 check "the Add/Remove Programs entry is gone" entry_gone
 rm -f "$dir/unit_f.pyo"
