@@ -73,7 +73,6 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "© Melk"
   ${EndIf}
 !macroend
 
-
 ; Gives a shortcut the id through the helper the installer carries (stock NSIS
 ; cannot). A shortcut without it still starts Tavio, on a taskbar button of its
 ; own: the installation goes on and the log says so.
