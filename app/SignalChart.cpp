@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 
 namespace tavio {
 namespace {
@@ -197,10 +198,13 @@ void SignalChart::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom() + pad / 2));
     painter.setPen(kTextColor);
     const QString label = QDateTime::fromMSecsSinceEpoch(tick - offsetMs).toString(format);
-    const int labelWidth = metrics.horizontalAdvance(label);
-    const double labelLeft =
-        std::clamp(x - labelWidth / 2.0, 0.0, static_cast<double>(width() - labelWidth));
-    painter.drawText(QRectF(labelLeft, height() - line, labelWidth, line), Qt::AlignCenter, label);
+    // A place a pad wider than the text on whole pixels: a text placed at a
+    // fraction of a pixel in a place exactly its width loses its first
+    // stroke to the clip on Windows' font engine.
+    const int labelWidth = metrics.horizontalAdvance(label) + 2 * pad;
+    const int labelLeft = std::clamp(static_cast<int>(std::lround(x - labelWidth / 2.0)), 0,
+                                     std::max(0, width() - labelWidth));
+    painter.drawText(QRect(labelLeft, height() - line, labelWidth, line), Qt::AlignCenter, label);
   }
 
   // Changes of the input and the relay output: a dashed line and a tag under the axis.
