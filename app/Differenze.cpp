@@ -7,6 +7,7 @@
 
 #include "app/ControlText.h"
 #include "app/DialogBuilder.h"
+#include "app/QtText.h"
 
 namespace tavio {
 
@@ -66,9 +67,7 @@ void CDifferenze::OnInitDialog(std::span<const FieldDifference> differences) {
   table_->setRowCount(static_cast<int>(differences.size()));
   int row = 0;
   for (const FieldDifference& difference : differences) {
-    const QString key =
-        QString::fromUtf8(difference.key.data(), static_cast<qsizetype>(difference.key.size()));
-    table_->setItem(row, 0, new QTableWidgetItem(key));
+    table_->setItem(row, 0, new QTableWidgetItem(Utf8ToQString(difference.key)));
     table_->setItem(row, 1, new QTableWidgetItem(ControlText(difference.left)));
     table_->setItem(row, 2, new QTableWidgetItem(ControlText(difference.right)));
     ++row;

@@ -39,10 +39,6 @@ class PortItemDelegate final : public QStyledItemDelegate {
   }
 };
 
-QString Utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 std::wstring ComPortName(int port) {
@@ -183,18 +179,18 @@ void CPSerialDlg::UpdateItem(int port) {
   const auto adapter = adapters_.find(port);
   const auto device = devices_.find(port);
   if (adapter != adapters_.end() && !adapter->second.name.empty()) {
-    details << Utf8(adapter->second.name);
+    details << Utf8ToQString(adapter->second.name);
   } else if (device != devices_.end()) {
-    details << Utf8(device->second);
+    details << Utf8ToQString(device->second);
   }
   if (const auto answer = answers_.find(port); answer != answers_.end()) {
-    details << Utf8(ProbeAnswerText(answer->second));
+    details << Utf8ToQString(ProbeAnswerText(answer->second));
   }
   portList_->setItemData(index, details.join(QStringLiteral(" - ")), kDetailRole);
   // The device node behind the port too, for whoever wonders which one it is.
   QStringList tip;
   if (device != devices_.end()) {
-    tip << Utf8(device->second);
+    tip << Utf8ToQString(device->second);
   }
   tip << details;
   tip.removeDuplicates();
@@ -213,7 +209,7 @@ void CPSerialDlg::ShowHighPorts() {
   QStringList hints;
   for (const auto& [port, adapter] : adapters_) {
     if (port > kMaxComPort) {
-      hints << Utf8(HighPortHint(port, adapter.name));
+      hints << Utf8ToQString(HighPortHint(port, adapter.name));
     }
   }
   highPorts_ = hints.join(QStringLiteral("\n"));

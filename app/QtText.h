@@ -12,6 +12,11 @@ inline QString ToQString(std::wstring_view text) {
   return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Texts the core keeps in UTF-8: adapter names, field keys.
+inline QString Utf8ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 inline std::wstring ToWString(const QString& text) {
   return text.toStdWString();
 }

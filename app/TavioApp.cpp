@@ -262,11 +262,13 @@ void CTavioApp::OnFileNew() {
 }
 
 void CTavioApp::OnFileOpen() {
-  const auto path = AskFileName(false);
-  if (!path) {
-    return;
+  if (const auto path = AskFileName(false)) {
+    OpenDocument(*path);
   }
-  if (const auto message = document_.Open(*path)) {
+}
+
+void CTavioApp::OpenDocument(const std::filesystem::path& path) {
+  if (const auto message = document_.Open(path)) {
     ShowFileMessage(*message);
     return;
   }
@@ -428,11 +430,7 @@ void CTavioApp::OnFileOpenBackup() {
   if (environment_.runFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return;
   }
-  if (const auto message = document_.Open(ToPath(dialog.selectedFiles().front()))) {
-    ShowFileMessage(*message);
-    return;
-  }
-  UpdateTitle();
+  OpenDocument(ToPath(dialog.selectedFiles().front()));
 }
 
 void CTavioApp::OnAppAbout() {

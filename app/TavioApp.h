@@ -13,8 +13,8 @@
 #include "app/FileDialogs.h"
 #include "config/ConfigDocument.h"
 #include "link/Clock.h"
-#include "operations/DeviceSession.h"
 #include "link/PortNames.h"
+#include "operations/DeviceSession.h"
 
 namespace tavio {
 
@@ -104,6 +104,8 @@ class CTavioApp final : public CommandTarget {
   void UpdateTitle();
   // Runs the open or save dialog; the chosen path, or nothing on cancel.
   std::optional<std::filesystem::path> AskFileName(bool forSaving);
+  // Opens a configuration file; on failure says why.
+  void OpenDocument(const std::filesystem::path& path);
   // A file command's failure, with caption "Attenzione ".
   void ShowFileMessage(const std::wstring& text);
   // Runs one device operation and appends its line to the journal.

@@ -1,12 +1,11 @@
 #include "cli/DeviceCommands.h"
 
-#include "cli/DocumentsFolder.h"
-
 #include <charconv>
 #include <iostream>
 #include <system_error>
 #include <utility>
 
+#include "cli/DocumentsFolder.h"
 #include "cli/PortChoice.h"
 #include "config/CodePage.h"
 #include "config/PathText.h"
@@ -190,6 +189,7 @@ bool DeviceRun::Open() {
   }
   std::wstring port;
   int opened = 0;
+  std::optional<int> storedPort;  // neither --port nor --device: the settings' port
   if (args_.device) {
     port = Utf8ToWide(*args_.device);
     opened = link_.OpenDevice(*args_.device, kBaudRate);
@@ -202,22 +202,21 @@ bool DeviceRun::Open() {
     opened = link_.OpenCOM(static_cast<std::uint8_t>(*found), kBaudRate);
   } else {
     // As the desktop tool: the low 8 bits of the stored number.
-    const bool stored = !args_.port;
     const auto number = static_cast<std::uint8_t>(args_.port.value_or(ReadSerialPortSetting()));
+    if (!args_.port) {
+      storedPort = number;
+    }
     port = L"COM" + std::to_wstring(number);
     opened = link_.OpenCOM(number, kBaudRate);
-    if (opened == 0 && stored) {
-      session_.PortName = port;
-      ReportOpenFailure(port);
-      TellWhereTheAdapterWent(number, std::cerr);
-      return false;
-    }
   }
   session_.PortName = port;
   if (opened != 0) {
     return true;
   }
   ReportOpenFailure(port);
+  if (storedPort) {
+    TellWhereTheAdapterWent(*storedPort, std::cerr);
+  }
   return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "config/CodePage.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -11,10 +13,6 @@
 
 namespace tavio {
 
-namespace {
-
-// FormatMessage's text of a Win32 error in UTF-8, without the line end and
-// the full stop it ends in; empty when the system has none.
 std::string SystemText([[maybe_unused]] std::uint32_t error) {
 #ifdef _WIN32
   wchar_t* buffer = nullptr;
@@ -27,21 +25,11 @@ std::string SystemText([[maybe_unused]] std::uint32_t error) {
                            text.back() == L'.')) {
     text.pop_back();
   }
-  if (text.empty()) {
-    return {};
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
+  return WideToUtf8(text);
 #else
   return {};
 #endif
 }
-
-}  // namespace
 
 std::string PortDisplayName(std::string_view device) {
   constexpr std::string_view kDevicePrefix = "\\\\.\\";

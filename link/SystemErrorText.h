@@ -13,6 +13,10 @@ namespace tavio {
 // UTF-8.
 std::string ErrnoText(int error);
 std::string Win32ErrorText(std::uint32_t error);
+// The system's own text of a Win32 error or HRESULT (FormatMessage), in
+// UTF-8, without the line end and the full stop it ends in; empty when the
+// system has none, and always elsewhere than on Windows.
+std::string SystemText(std::uint32_t error);
 
 // A device path as the operator knows it: "COM7" for "\\.\COM7".
 std::string PortDisplayName(std::string_view device);

@@ -159,8 +159,8 @@ Outcome OnFirmwareUpdate(DeviceSession& session) {
       update.State() == FirmwareState::Finished ||
       (update.State() == FirmwareState::RestartFailed && !update.RestoreOnClose());
   if (succeeded) {
-    exchange.NoteOutcome(L"Aggiornamento firmware eseguito con successo");  // shown in the dialog's
-                                                                            // log, not in a box
+    // Shown in the dialog's log, not in a box: noted for the journal.
+    exchange.NoteOutcome(L"Aggiornamento firmware eseguito con successo");
   }
   return succeeded ? Outcome::Done : Outcome::Failed;
 }

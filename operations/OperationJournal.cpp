@@ -1,30 +1,18 @@
 #include "operations/OperationJournal.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <system_error>
 
 #include "config/CodePage.h"
+#include "operations/SpreadsheetCsv.h"
 #include "operations/StatusCsv.h"
 
 namespace tavio {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
-
-void AppendQuoted(std::string& line, std::string_view field) {
-  line += '"';
-  for (const char c : field) {
-    if (c == '"') {
-      line += '"';
-    }
-    line += c;
-  }
-  line += '"';
-}
 
 // A text as a spreadsheet should show it: never a formula, always one line.
 std::string SafeText(std::wstring_view text) {
@@ -55,13 +43,7 @@ JournalEnd EndOf(const std::filesystem::path& file) {
 }  // namespace
 
 std::string LocalTimeText(std::chrono::system_clock::time_point time, const char* format) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  const std::tm local = SystemLocalTime(time);
   char text[64];
   if (std::strftime(text, sizeof text, format, &local) == 0) {
     return {};
@@ -76,13 +58,13 @@ std::string JournalHeader() {
 
 std::string FormatJournalLine(const JournalEntry& entry) {
   std::string line;
-  AppendQuoted(line, LocalTimeText(entry.time));
+  AppendQuotedCsvField(line, LocalTimeText(entry.time));
   line += ',';
-  AppendQuoted(line, IsoUtcTime(entry.time));
+  AppendQuotedCsvField(line, IsoUtcTime(entry.time));
   for (const std::wstring* text : {&entry.port, &entry.podCode, &entry.simNumber, &entry.operation,
                                    &entry.outcome, &entry.backupFile}) {
     line += ',';
-    AppendQuoted(line, SafeText(*text));
+    AppendQuotedCsvField(line, SafeText(*text));
   }
   return line;
 }
@@ -98,7 +80,7 @@ bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& en
   std::string text;
   switch (EndOf(file)) {
     case JournalEnd::Missing:
-      text = std::string(kByteOrderMark) + JournalHeader() + std::string(kLineEnd);
+      text = std::string(kUtf8ByteOrderMark) + JournalHeader() + std::string(kLineEnd);
       break;
     case JournalEnd::CutLine:
       text = kLineEnd;

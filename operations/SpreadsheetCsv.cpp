@@ -10,13 +10,6 @@ namespace tavio {
 namespace {
 
 constexpr char kSeparator = ';';
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-void AppendNumber(std::string& line, const std::optional<int>& value) {
-  if (value) {
-    line += std::to_string(*value);
-  }
-}
 
 std::string ItalianDateTime(const std::tm& local) {
   char text[40];
@@ -53,14 +46,14 @@ std::string FormatSpreadsheetCsvLine(const StatusReading& reading, const LocalTi
   }
   for (const std::optional<int>* value : {&reading.rssi, &reading.ber, &reading.dbm}) {
     line += kSeparator;
-    AppendNumber(line, *value);
+    AppendCsvNumber(line, *value);
   }
   return line;
 }
 
 std::string FormatSpreadsheetCsv(std::span<const StatusReading> readings,
                                  const LocalTimeOf& localTime) {
-  std::string csv(kUtf8Mark);
+  std::string csv(kUtf8ByteOrderMark);
   csv += SpreadsheetCsvHeader() + "\r\n";
   for (const StatusReading& reading : readings) {
     csv += FormatSpreadsheetCsvLine(reading, localTime);

@@ -6,15 +6,6 @@
 #include "config/CodePage.h"
 
 namespace tavio {
-namespace {
-
-void AppendNumber(std::string& line, const std::optional<int>& value) {
-  if (value) {
-    line += std::to_string(*value);
-  }
-}
-
-}  // namespace
 
 std::string SpreadsheetText(std::string_view text) {
   // The formula signs, and TAB and CR, which some applications skip before
@@ -32,6 +23,16 @@ void AppendCsvField(std::string& line, std::string_view field, char separator) {
     line += field;
     return;
   }
+  AppendQuotedCsvField(line, field);
+}
+
+void AppendCsvNumber(std::string& line, const std::optional<int>& value) {
+  if (value) {
+    line += std::to_string(*value);
+  }
+}
+
+void AppendQuotedCsvField(std::string& line, std::string_view field) {
   line += '"';
   for (const char c : field) {
     if (c == '"') {
@@ -69,7 +70,7 @@ std::string FormatStatusCsvLine(const StatusReading& reading) {
   }
   for (const std::optional<int>* value : {&reading.rssi, &reading.ber, &reading.dbm}) {
     line += ',';
-    AppendNumber(line, *value);
+    AppendCsvNumber(line, *value);
   }
   return line;
 }

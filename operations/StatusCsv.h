@@ -40,6 +40,14 @@ std::string SpreadsheetText(std::string_view text);
 // Appends `field` to a CSV line, quoted with its quotes doubled when it holds
 // `separator`, a quote or a line break.
 void AppendCsvField(std::string& line, std::string_view field, char separator);
+// Appends `field` to a CSV line always quoted, its quotes doubled.
+void AppendQuotedCsvField(std::string& line, std::string_view field);
+// Appends a number as it is, nothing when it is absent.
+void AppendCsvNumber(std::string& line, const std::optional<int>& value);
+
+// Opens a UTF-8 file that spreadsheets on Windows should not read in the
+// ANSI code page.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // "2026-03-01T08:30:02.100Z".
 std::string IsoUtcTime(std::chrono::system_clock::time_point time);

@@ -11,7 +11,11 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
+#include <cstdint>
 #include <cwchar>
+
+#include "config/CodePage.h"
+#include "link/SystemErrorText.h"
 
 namespace tavio {
 
@@ -25,18 +29,8 @@ std::wstring ResultText(HRESULT result) {
   wchar_t code[16];
   std::swprintf(code, std::size(code), L"0x%08lX", static_cast<unsigned long>(result));
   std::wstring text = code;
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring system(buffer != nullptr ? buffer : L"", length);
-  LocalFree(buffer);
-  while (!system.empty() && (system.back() == L'\r' || system.back() == L'\n' ||
-                             system.back() == L' ' || system.back() == L'.')) {
-    system.pop_back();
-  }
-  if (!system.empty()) {
-    text += L": " + system;
+  if (const std::string system = SystemText(static_cast<std::uint32_t>(result)); !system.empty()) {
+    text += L": " + Utf8ToWide(system);
   }
   return text;
 }

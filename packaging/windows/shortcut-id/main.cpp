@@ -13,17 +13,13 @@
 #include <string>
 
 #include "ShortcutAppId.h"
+#include "config/CodePage.h"
 
 namespace {
 
 // The installer logs these lines (nsExec): UTF-8, one each.
 void PrintLine(std::FILE* stream, const std::wstring& line) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  std::fprintf(stream, "%s\n", utf8.c_str());
+  std::fprintf(stream, "%s\n", tavio::WideToUtf8(line).c_str());
 }
 
 }  // namespace
