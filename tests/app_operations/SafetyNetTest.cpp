@@ -580,7 +580,6 @@ INSTANTIATE_TEST_SUITE_P(Settings, SafetySettingsTest,
 // "Mostra le modifiche prima di inviare" is its own item, on by default,
 // and the choice is kept; the copy item is left as it was.
 TEST(SafetyNetTest, TheReviewItemIsASettingOfItsOwnAndIsRemembered) {
-  WriteReviewBeforeSendSetting(true);
   ToolUnderTest tool({}, kBackupOn, kReviewOn);
   QAction* item = tool.App().MainWindow()->Action(kCmdReviewBeforeSend);
   ASSERT_NE(item, nullptr);
