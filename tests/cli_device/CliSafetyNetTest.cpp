@@ -166,6 +166,20 @@ TEST_F(CliSafetyNet, SendConfigWithReviewPrintsTheChangesWithoutACopy) {
       << journal[0];
 }
 
+// A device that cannot be read for the review: nothing is written, --yes or not.
+TEST_F(CliSafetyNet, SendConfigWithReviewStopsWhenTheDeviceCannotBeRead) {
+  const ConfigData device = DeviceConfiguration();
+  SimProcess sim({.args = {"--error", "config"}, .stateDir = StateWith(device)});
+  const fs::path trace = scratch.Path() / "trace.txt";
+  const CliResult sent =
+      Run({"send-config", "--yes", "--device", sim.DevicePath(),
+           FileWith(Defaults(), "base.txt").string(), "--review", "--trace", trace.string()});
+  EXPECT_EQ(sent.exitCode, 1);
+  EXPECT_NE(sent.err.find(WideToUtf8(kReviewReadFailed)), std::string::npos) << sent.err;
+  EXPECT_EQ(SentCommands(trace), (std::vector<std::string>{"vivo\\r", "config\\r"}));
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(device));
+}
+
 // Written, but read back different: not confirmed, in the journal too.
 TEST_F(CliSafetyNet, AVerifyThatFindsDifferencesIsJournaledAsNotConfirmed) {
   SimProcess sim({"--store-altered", "config.txt"});
