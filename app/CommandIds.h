@@ -23,6 +23,7 @@ enum CommandId : unsigned {
   kCmdViewTrace = 32800,
   kCmdBackupBeforeWrite = 32810,
   kCmdOpenBackup = 32811,
+  kCmdReviewBeforeSend = 32812,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
   kCmdViewToolbar = 59392,

@@ -164,8 +164,9 @@ void DesktopFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
   firmwareDialog_ = nullptr;
 }
 
-bool DesktopFrontEnd::ReviewChanges(std::span<const FieldDifference> differences) {
-  CDifferenze dialog(differences);
+bool DesktopFrontEnd::ReviewChanges(std::span<const FieldDifference> differences,
+                                    std::wstring_view backupName) {
+  CDifferenze dialog(differences, backupName);
   return dialog.exec() == QDialog::Accepted;
 }
 

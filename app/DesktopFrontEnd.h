@@ -69,7 +69,8 @@ class DesktopFrontEnd final : public FrontEnd {
   void ShowFirmwareDialog(FirmwareUpdate& update) override;
   void DeviceOperationChanged(bool running) override;
   // CDifferenze: true on "Invia".
-  bool ReviewChanges(std::span<const FieldDifference> differences) override;
+  bool ReviewChanges(std::span<const FieldDifference> differences,
+                     std::wstring_view backupName) override;
 
   // The device work runs on a worker thread while this thread keeps serving
   // the window system (paint, expose, resize, timers) but holds user input

@@ -11,10 +11,10 @@
 
 namespace tavio {
 
-CDifferenze::CDifferenze(std::span<const FieldDifference> differences)
+CDifferenze::CDifferenze(std::span<const FieldDifference> differences, std::wstring_view backupName)
     : QDialog(nullptr, ModalDialogFlags()) {
   CreateControls();
-  OnInitDialog(differences);
+  OnInitDialog(differences, backupName);
 }
 
 void CDifferenze::CreateControls() {
@@ -52,7 +52,8 @@ void CDifferenze::CreateControls() {
   cancel->setFocus();
 }
 
-void CDifferenze::OnInitDialog(std::span<const FieldDifference> differences) {
+void CDifferenze::OnInitDialog(std::span<const FieldDifference> differences,
+                               std::wstring_view backupName) {
   if (differences.empty()) {
     summary_->setText(
         QStringLiteral("Nessuna differenza: il Tavio ha già questa configurazione.\n"
@@ -60,10 +61,18 @@ void CDifferenze::OnInitDialog(std::span<const FieldDifference> differences) {
     table_->hide();
     return;
   }
+  // What is true of the copy: kept, or not (the copy setting is off, or the
+  // operator chose to go on without one).
+  const QString copy =
+      backupName.empty() ? QStringLiteral(
+                               "Nessuna copia di sicurezza della configurazione attuale è stata "
+                               "salvata.")
+                         : QStringLiteral(
+                               "La configurazione attuale è stata salvata nella copia di sicurezza "
+                               "<%1>.")
+                               .arg(ToQString(backupName));
   summary_->setText(
-      QStringLiteral("Campi che cambieranno nel Tavio (%1). La configurazione attuale è stata "
-                     "salvata nella copia di sicurezza.")
-          .arg(differences.size()));
+      QStringLiteral("Campi che cambieranno nel Tavio (%1). %2").arg(differences.size()).arg(copy));
   table_->setRowCount(static_cast<int>(differences.size()));
   int row = 0;
   for (const FieldDifference& difference : differences) {

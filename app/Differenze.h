@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <span>
+#include <string_view>
 
 #include "config/ConfigDifferences.h"
 
@@ -18,7 +19,9 @@ class CDifferenze final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CDifferenze(std::span<const FieldDifference> differences);
+  // `backupName`: the copy of the device's configuration kept before the
+  // send, empty when none was kept.
+  CDifferenze(std::span<const FieldDifference> differences, std::wstring_view backupName);
 
   // The table of the differences and the line above it.
   static constexpr int kTableId = 1040;
@@ -26,7 +29,7 @@ class CDifferenze final : public QDialog {
 
  private:
   void CreateControls();
-  void OnInitDialog(std::span<const FieldDifference> differences);
+  void OnInitDialog(std::span<const FieldDifference> differences, std::wstring_view backupName);
 
   QLabel* summary_ = nullptr;
   QTableWidget* table_ = nullptr;

@@ -25,6 +25,7 @@ constexpr std::array kFileMenu{
 constexpr std::array kParametersMenu{
     MenuItem{L"Dati configurazione ...", kCmdEditConfiguration},
     MenuItem{L"Copia di sicurezza prima di scrivere", kCmdBackupBeforeWrite},
+    MenuItem{L"Mostra le modifiche prima di inviare", kCmdReviewBeforeSend},
 };
 
 constexpr std::array kCommunicationMenu{

@@ -44,7 +44,7 @@ namespace {
 
 constexpr std::uint32_t kBaudRate = 115200;
 
-constexpr std::array<CommandEntry<CTavioApp>, 19> kCommandTable{{
+constexpr std::array<CommandEntry<CTavioApp>, 20> kCommandTable{{
     {kCmdFileNew, &CTavioApp::OnFileNew},
     {kCmdFileOpen, &CTavioApp::OnFileOpen},
     {kCmdFileSave, &CTavioApp::OnFileSave},
@@ -64,6 +64,7 @@ constexpr std::array<CommandEntry<CTavioApp>, 19> kCommandTable{{
     {kCmdViewTrace, &CTavioApp::OnViewTrace},
     {kCmdOpenBackup, &CTavioApp::OnFileOpenBackup},
     {kCmdBackupBeforeWrite, &CTavioApp::OnBackupBeforeWrite},
+    {kCmdReviewBeforeSend, &CTavioApp::OnReviewBeforeSend},
 }};
 
 }  // namespace
@@ -141,6 +142,10 @@ bool CTavioApp::InitInstance() {
   QAction* backupItem = mainFrame_->Action(kCmdBackupBeforeWrite);
   backupItem->setCheckable(true);
   backupItem->setChecked(backupBeforeWrite_);
+  reviewBeforeSend_ = ReadReviewBeforeSendSetting();
+  QAction* reviewItem = mainFrame_->Action(kCmdReviewBeforeSend);
+  reviewItem->setCheckable(true);
+  reviewItem->setChecked(reviewBeforeSend_);
 
   if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
     Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
@@ -370,6 +375,7 @@ void CTavioApp::RunDeviceOperation(std::wstring_view journalName,
   const std::filesystem::path documents(DocumentsFolder);
   session_->PortName = L"COM" + std::to_wstring(PortNumber);
   session_->BackupFolder = backupBeforeWrite_ ? BackupFolderIn(documents) : std::filesystem::path();
+  session_->ReviewBeforeSend = reviewBeforeSend_;
   BeginJournaledOperation(*session_);
   const Outcome outcome = operation();
   // A journal that cannot be written does not stand in the operator's way.
@@ -417,6 +423,12 @@ void CTavioApp::OnBackupBeforeWrite() {
   backupBeforeWrite_ = !backupBeforeWrite_;
   mainFrame_->Action(kCmdBackupBeforeWrite)->setChecked(backupBeforeWrite_);
   WriteBackupBeforeWriteSetting(backupBeforeWrite_);
+}
+
+void CTavioApp::OnReviewBeforeSend() {
+  reviewBeforeSend_ = !reviewBeforeSend_;
+  mainFrame_->Action(kCmdReviewBeforeSend)->setChecked(reviewBeforeSend_);
+  WriteReviewBeforeSendSetting(reviewBeforeSend_);
 }
 
 void CTavioApp::OnFileOpenBackup() {

@@ -88,11 +88,14 @@ class CTavioApp final : public CommandTarget {
   void OnFirmwareUpdate();
   // ? menu.
   void OnAppAbout();
-  // The safety net: "Apri copia di sicurezza ..." (File) and "Copia di
-  // sicurezza prima di scrivere" (Parametri, checked while on).
+  // The safety net: "Apri copia di sicurezza ..." (File), "Copia di
+  // sicurezza prima di scrivere" and "Mostra le modifiche prima di inviare"
+  // (Parametri, each checked while on, each apart from the other).
   void OnFileOpenBackup();
   void OnBackupBeforeWrite();
   bool BackupBeforeWrite() const { return backupBeforeWrite_; }
+  void OnReviewBeforeSend();
+  bool ReviewBeforeSend() const { return reviewBeforeSend_; }
   // Visualizza menu: the communication trace window.
   void OnViewTrace();
   CTraccia* TraceWindow() const { return traceWindow_.get(); }
@@ -142,6 +145,7 @@ class CTavioApp final : public CommandTarget {
   int exitCode_ = 0;
   bool closeHeld_ = false;  // a close request waits for the running operation
   bool backupBeforeWrite_ = true;
+  bool reviewBeforeSend_ = true;
 };
 
 }  // namespace tavio

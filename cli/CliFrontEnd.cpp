@@ -32,7 +32,8 @@ int CliFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view /*capt
   }
 }
 
-bool CliFrontEnd::ReviewChanges(std::span<const FieldDifference> differences) {
+bool CliFrontEnd::ReviewChanges(std::span<const FieldDifference> differences,
+                                std::wstring_view /*backupName*/) {
   if (differences.empty()) {
     std::cerr << "tavio-cli send-config: no field changes\n";
   }

@@ -44,7 +44,8 @@ class CliFrontEnd final : public FrontEnd {
   void ShowTestModeDialog(TestMode& testMode) override;
   void ShowFirmwareDialog(FirmwareUpdate& update) override;
   // Prints the changes on stderr and sends: scripts review before they run.
-  bool ReviewChanges(std::span<const FieldDifference> differences) override;
+  bool ReviewChanges(std::span<const FieldDifference> differences,
+                     std::wstring_view backupName) override;
   void TransferProgress(std::size_t done, std::size_t total, bool finished) override;
 
  private:

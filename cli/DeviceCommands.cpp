@@ -239,7 +239,11 @@ void DeviceRun::AppendToJournal(Outcome outcome) {
 }
 
 int DeviceRun::Finish(Outcome outcome) {
-  AppendToJournal(outcome);
+  return Finish(outcome, outcome);
+}
+
+int DeviceRun::Finish(Outcome outcome, Outcome journaled) {
+  AppendToJournal(journaled);
   frontEnd_.PrintMessages(outcome == Outcome::Done);
   if (outcome == Outcome::NotConfirmed) {
     std::cerr << "tavio-cli " << command_.name

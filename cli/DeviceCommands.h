@@ -77,6 +77,9 @@ class DeviceRun {
   // Prints what the operation left to say and appends the operation's line
   // to the journal; the exit code of `outcome`.
   int Finish(Outcome outcome);
+  // The same, with the journal given `journaled` instead (a send that the
+  // read-back did not confirm); the messages still follow `outcome`.
+  int Finish(Outcome outcome, Outcome journaled);
 
  private:
   void AppendToJournal(Outcome outcome);

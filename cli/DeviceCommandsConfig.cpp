@@ -38,7 +38,9 @@ const CommandRegistration kReadConfigRegistration(kReadConfigCommand);
 
 const Command kSendConfigCommand{
     .name = "send-config",
-    .synopsis = "send-config [DEVICE OPTIONS] FILE [--set KEY=VALUE]... [--verify] [--backup DIR]",
+    .synopsis =
+        "send-config [DEVICE OPTIONS] FILE [--set KEY=VALUE]... [--verify] [--backup DIR] "
+        "[--review]",
     .summary = "Send the configuration in FILE to the device as its config.txt.",
     .help =
         "Reads FILE as Open does, then sends it as \"Invio dati configurazione\" does and\n"
@@ -54,10 +56,13 @@ const Command kSendConfigCommand{
         "                   refused value sends nothing (exit 2).\n"
         "                   Setting \"numeri\" empty needs --yes, as the dialog asks about it.\n"
         "  --verify         read the configuration back and compare it field by field; the\n"
-        "                   fields that differ (key, sent, read) go to stderr and exit "
-        "1\n" TAVIO_BACKUP_OPTION_HELP
-        "                   With --backup the fields that the send changes (key, on the\n"
-        "                   device, new value) go to stderr before anything is written.\n"
+        "                   fields that differ (key, sent, read) go to stderr, the journal\n"
+        "                   notes the send as not confirmed, and exit 1\n" TAVIO_BACKUP_OPTION_HELP
+        "  --review         first read the device's configuration, keeping no copy, to show\n"
+        "                   what the send changes; when it cannot be read nothing more is\n"
+        "                   sent (exit 1).\n"
+        "                   With --backup or --review the fields that the send changes (key,\n"
+        "                   on the device, new value) go to stderr before anything is written.\n"
         "Exit codes: 0 sent (and verified), 1 FILE refused, the send or the check failed\n"
         "(message on stderr), 2 usage error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunSendConfig,
@@ -127,6 +132,7 @@ int RunSendConfig(std::span<const std::string> args) {
   }
   std::vector<FieldSetting> settings;
   bool verify = false;
+  bool review = false;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
     const std::string& arg = parsed->rest[i];
@@ -137,6 +143,8 @@ int RunSendConfig(std::span<const std::string> args) {
     }
     if (arg == "--verify") {
       verify = true;
+    } else if (arg == "--review") {
+      review = true;
     } else if (arg == "--set" || arg.starts_with("--set=")) {
       if (arg == "--set" && i + 1 >= parsed->rest.size()) {
         return UsageError(kSendConfigCommand, "--set needs KEY=VALUE");
@@ -170,6 +178,8 @@ int RunSendConfig(std::span<const std::string> args) {
   if (!run.Open()) {
     return kExitFailed;
   }
+  // Whenever the device is read before the send, the changes are printed.
+  run.Session().ReviewBeforeSend = review || parsed->backup.has_value();
   const Outcome sent = OnSendConfig(run.Session(), document->Data, document->Text);
   if (sent != Outcome::Done || !verify) {
     return run.Finish(sent);
@@ -179,14 +189,21 @@ int RunSendConfig(std::span<const std::string> args) {
   if (read != Outcome::Done) {
     return run.Finish(read);
   }
-  const int exitCode = run.Finish(read);
   const auto differences = Differences(AsStored(document->Data), stored);
+  if (differences.empty()) {
+    return run.Finish(read);
+  }
+  // Written, but not what was sent: the journal must not call it done.
+  std::wstring fields;
   for (const FieldDifference& difference : differences) {
     std::cerr << "tavio-cli send-config: verify: " << difference.key << ": sent \""
               << WideToUtf8(difference.left) << "\", read \"" << WideToUtf8(difference.right)
               << "\"\n";
+    fields += (fields.empty() ? L"" : L", ") + Utf8ToWide(difference.key);
   }
-  return differences.empty() ? exitCode : kExitFailed;
+  run.Session().Exchange().NoteOutcome(L"Non confermato: la rilettura differisce in " + fields);
+  run.Finish(read, Outcome::NotConfirmed);
+  return kExitFailed;
 }
 
 int RunDiff(std::span<const std::string> args) {

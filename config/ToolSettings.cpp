@@ -54,6 +54,7 @@ std::optional<int> ParseInt(std::string_view text) {
 constexpr wchar_t kSettingsKey[] = L"Software\\Melk\\Tavio\\Settings";
 constexpr wchar_t kSerialPortValue[] = L"SerialPort";
 constexpr wchar_t kBackupBeforeWriteValue[] = L"BackupBeforeWrite";
+constexpr wchar_t kReviewBeforeSendValue[] = L"ReviewBeforeSend";
 constexpr wchar_t kAdapterValue[] = L"SerialPortAdapter";
 
 int ReadIntSetting(const wchar_t* name, int fallback) {
@@ -139,11 +140,20 @@ bool WriteBackupBeforeWriteSetting(bool on) {
   return WriteIntSetting(kBackupBeforeWriteValue, on ? 1 : 0);
 }
 
+bool ReadReviewBeforeSendSetting() {
+  return ReadIntSetting(kReviewBeforeSendValue, 1) != 0;
+}
+
+bool WriteReviewBeforeSendSetting(bool on) {
+  return WriteIntSetting(kReviewBeforeSendValue, on ? 1 : 0);
+}
+
 #else
 
 constexpr std::string_view kSection = "Settings";
 constexpr std::string_view kKey = "SerialPort";
 constexpr std::string_view kBackupBeforeWriteKey = "BackupBeforeWrite";
+constexpr std::string_view kReviewBeforeSendKey = "ReviewBeforeSend";
 constexpr std::string_view kAdapterKey = "SerialPortAdapter";
 // Settings files are tiny; anything larger is not ours to rewrite.
 constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
@@ -233,6 +243,14 @@ bool ReadBackupBeforeWriteSetting() {
 
 bool WriteBackupBeforeWriteSetting(bool on) {
   return WriteIntSetting(kBackupBeforeWriteKey, on ? 1 : 0);
+}
+
+bool ReadReviewBeforeSendSetting() {
+  return ReadIntSetting(kReviewBeforeSendKey, 1) != 0;
+}
+
+bool WriteReviewBeforeSendSetting(bool on) {
+  return WriteIntSetting(kReviewBeforeSendKey, on ? 1 : 0);
 }
 
 std::string ReadSerialPortAdapterSetting() {

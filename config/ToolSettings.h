@@ -18,6 +18,10 @@ bool WriteSerialPortSetting(int port);
 // it: "BackupBeforeWrite" in the same section, 1 or 0, default 1 (on).
 bool ReadBackupBeforeWriteSetting();
 bool WriteBackupBeforeWriteSetting(bool on);
+// Whether the desktop tool shows what a send will change before writing it:
+// "ReviewBeforeSend" in the same section, 1 or 0, default 1 (on).
+bool ReadReviewBeforeSendSetting();
+bool WriteReviewBeforeSendSetting(bool on);
 // Beside it, "SerialPortAdapter": the identity of the adapter last used on
 // that port (a USB serial number, a device instance path), so that the tool
 // finds it again under another COM number. Empty when none is stored.

@@ -86,9 +86,11 @@ class FrontEnd {
 
   // Before a configuration is written over the device's: the fields that
   // will change (left: on the device, right: the value to be sent), possibly
-  // none. True to send. Front ends that do not review send.
-  virtual bool ReviewChanges(std::span<const FieldDifference> differences) {
-    (void)differences;
+  // none, and the name of the copy of the device's configuration kept first
+  // (empty when none was kept). True to send. Front ends that do not review send.
+  virtual bool ReviewChanges(std::span<const FieldDifference> differences,
+                             std::wstring_view backupName) {
+    (void)differences, (void)backupName;
     return true;
   }
 

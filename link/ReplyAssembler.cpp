@@ -86,6 +86,11 @@ void ReplyAssembler::Take(char c) {
       if (c == '\n') {
         return;
       }
+      // The command's text with no line end after it: a reply line that
+      // starts with it ("configurazione ..."), kept whole.
+      for (const char earlier : echo_) {
+        Take(earlier);
+      }
       break;
     case Phase::kEchoEndAfterCr:
       phase_ = Phase::kReply;

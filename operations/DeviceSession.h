@@ -59,6 +59,10 @@ class DeviceSession {
   // overwrites it; empty: no copy, and the device sees only the operation's
   // own sequence.
   std::filesystem::path BackupFolder;
+  // Whether a send first reads the device's configuration and shows what it
+  // will change (FrontEnd::ReviewChanges); off, with no backup folder
+  // either, the device sees only the send's own sequence.
+  bool ReviewBeforeSend = false;
   // The copy kept by the operation that runs or ran last; empty when none.
   std::filesystem::path LastBackupFile;
   // What the journal names: the port, and the device's POD code and SIM

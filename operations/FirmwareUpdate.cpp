@@ -142,7 +142,10 @@ Outcome OnFirmwareUpdate(DeviceSession& session) {
     return Outcome::Failed;
   }
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  if (!KeepDeviceBackup(session, busy).goOn) {
+  // The script is not started to read the copy: in AT mode it may be one
+  // that an earlier upload left half written.
+  if (!ReadBeforeWrite(session, busy, {.keepCopy = true, .review = false, .askInAtMode = true})
+           .goOn) {
     return Outcome::Failed;
   }
   if (!exchange.EnterAtMode(L"Aggiornamento firmware ...", Clear::Yes)) {

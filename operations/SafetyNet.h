@@ -15,33 +15,73 @@ namespace tavio {
 // code, and characters a file name cannot hold replaced by "_".
 std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time);
 
-// Writes `data` into `folder` (created when missing) as a configuration file,
-// as Save writes it, under BackupFileName, with "-2", "-3" ... before ".txt"
-// when that name is taken. The file's path, or nothing when it could not be written.
+// The device's reply to "config\r" as configuration text, kept as it came:
+// every line of it, each ended by CR LF as FormatConfigText ends its lines
+// (a line ends at CR LF, or at a CR or an LF alone), without the final "OK"
+// line that ends every reply. For a reply that holds a configuration as the
+// tool writes it, that is the text FormatConfigText gives for it.
+std::string DeviceReplyAsConfigText(std::string_view reply);
+
+// Writes the configuration text `text` into `folder` (created when missing)
+// as Save writes a file, under BackupFileName(podCode), with "-2", "-3" ...
+// before ".txt" when that name is taken. The file's path, or nothing when it
+// could not be written.
+std::optional<std::filesystem::path> WriteBackupText(const std::filesystem::path& folder,
+                                                     std::wstring_view podCode,
+                                                     std::string_view text,
+                                                     std::chrono::system_clock::time_point time);
+// The same for `data`, written as FormatConfigText writes it.
 std::optional<std::filesystem::path> WriteBackupFile(const std::filesystem::path& folder,
                                                      const ConfigData& data,
                                                      std::chrono::system_clock::time_point time);
 
-// What the backup step of an operation that overwrites the device left.
+// What the step before an operation that overwrites the device left.
 struct DeviceBackup {
   bool goOn = false;                 // false: the operation ends, nothing more is sent
-  std::optional<ConfigData> device;  // the device's configuration, when it was read
+  std::optional<ConfigData> device;  // the device's configuration, when it was read and is one
+  std::filesystem::path copy;        // the copy kept (session.LastBackupFile); empty when none
 };
 
-// The backup step, inside the operation's busy box: when session.BackupFolder
-// is set, reads the device's configuration as "Lettura dati configurazione"
-// does (script mode, then "config\r") and keeps it there (session.LastBackupFile).
-// When the read or the write fails the busy box closes and the operator is
-// asked whether to go on without a copy (No is the default); on Yes the busy
-// box shows again. With no backup folder nothing is sent and the operation
-// goes on.
+// What the step is for, and what it may do to the device.
+struct BeforeWrite {
+  bool keepCopy = false;  // keep the device's configuration in session.BackupFolder
+  bool review = false;    // the operation shows what it changes: read even without a copy
+  // A device whose script does not run (AT mode) has its script started to
+  // be read, unless the operation is about to write the script itself (a
+  // half-written one must not be started): then the operator is asked.
+  bool askInAtMode = false;
+};
+
+// The read before a write, inside the operation's busy box: when asked to
+// keep a copy or to review, reads the device's configuration as "Lettura
+// dati configurazione" does (script mode, then "config\r"); a copy keeps the
+// reply as it came (see DeviceReplyAsConfigText), even one that is not a
+// configuration, and the operator is then told so. When the read, the copy
+// or the configuration fails, the busy box closes and the operator is asked
+// whether to go on without it (No is the default); on Yes the busy box shows
+// again. With neither asked nothing is sent and the operation goes on.
+DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const BeforeWrite& step);
+
+// The copy step of the operations that show no changes: ReadBeforeWrite
+// keeping a copy when session.BackupFolder is set.
 DeviceBackup KeepDeviceBackup(DeviceSession& session, BusyBox& busy);
 
-// The question asked when no copy could be kept.
+// The questions asked when no copy could be kept.
 inline constexpr std::wstring_view kBackupReadFailed =
     L"Impossibile leggere la configurazione dal Tavio per la copia di sicurezza.\n"
     L"Proseguire senza copia di sicurezza?";
+inline constexpr std::wstring_view kBackupInAtMode =
+    L"Il Tavio è in modalità AT: impossibile leggere la configurazione senza avviare lo script. "
+    L"Proseguire senza copia di sicurezza?";
 std::wstring BackupWriteFailedText(const std::filesystem::path& folder);
+// The question asked when the changes cannot be shown.
+inline constexpr std::wstring_view kReviewReadFailed =
+    L"Impossibile leggere la configurazione dal Tavio per mostrare le modifiche.\n"
+    L"Proseguire senza mostrare le modifiche?";
+// What the operator is told of a reply that is not a configuration (error
+// number `error` of ParseConfigText): where it was kept, or nothing when it
+// was not, and whether the changes can be shown.
+std::wstring NotAConfigurationText(int error, const std::filesystem::path& copy, bool review);
 
 // The journal of device operations: before an operation, forget what the
 // previous one left; after it, append its line to `journalFile` (nothing for

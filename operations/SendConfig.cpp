@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "config/PathText.h"
 #include "operations/SafetyNet.h"
 
 namespace tavio {
@@ -27,21 +28,28 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
                              std::to_wstring(kBufferSize - 1) + L" byte ammessi");
     return Outcome::Failed;
   }
-  // The operation sends its own copy: messages are handled during the
-  // exchange, and File > Apri there rewrites the shared text, so the length
-  // announced and the bytes sent must both come from this copy.
+  // One copy of what is sent, taken before anything handles a window message:
+  // messages are handled during the exchange, and File > Nuovo or Apri there
+  // replace the document's configuration and text. The length announced, the
+  // bytes sent, the review and the journal's POD code all come from it.
   const std::string body(text.Text());
+  ConfigData sent;
+  ParseConfigText(text, sent);
 
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  const DeviceBackup backup = KeepDeviceBackup(session, busy);
-  if (!backup.goOn) {
+  const DeviceBackup before = ReadBeforeWrite(session, busy,
+                                              {.keepCopy = !session.BackupFolder.empty(),
+                                               .review = session.ReviewBeforeSend,
+                                               .askInAtMode = false});
+  if (!before.goOn) {
     return Outcome::Failed;
   }
-  if (backup.device) {
+  if (session.ReviewBeforeSend && before.device) {
     // What will change, before anything is written; the busy box stands
     // aside while the operator looks.
     busy.Destroy();
-    if (!session.Front().ReviewChanges(Differences(*backup.device, AsStored(data)))) {
+    if (!session.Front().ReviewChanges(Differences(*before.device, sent),
+                                       PathToWide(before.copy.filename()))) {
       exchange.NoteOutcome(kSendCancelledAtReview);
       return Outcome::NotConfirmed;
     }
@@ -74,7 +82,7 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
     exchange.ShowMessage(kMbIconWarning, L"Errore nel ripristino del modo Script");
     return Outcome::Failed;
   }
-  session.KnownPodCode = AsStored(data).PodCode;
+  session.KnownPodCode = sent.PodCode;
   exchange.ShowMessage(kMbIconInformation, L"Invio configurazione eseguito con successo");
   return Outcome::Done;
 }

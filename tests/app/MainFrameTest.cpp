@@ -50,6 +50,8 @@ const Row kExpectedMenu[] = {
      "Visualizza e/o modifica i parametri di configurazione"},
     {"&Parametri", "Copia di sicurezza prima di scrivere", 32810,
      "Salva una copia della configurazione del Tavio prima di sovrascriverla"},
+    {"&Parametri", "Mostra le modifiche prima di inviare", 32812,
+     "Mostra i campi che un invio cambierà nel Tavio, prima di scriverli"},
     {"&Comunicazione", "Lettura dati &configurazione ...", 32776, "Legge i dati di configurazione"},
     {"&Comunicazione", "Lettura &log ...", 32780, "Legge il log dei comandi ricevuti"},
     {"&Comunicazione", "Lettura informazioni &Tavio ...", 32789,

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr bool kBackupOn = true;
+constexpr bool kBackupOff = false;
+constexpr bool kReviewOn = true;
+constexpr bool kReviewOff = false;
 
 std::string ConfigBytes(const ConfigData& data) {
   ConfigText text;
@@ -44,6 +49,13 @@ std::string ReadAll(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// What the tool holds after start-up: File > Nuovo.
+ConfigData DefaultConfiguration() {
+  ConfigData data;
+  SetDefaults(data);
+  return data;
 }
 
 ConfigData DeviceConfiguration() {
@@ -317,8 +329,9 @@ TEST(SafetyNetTest, ABackupThatCannotBeWrittenAsksTheSameWay) {
 }
 
 // Off, the device sees exactly the operation's own sequence; the choice is kept.
+// (The review is a setting of its own, off here.)
 TEST(SafetyNetTest, TheItemTurnsTheCopyOffAndIsRemembered) {
-  ToolUnderTest tool({}, kBackupOn);
+  ToolUnderTest tool({}, kBackupOn, kReviewOff);
   QAction* item = tool.App().MainWindow()->Action(kCmdBackupBeforeWrite);
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isCheckable());
@@ -411,6 +424,320 @@ TEST(SafetyNetTest, TheJournalGetsALinePerOperation) {
             std::string::npos)
       << journal[2];
 }
+
+// The configuration changes while the device's copy is read (File > Nuovo
+// runs in the operation's message drain): the review, the bytes sent and the
+// journal's POD code are all the configuration as it was when "Invio" began.
+TEST(SafetyNetTest, TheReviewShowsWhatIsSentWhenTheConfigurationChangesMeanwhile) {
+  ToolUnderTest tool({"--delay-on", "config=1500"}, kBackupOn);
+  const ConfigData device = DeviceConfiguration();
+  std::ofstream(tool.Sim().StateDir() / "config.txt", std::ios::binary) << ConfigBytes(device);
+  ConfigData toSend = device;
+  toSend.PodCode = L"IT001E00000042";
+  toSend.Callers = L"3339998888";
+  tool.App().Document().Data = toSend;
+
+  Review review;
+  bool replacedDuringTheRead = false;
+  UiScript operatorSteps;
+  operatorSteps
+      .Then(
+          "the copy being read",
+          [&] {
+            return tool.Commands() == std::vector<std::string>{"vivo\r", "config\r"};
+          },
+          [&] {
+            tool.Trigger(kCmdFileNew);
+            replacedDuringTheRead = tool.App().Document().Data != toSend;
+          })
+      .Then(
+          "the review", [] { return ActiveDialog<CDifferenze>(); },
+          [&] {
+            review = Read(ActiveDialog<CDifferenze>());
+            ControlOf<QPushButton>(ActiveDialog<CDifferenze>(), 1)->click();
+          });
+  operatorSteps.Start();
+  tool.Trigger(kCmdSendConfiguration);
+
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  ASSERT_TRUE(replacedDuringTheRead);
+  EXPECT_EQ(review.rows, (std::vector<std::vector<QString>>{
+                             {QStringLiteral("codice POD"), QStringLiteral("IT001E12345678"),
+                              QStringLiteral("IT001E00000042")},
+                             {QStringLiteral("numeri"), QStringLiteral("3331112222;3334445555"),
+                              QStringLiteral("3339998888")}}));
+  EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), ConfigBytes(toSend));
+  EXPECT_EQ(tool.Commands(), Joined(kReadSequence, SendSequence(toSend)));
+  const std::vector<std::string> journal = JournalLines(tool);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("\"IT001E00000042\""), std::string::npos) << journal[0];
+}
+
+// Yes to going on without a copy: the review says that none was kept, and
+// the whole line is seen.
+TEST(SafetyNetTest, AfterYesWithoutACopyTheReviewSaysNoneWasKept) {
+  ToolUnderTest tool({}, kBackupOn);
+  fs::create_directories(tool.DocumentsFolder() / "Tavio");
+  std::ofstream(BackupFolderIn(tool.DocumentsFolder())) << "a file where the folder should be";
+  tool.App().Document().Data.Callers = L"3339998888";
+
+  Review review;
+  bool summaryFits = false;
+  UiScript operatorSteps;
+  operatorSteps.Then(
+      "the review", [] { return ActiveDialog<CDifferenze>(); },
+      [&] {
+        auto* dialog = ActiveDialog<CDifferenze>();
+        review = Read(dialog);
+        auto* summary = ControlOf<QLabel>(dialog, CDifferenze::kSummaryId);
+        summaryFits = summary->heightForWidth(summary->width()) <= summary->height();
+        ControlOf<QPushButton>(dialog, 2)->click();
+      });
+  operatorSteps.Start();
+  tool.AnswerNext(kIdYes);
+  tool.Trigger(kCmdSendConfiguration);
+
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  ASSERT_FALSE(tool.Messages().empty());
+  EXPECT_TRUE(tool.Messages()[0].text.starts_with(L"Impossibile salvare la copia di sicurezza"));
+  EXPECT_TRUE(Backups(tool).empty());
+  EXPECT_FALSE(review.summary.contains(QStringLiteral("salvata nella copia di sicurezza")))
+      << review.summary.toStdString();
+  EXPECT_TRUE(review.summary.contains(
+      QStringLiteral("Nessuna copia di sicurezza della configurazione attuale è stata salvata.")))
+      << review.summary.toStdString();
+  EXPECT_TRUE(summaryFits);
+  EXPECT_EQ(tool.Commands(), kReadSequence);
+}
+
+struct SettingsCase {
+  std::string name;
+  bool copy;
+  bool review;
+};
+void PrintTo(const SettingsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SafetySettingsTest : public ::testing::TestWithParam<SettingsCase> {};
+
+// The copy and the review each work without the other; with both off the
+// device sees exactly the send's own sequence.
+TEST_P(SafetySettingsTest, EachWorksWithoutTheOther) {
+  const SettingsCase& settings = GetParam();
+  ToolUnderTest tool({}, settings.copy, settings.review);
+  const ConfigData device = DeviceConfiguration();
+  std::ofstream(tool.Sim().StateDir() / "config.txt", std::ios::binary) << ConfigBytes(device);
+  ConfigData toSend = device;
+  toSend.Callers = L"3339998888";
+  tool.App().Document().Data = toSend;
+
+  bool reviewed = false;
+  Review review;
+  UiScript operatorSteps;
+  operatorSteps.Then(
+      "the review", [] { return ActiveDialog<CDifferenze>(); },
+      [&] {
+        reviewed = true;
+        review = Read(ActiveDialog<CDifferenze>());
+        ControlOf<QPushButton>(ActiveDialog<CDifferenze>(), 1)->click();
+      },
+      std::chrono::minutes(10));
+  operatorSteps.Start();
+  tool.Trigger(kCmdSendConfiguration);
+
+  EXPECT_EQ(reviewed, settings.review);
+  const std::vector<fs::path> backups = Backups(tool);
+  EXPECT_EQ(backups.size(), settings.copy ? 1u : 0u);
+  if (settings.review) {
+    EXPECT_EQ(review.rows, (std::vector<std::vector<QString>>{
+                               {QStringLiteral("numeri"), QStringLiteral("3331112222;3334445555"),
+                                QStringLiteral("3339998888")}}));
+    const QString copyText =
+        settings.copy
+            ? QStringLiteral(
+                  "La configurazione attuale è stata salvata nella copia di sicurezza <%1>.")
+                  .arg(ToQString(backups.at(0).filename().wstring()))
+            : QStringLiteral(
+                  "Nessuna copia di sicurezza della configurazione attuale è stata salvata.");
+    EXPECT_TRUE(review.summary.endsWith(copyText)) << review.summary.toStdString();
+  }
+  EXPECT_EQ(tool.Commands(), settings.copy || settings.review
+                                 ? Joined(kReadSequence, SendSequence(toSend))
+                                 : SendSequence(toSend));
+  EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), ConfigBytes(toSend));
+  EXPECT_EQ(Seen(tool.Messages()),
+            std::vector<SeenMessage>{Information(L"Invio configurazione eseguito con successo")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SafetySettingsTest,
+                         ::testing::Values(SettingsCase{"Both", kBackupOn, kReviewOn},
+                                           SettingsCase{"CopyAlone", kBackupOn, kReviewOff},
+                                           SettingsCase{"ReviewAlone", kBackupOff, kReviewOn},
+                                           SettingsCase{"Neither", kBackupOff, kReviewOff}),
+                         [](const auto& info) { return info.param.name; });
+
+// "Mostra le modifiche prima di inviare" is its own item, on by default,
+// and the choice is kept; the copy item is left as it was.
+TEST(SafetyNetTest, TheReviewItemIsASettingOfItsOwnAndIsRemembered) {
+  ToolUnderTest tool({}, kBackupOn, kReviewOn);
+  QAction* item = tool.App().MainWindow()->Action(kCmdReviewBeforeSend);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isCheckable());
+  EXPECT_TRUE(item->isChecked());
+
+  tool.Trigger(kCmdReviewBeforeSend);
+  EXPECT_FALSE(item->isChecked());
+  EXPECT_FALSE(ReadReviewBeforeSendSetting());
+  EXPECT_TRUE(tool.App().MainWindow()->Action(kCmdBackupBeforeWrite)->isChecked());
+  EXPECT_TRUE(ReadBackupBeforeWriteSetting());
+
+  tool.Trigger(kCmdReviewBeforeSend);
+  EXPECT_TRUE(item->isChecked());
+  EXPECT_TRUE(ReadReviewBeforeSendSetting());
+}
+
+// The device's configuration with what the tool does not know: a line of
+// another key, a second POD code, bytes that are no character of the code
+// page. The copy holds every byte of it, as received, with Save's line ends.
+TEST(SafetyNetTest, TheCopyKeepsTheReplyAsReceived) {
+  ToolUnderTest tool({}, kBackupOn);
+  std::string held = ConfigBytes(DeviceConfiguration());
+  held.insert(held.find("numeri ="), "chiave futura =42\r\ncodice POD =IT001E99999999\r\n");
+  held.insert(held.find("\r\n", held.find("comando distacco =")), "\x81\x8d\x8f");
+  std::ofstream(tool.Sim().StateDir() / "config.txt", std::ios::binary) << held;
+
+  tool.AnswerNext(kIdYes);
+  tool.Trigger(kCmdFactoryDefaults);
+
+  const std::vector<fs::path> backups = Backups(tool);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0].filename().string().starts_with("IT001E12345678_")) << backups[0];
+  std::string expected;
+  for (std::size_t start = 0; start < held.size();) {
+    const std::size_t end = held.find("\r\n", start);
+    expected += held.substr(start, end - start) + "\r\r\n";
+    start = end + 2;
+  }
+  EXPECT_EQ(ReadAll(backups[0]), expected);
+  EXPECT_EQ(Seen(tool.Messages()).back(),
+            Information(L"Ripristino configurazione di fabbrica eseguita con successo"));
+}
+
+struct UnreadableCase {
+  std::string name;
+  unsigned command;
+  bool review;
+  int answer;  // to the question, when the review asks one
+  std::vector<std::string> sent;
+};
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnreadableReplyTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+// A reply that is not a configuration is kept all the same, and the operator
+// is told so; a send whose changes cannot be shown asks first, No by default.
+TEST_P(UnreadableReplyTest, IsKeptAndTheOperatorIsTold) {
+  const UnreadableCase& c = GetParam();
+  ToolUnderTest tool({}, kBackupOn, c.review);
+  const std::string held = "configurazione interrotta\r\ncodice POD =IT001E12345678\r\n";
+  std::ofstream(tool.Sim().StateDir() / "config.txt", std::ios::binary) << held;
+  ConfigText heldText;
+  heldText.Assign(held);
+  ConfigData partial;
+  const int error = ParseConfigText(heldText, partial);
+  ASSERT_NE(error, 0);
+
+  if (c.command == kCmdFactoryDefaults) {
+    tool.AnswerNext(kIdYes);
+  } else {
+    tool.AnswerNext(c.answer);
+  }
+  tool.Trigger(c.command);
+
+  const std::vector<fs::path> backups = Backups(tool);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0].filename().string().starts_with("IT001E12345678_")) << backups[0];
+  EXPECT_EQ(ReadAll(backups[0]), "configurazione interrotta\r\r\ncodice POD =IT001E12345678\r\r\n");
+  const std::wstring told = NotAConfigurationText(error, backups[0], c.review);
+  EXPECT_NE(told.find(L"La risposta del Tavio non è una configurazione che il programma può "
+                      L"aprire"),
+            std::wstring::npos);
+  EXPECT_NE(told.find(backups[0].filename().wstring()), std::wstring::npos);
+  const std::vector<SeenMessage> seen = Seen(tool.Messages());
+  const SeenMessage expected = c.review ? Question(told) : Warning(told);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end());
+  EXPECT_EQ(tool.Commands(), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, UnreadableReplyTest,
+    ::testing::Values(UnreadableCase{"FactoryResetGoesOn",
+                                     kCmdFactoryDefaults,
+                                     kReviewOff,
+                                     kIdYes,
+                                     {"vivo\r", "config\r", "vivo\r", "azzeraconf\r"}},
+                      UnreadableCase{"SendWithReviewStopsOnNo", kCmdSendConfiguration, kReviewOn,
+                                     kIdNo, kReadSequence},
+                      UnreadableCase{"SendWithReviewGoesOnOnYes", kCmdSendConfiguration, kReviewOn,
+                                     kIdYes,
+                                     Joined(kReadSequence, SendSequence(DefaultConfiguration()))}),
+    [](const auto& info) { return info.param.name; });
+
+struct AtModeCase {
+  std::string name;
+  int answer;
+  std::vector<std::string> sent;
+};
+void PrintTo(const AtModeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FirmwareInAtModeTest : public ::testing::TestWithParam<AtModeCase> {};
+
+// A module left in AT mode by an upload that stopped half-way: the copy
+// step does not start its script; the operator is asked (No by default), and
+// on Yes the update's own sequence follows unchanged.
+TEST_P(FirmwareInAtModeTest, TheCopyIsNotReadByStartingTheScript) {
+  ToolUnderTest tool({"--at-mode"}, kBackupOn);
+  for (const FirmwareFile& file : FirmwareFiles) {
+    std::ofstream(tool.ProgramFolder() / std::string(file.name), std::ios::binary) << "x";
+  }
+  UiScript operatorSteps;
+  if (GetParam().answer == kIdYes) {
+    operatorSteps.Then(
+        "the firmware dialog", [] { return ActiveDialog<CAggiornaFW>(); },
+        [] { ControlOf<QPushButton>(ActiveDialog<CAggiornaFW>(), 2)->click(); });
+  }
+  operatorSteps.Start();
+  tool.AnswerNext(kIdYes);
+  tool.AnswerNext(GetParam().answer);
+  tool.Trigger(kCmdFirmwareUpdate);
+
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  ASSERT_GE(tool.Messages().size(), 2u);
+  EXPECT_EQ(Seen(tool.Messages()[1]), Question(std::wstring(kBackupInAtMode)));
+  EXPECT_NE(tool.Messages()[1].flags & kMbDefButton2, 0u) << "No must be the default";
+  EXPECT_EQ(tool.Commands(), GetParam().sent);
+  EXPECT_TRUE(Backups(tool).empty());
+  if (GetParam().answer == kIdNo) {
+    EXPECT_EQ(tool.SimState("mode"), "at");
+    const std::vector<std::string> journal = JournalLines(tool);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_NE(journal[0].find("\"Interrotto: nessuna copia di sicurezza\""), std::string::npos)
+        << journal[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FirmwareInAtModeTest,
+                         ::testing::Values(AtModeCase{"NoSendsNothingMore", kIdNo, {"vivo\r"}},
+                                           AtModeCase{
+                                               "YesGoesOnAsWithoutTheCopy",
+                                               kIdYes,
+                                               {"vivo\r", "vivo\r", "AT\r", "AT#execscr\r"}}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavio::test

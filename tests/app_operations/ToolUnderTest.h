@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,10 @@ class ToolUnderTest {
  public:
   // `simArgs` are extra tavio-sim options. The safety net's backup before
   // every overwrite is off unless `backupBeforeWrite` (the device then sees
-  // each operation's own sequence).
-  explicit ToolUnderTest(std::vector<std::string> simArgs = {}, bool backupBeforeWrite = false);
+  // each operation's own sequence); the review before a send follows it
+  // unless `reviewBeforeSend` says otherwise.
+  explicit ToolUnderTest(std::vector<std::string> simArgs = {}, bool backupBeforeWrite = false,
+                         std::optional<bool> reviewBeforeSend = std::nullopt);
   ~ToolUnderTest();
   ToolUnderTest(const ToolUnderTest&) = delete;
   ToolUnderTest& operator=(const ToolUnderTest&) = delete;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/CodePage.h"
 #include "config/ConfigData.h"
 #include "operations/SafetyNet.h"
 #include "tests/cli_device/CliRun.h"
@@ -134,6 +135,89 @@ TEST_F(CliSafetyNet, SendConfigWithBackupKeepsTheCopyPrintsTheChangesAndSends) {
                             copies[0].filename().string() + "\""),
             std::string::npos)
       << journal[1];
+}
+
+// --review reads the device to print the changes, and keeps no copy.
+TEST_F(CliSafetyNet, SendConfigWithReviewPrintsTheChangesWithoutACopy) {
+  const ConfigData device = DeviceConfiguration();
+  SimProcess sim({.args = std::vector<std::string>{}, .stateDir = StateWith(device)});
+  ConfigData toSend = device;
+  toSend.Callers = L"3339998888";
+  const fs::path trace = scratch.Path() / "trace.txt";
+
+  const CliResult sent =
+      Run({"send-config", "--device", sim.DevicePath(), FileWith(toSend, "nuova.txt").string(),
+           "--review", "--trace", trace.string()});
+
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_EQ(sent.out, "Invio configurazione eseguito con successo\n");
+  EXPECT_EQ(sent.err,
+            "tavio-cli send-config: changes numeri: device \"3331112222\", new \"3339998888\"\n");
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(toSend));
+  EXPECT_EQ(SentCommands(trace),
+            (std::vector<std::string>{
+                "vivo\\r", "config\\r", "vivo\\r", "watchdog\\r", "stop\\r",
+                "AT#wscript=\"config.txt\"," + std::to_string(ConfigTextOf(toSend).size()) + "\\r",
+                "AT#execscr\\r"}));
+  EXPECT_FALSE(fs::exists(BackupFolderIn(DocumentsOf(scratch.Path()))));
+  const std::vector<std::string> journal = JournalLines();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("\"Invio configurazione eseguito con successo\""), std::string::npos)
+      << journal[0];
+}
+
+// A device that cannot be read for the review: nothing is written, --yes or not.
+TEST_F(CliSafetyNet, SendConfigWithReviewStopsWhenTheDeviceCannotBeRead) {
+  const ConfigData device = DeviceConfiguration();
+  SimProcess sim({.args = {"--error", "config"}, .stateDir = StateWith(device)});
+  const fs::path trace = scratch.Path() / "trace.txt";
+  const CliResult sent =
+      Run({"send-config", "--yes", "--device", sim.DevicePath(),
+           FileWith(Defaults(), "base.txt").string(), "--review", "--trace", trace.string()});
+  EXPECT_EQ(sent.exitCode, 1);
+  EXPECT_NE(sent.err.find(WideToUtf8(kReviewReadFailed)), std::string::npos) << sent.err;
+  EXPECT_EQ(SentCommands(trace), (std::vector<std::string>{"vivo\\r", "config\\r"}));
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(device));
+}
+
+// Written, but read back different: not confirmed, in the journal too.
+TEST_F(CliSafetyNet, AVerifyThatFindsDifferencesIsJournaledAsNotConfirmed) {
+  SimProcess sim({"--store-altered", "config.txt"});
+  ConfigData toSend = Defaults();
+  toSend.PodCode = L"IT001E00012345";
+  const CliResult sent = Run({"send-config", "--device", sim.DevicePath(),
+                              FileWith(toSend, "nuova.txt").string(), "--verify"});
+
+  EXPECT_EQ(sent.exitCode, 1);
+  const std::vector<std::string> journal = JournalLines();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("\"Invio dati configurazione\""), std::string::npos) << journal[0];
+  EXPECT_NE(journal[0].find("\"Non confermato: la rilettura differisce in codice POD\""),
+            std::string::npos)
+      << journal[0];
+  EXPECT_EQ(journal[0].find("eseguito con successo"), std::string::npos) << journal[0];
+}
+
+// A module in AT mode (an upload stopped half-way) does not get its script
+// started to read the copy: the question's safe answer stops the update.
+TEST_F(CliSafetyNet, FirmwareUpdateInAtModeStartsNoScriptForTheCopy) {
+  SimProcess sim({.args = {"--at-mode"}, .stateDir = StateWith(DeviceConfiguration())});
+  const fs::path firmware = scratch.Path() / "fw";
+  fs::create_directories(firmware);
+  for (const char* name :
+       {"unit_f.pyo", "unit_io.pyo", "unit_sms.pyo", "unit_gsm.pyo", "unit_run.pyo"}) {
+    std::ofstream(firmware / name, std::ios::binary) << "x";
+  }
+  const fs::path trace = scratch.Path() / "trace.txt";
+  const CliResult update =
+      Run({"firmware-update", "--yes", "--device", sim.DevicePath(), "--dir", firmware.string(),
+           "--backup", (scratch.Path() / "copie").string(), "--trace", trace.string()});
+
+  EXPECT_EQ(update.exitCode, 1);
+  EXPECT_NE(update.err.find(WideToUtf8(kBackupInAtMode)), std::string::npos) << update.err;
+  EXPECT_EQ(SentCommands(trace), std::vector<std::string>{"vivo\\r"});
+  EXPECT_NE(sim.ReadStateFile("state.txt").find("mode=at"), std::string::npos);
+  EXPECT_FALSE(fs::exists(sim.StateDir() / "unit_f.pyo"));
 }
 
 TEST_F(CliSafetyNet, WithoutBackupTheDeviceSeesTheSendAlone) {

@@ -82,6 +82,21 @@ TEST_F(ToolSettingsTest, BackupBeforeWriteIsOnUntilTurnedOffAndSitsBesideThePort
   EXPECT_TRUE(ReadBackupBeforeWriteSetting());
 }
 
+// The review is a setting of its own: each switch leaves the other alone.
+TEST_F(ToolSettingsTest, ReviewBeforeSendIsOnUntilTurnedOffApartFromTheCopy) {
+  EXPECT_TRUE(ReadReviewBeforeSendSetting());
+  ASSERT_TRUE(WriteBackupBeforeWriteSetting(false));
+  EXPECT_TRUE(ReadReviewBeforeSendSetting());
+  ASSERT_TRUE(WriteReviewBeforeSendSetting(false));
+  EXPECT_EQ(ReadBytes(file_), "[Settings]\nBackupBeforeWrite=0\nReviewBeforeSend=0\n");
+  EXPECT_FALSE(ReadReviewBeforeSendSetting());
+  ASSERT_TRUE(WriteBackupBeforeWriteSetting(true));
+  EXPECT_FALSE(ReadReviewBeforeSendSetting());
+  EXPECT_TRUE(ReadBackupBeforeWriteSetting());
+  ASSERT_TRUE(WriteReviewBeforeSendSetting(true));
+  EXPECT_TRUE(ReadReviewBeforeSendSetting());
+}
+
 TEST_F(ToolSettingsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
   unsetenv("XDG_CONFIG_HOME");
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";

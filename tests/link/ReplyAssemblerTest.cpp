@@ -72,6 +72,8 @@ const std::vector<ReplyCase>& Cases() {
       // Starts like the command's echo but is not one.
       {"NotAnEcho", "config\r", "", "codice POD =\r\nOK\r\n", ReplyState::kDone,
        "codice POD =\r\nOK\r", kLinkDone},
+      {"TheCommandsTextWithoutALineEnd", "config\r", "", "configurazione\r\nOK\r\n",
+       ReplyState::kDone, "configurazione\r\nOK\r", kLinkDone},
       // Never complete: the time-out decides.
       {"Nothing", "vivo\r", "OK", "", ReplyState::kPending, "", kLinkNoReply},
       {"OnlyTheEcho", "vivo\r", "OK", "vivo\r\n", ReplyState::kPending, "", kLinkNoReply},

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "config/ConfigDocument.h"
+#include "config/ConfigText.h"
 #include "operations/OperationJournal.h"
 #include "operations/SafetyNet.h"
 #include "tests/support/TempDir.h"
@@ -165,6 +166,68 @@ TEST(BackupFileTest, IsWhatSaveWritesAndNeverReplacesAnEarlierCopy) {
   ConfigDocument reopened;
   ASSERT_FALSE(reopened.Open(*first));
   EXPECT_EQ(reopened.Data, document.Data);
+}
+
+std::string Formatted(const ConfigData& data) {
+  ConfigText text;
+  return FormatConfigText(data, text) ? std::string(text.Text()) : std::string();
+}
+
+ConfigData DeviceData() {
+  ConfigData data;
+  SetDefaults(data);
+  data.PodCode = L"IT001E12345678";
+  return data;
+}
+
+struct ReplyCase {
+  std::string name;
+  std::string reply;  // as the link leaves it, after the echo
+  std::string kept;
+};
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DeviceReplyTest : public ::testing::TestWithParam<ReplyCase> {};
+
+// The copy is the reply as it came, line by line, with the line ends of the
+// configuration text; only the "OK" that ends every reply goes.
+TEST_P(DeviceReplyTest, KeepsEveryLineWithTheTextsLineEnds) {
+  EXPECT_EQ(DeviceReplyAsConfigText(GetParam().reply), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DeviceReplyTest,
+    ::testing::Values(
+        ReplyCase{"AConfigurationIsWhatFormatWrites", Formatted(DeviceData()) + "OK\r\n",
+                  Formatted(DeviceData())},
+        ReplyCase{"UnknownLinesAndASecondPodStay",
+                  "codice POD =A\r\nnuova chiave =1\r\ncodice POD =B\r\nOK\r\n",
+                  "codice POD =A\r\nnuova chiave =1\r\ncodice POD =B\r\n"},
+        ReplyCase{"BytesOutsideTheCodePageStay", "numeri =\x81\x8d\xff\r\nOK\r\n",
+                  "numeri =\x81\x8d\xff\r\n"},
+        ReplyCase{"LfAloneAndCrAloneEndALineEach", "a\nb\rc\r\nOK\r\n", "a\r\nb\r\nc\r\n"},
+        ReplyCase{"EmptyLinesStay", "a\r\n\r\nb\r\nOK\r\n", "a\r\n\r\nb\r\n"},
+        ReplyCase{"ALastLineWithoutItsEnd", "a\r\nb", "a\r\nb\r\n"},
+        ReplyCase{"OnlyTheLastOkGoes", "OK\r\n OK\r\nok\r\nOK", "OK\r\n OK\r\nok\r\n"},
+        ReplyCase{"NothingButOk", "OK\r\n", ""}, ReplyCase{"Nothing", "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+// A reply kept as it came is named by its POD code and opens as Save's file.
+TEST(BackupFileTest, AReplyKeptIsTheFileSaveWritesAfterARead) {
+  const TempDir documents;
+  const fs::path folder = BackupFolderIn(documents.Path());
+  const ConfigData device = DeviceData();
+  const auto copy = WriteBackupText(folder, device.PodCode,
+                                    DeviceReplyAsConfigText(Formatted(device) + "OK\r\n"), kTime);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->filename().wstring(), BackupFileName(L"IT001E12345678", kTime));
+  ConfigDocument document;
+  document.Data = device;
+  const fs::path saved = documents.Path() / "saved.txt";
+  ASSERT_FALSE(document.SaveAs(saved));
+  EXPECT_EQ(ReadAll(*copy), ReadAll(saved));
 }
 
 TEST(BackupFileTest, AFolderThatCannotBeMadeIsAFailure) {

@@ -53,8 +53,8 @@ pids+=($!)
 sleep 1
 
 prepare_tool_environment
-# The send as it is without the copy kept before it (and its review).
-printf '[Settings]\nBackupBeforeWrite=0\n' >"$XDG_CONFIG_HOME/Melk/Tavio.conf"
+# The send as it is without the copy kept before it and its review.
+printf '[Settings]\nBackupBeforeWrite=0\nReviewBeforeSend=0\n' >"$XDG_CONFIG_HOME/Melk/Tavio.conf"
 start_sim --received "$work/received"
 start_tavio
 main=$(windows 'Nuovo - Tavio' | head -n1)
