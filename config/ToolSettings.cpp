@@ -142,7 +142,7 @@ bool WriteBackupBeforeWriteSetting(bool on) {
 #else
 
 constexpr std::string_view kSection = "Settings";
-constexpr std::string_view kKey = "SerialPort";
+constexpr std::string_view kSerialPortKey = "SerialPort";
 constexpr std::string_view kBackupBeforeWriteKey = "BackupBeforeWrite";
 constexpr std::string_view kAdapterKey = "SerialPortAdapter";
 // Settings files are tiny; anything larger is not ours to rewrite.
@@ -220,11 +220,11 @@ bool WriteIntSetting(std::string_view key, int value) {
 }  // namespace
 
 int ReadSerialPortSetting() {
-  return ReadIntSetting(kKey, kDefaultSerialPort);
+  return ReadIntSetting(kSerialPortKey, kDefaultSerialPort);
 }
 
 bool WriteSerialPortSetting(int port) {
-  return WriteIntSetting(kKey, port);
+  return WriteIntSetting(kSerialPortKey, port);
 }
 
 bool ReadBackupBeforeWriteSetting() {
