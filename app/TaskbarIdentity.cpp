@@ -11,14 +11,6 @@
 
 namespace tavio {
 
-void MarkRunning() {
-#ifdef _WIN32
-  // Deliberately never closed: the mark lasts as long as the process.
-  static const HANDLE mutex = CreateMutexW(nullptr, FALSE, kRunningMutexName);
-  (void)mutex;
-#endif
-}
-
 void DeclareTaskbarIdentity() {
 #ifdef _WIN32
   SetCurrentProcessExplicitAppUserModelID(L"Melk.Tavio.01_11");

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSessionManager>
 #include <array>
 
 #include "app/AboutDlg.h"
@@ -20,13 +19,11 @@
 #include "app/SessionEnd.h"
 #include "app/TaskbarIdentity.h"
 #include "app/Traccia.h"
-#include "config/CodePage.h"
 #include "config/PathText.h"
 #include "config/ToolSettings.h"
 #include "link/DeviceExchange.h"
 #include "link/Link.h"
 #include "link/LinkTrace.h"
-#include "link/PortNames.h"
 #include "operations/CommandLog.h"
 #include "operations/DeviceInfo.h"
 #include "operations/DeviceSession.h"
@@ -41,8 +38,6 @@
 
 namespace tavio {
 namespace {
-
-constexpr std::uint32_t kBaudRate = 115200;
 
 constexpr std::array<CommandEntry<CTavioApp>, 20> kCommandTable{{
     {kCmdFileNew, &CTavioApp::OnFileNew},
@@ -70,7 +65,10 @@ constexpr std::array<CommandEntry<CTavioApp>, 20> kCommandTable{{
 }  // namespace
 
 CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
-    : link_(link), environment_(std::move(environment)), fileDialogs_(environment_.runFileDialog) {
+    : link_(link),
+      environment_(std::move(environment)),
+      fileDialogs_(environment_.runFileDialog),
+      portKeeper_(link_, frontEnd_, environment_.portScan, PortNumber) {
   DeclareTaskbarIdentity();
   QCoreApplication::setOrganizationName(QStringLiteral("Melk"));
   QCoreApplication::setApplicationName(ToQString(LoadResString(AFX_IDS_APP_TITLE)));
@@ -91,7 +89,7 @@ CTavioApp::~CTavioApp() {
 
 bool CTavioApp::InitInstance() {
   InstallItalianTranslation();
-  PortNumber = ReadSerialPortSetting();
+  portKeeper_.ReadStoredPort();
 
   mainFrame_ = std::make_unique<CMainFrame>(*this);
   frontEnd_.SetOwner(BusyOwner::MainWindow, mainFrame_.get());
@@ -120,12 +118,8 @@ bool CTavioApp::InitInstance() {
   // the end of the program waits for it.
   frontEnd_.SetDeviceOperationHandler([this](bool running) { DeviceOperationChanged(running); });
   mainFrame_->SetCloseGuard([this] { return MayCloseNow(); });
-  QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainFrame_.get(),
-                   [this](QSessionManager& manager) {
-                     if (RefusesSessionEnd() && manager.allowsInteraction()) {
-                       manager.cancel();
-                     }
-                   });
+  sessionEndHook_ =
+      std::make_unique<SessionEndHook>([this] { return session_->OperationRunning(); });
 
   const std::optional<std::filesystem::path> documents = environment_.documentsFolder();
   if (!documents) {
@@ -147,12 +141,7 @@ bool CTavioApp::InitInstance() {
   reviewItem->setCheckable(true);
   reviewItem->setChecked(reviewBeforeSend_);
 
-  if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
-    Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
-    OfferTheMovedAdapter();
-  } else {
-    RememberTheAdapter();
-  }
+  portKeeper_.OpenAtStartUp(*Exchange());
 
   OnFileNew();
   return true;
@@ -174,57 +163,6 @@ void CTavioApp::SetWindowIcons() {
   }
   QApplication::setWindowIcon(icon);
   mainFrame_->setWindowIcon(icon);
-}
-
-std::wstring CTavioApp::PortOpenFailedText() const {
-  std::wstring text =
-      LoadResString(IDS_ERRORE_APERTURA_PORTA) + L" COM" + std::to_wstring(PortNumber);
-  // Permission denied or a busy port: a person can do something about these.
-  if (const std::string reason = link_.LastError(); !reason.empty()) {
-    text += L"\n" + Utf8ToWide(reason);
-  }
-  return text;
-}
-
-std::map<int, PortAdapter> CTavioApp::PortAdapters() const {
-  return environment_.portScan.adapters ? environment_.portScan.adapters()
-                                        : std::map<int, PortAdapter>();
-}
-
-void CTavioApp::RememberTheAdapter() {
-  const std::map<int, PortAdapter> adapters = PortAdapters();
-  if (const auto found = adapters.find(PortNumber);
-      found != adapters.end() && !found->second.identity.empty() &&
-      found->second.identity != ReadSerialPortAdapterSetting()) {
-    WriteSerialPortAdapterSetting(found->second.identity);
-  }
-}
-
-void CTavioApp::OfferTheMovedAdapter() {
-  const std::string identity = ReadSerialPortAdapterSetting();
-  if (identity.empty()) {
-    return;
-  }
-  const std::map<int, PortAdapter> adapters = PortAdapters();
-  const auto port = FindAdapterPort(adapters, identity);
-  if (!port || *port == PortNumber) {
-    return;
-  }
-  const std::wstring now = L"COM" + std::to_wstring(*port);
-  const std::wstring question = L"L'adattatore usato l'ultima volta con COM" +
-                                std::to_wstring(PortNumber) + L" (" +
-                                Utf8ToWide(adapters.at(*port).name) + L") ora è sulla porta " +
-                                now + L".\nUsare la porta " + now + L"?";
-  if (Exchange()->ShowMessage(kMbIconQuestion | kMbYesNo, question) != kIdYes) {
-    return;
-  }
-  // As the port dialog's OK: the number, the setting, then the port.
-  PortNumber = *port;
-  WriteSerialPortSetting(PortNumber);
-  link_.CloseCOM();
-  if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
-    Exchange()->ShowMessageRes(IDS_ATTENZIONE, kMbIconWarning, PortOpenFailedText());
-  }
 }
 
 bool CTavioApp::OnCmdMsg(unsigned id) {
@@ -316,16 +254,7 @@ void CTavioApp::OnSelectSerialPort() {
   if (dialog.DoModal() != QDialog::Accepted) {
     return;
   }
-  PortNumber = ComPortNumber(dialog.m_portName);
-  WriteSerialPortSetting(PortNumber);
-  link_.CloseCOM();
-  if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
-    // Straight to the box, without handling pending messages first.
-    frontEnd_.ShowMessageBox(PortOpenFailedText(), LoadResString(IDS_ATTENZIONE),
-                             kMbIconWarning | kMbTaskModal);
-  } else {
-    RememberTheAdapter();
-  }
+  portKeeper_.Take(ComPortNumber(dialog.m_portName));
 }
 
 void CTavioApp::OnAppExit() {
@@ -341,10 +270,6 @@ bool CTavioApp::MayCloseNow() {
     return false;
   }
   return true;
-}
-
-bool CTavioApp::RefusesSessionEnd() const {
-  return session_ && session_->OperationRunning();
 }
 
 void CTavioApp::DeviceOperationChanged(bool running) {

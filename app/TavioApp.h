@@ -3,7 +3,6 @@
 #include <QTranslator>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -11,9 +10,10 @@
 #include "app/CommandTarget.h"
 #include "app/DesktopFrontEnd.h"
 #include "app/FileDialogs.h"
+#include "app/PortKeeper.h"
+#include "app/SessionEnd.h"
 #include "config/ConfigDocument.h"
 #include "link/Clock.h"
-#include "link/PortNames.h"
 #include "operations/DeviceSession.h"
 
 namespace tavio {
@@ -26,7 +26,8 @@ class LinkTrace;
 class CTraccia;
 
 // The application: its start-up, the main window, the configuration being
-// worked on, and the handlers of every command of the tool's own.
+// worked on, and the handlers of every command of the tool's own. The port
+// is kept by a PortKeeper, the end of the desktop session by a SessionEndHook.
 class CTavioApp final : public CommandTarget {
  public:
   // Declares the taskbar identity. `link` is the serial link the tool talks
@@ -41,7 +42,7 @@ class CTavioApp final : public CommandTarget {
   bool InitInstance();
   int ExitCode() const { return exitCode_; }
 
-  // The COM port in use (1 is COM1).
+  // The COM port in use (1 is COM1); the port keeper changes it.
   int PortNumber = 0;
   // The executable's folder, without a trailing separator.
   std::filesystem::path ProgramFolder;
@@ -73,8 +74,9 @@ class CTavioApp final : public CommandTarget {
   // Closes the main window, which ends the program; while a device operation
   // runs, the end waits for the operation's end.
   void OnAppExit();
-  // True while a device operation runs: the desktop session must not end then.
-  bool RefusesSessionEnd() const;
+  // Refuses the end of the desktop session while a device operation runs;
+  // exists from start-up on.
+  const SessionEndHook& SessionEnd() const { return *sessionEndHook_; }
   // Parametri menu.
   void OnEditConfiguration();
   // Comunicazione menu: the device operations.
@@ -113,16 +115,6 @@ class CTavioApp final : public CommandTarget {
   void ShowFileMessage(const std::wstring& text);
   // Runs one device operation and appends its line to the journal.
   void RunDeviceOperation(std::wstring_view journalName, const std::function<Outcome()>& operation);
-  // The adapters behind the COM ports, as the port scan names them.
-  std::map<int, PortAdapter> PortAdapters() const;
-  // Stores the identity of the adapter on the port just opened, when it has one.
-  void RememberTheAdapter();
-  // The stored port did not open: when the adapter last used is now under
-  // another COM number, asks whether to use that port, and on Yes opens and
-  // stores it as the port dialog's OK does.
-  void OfferTheMovedAdapter();
-  // "Errore apertura porta seriale COMk", and why when the link knows.
-  std::wstring PortOpenFailedText() const;
   // Whether the main window may close now; if not, it closes when the
   // running device operation ends.
   bool MayCloseNow();
@@ -134,6 +126,7 @@ class CTavioApp final : public CommandTarget {
   // the test mode's saves.
   FileDialogFolder fileDialogs_;
   DesktopFrontEnd frontEnd_;
+  PortKeeper portKeeper_;
   SteadyClock clock_;
   ConfigDocument document_;
   QTranslator qtTranslator_;
@@ -142,6 +135,7 @@ class CTavioApp final : public CommandTarget {
   std::unique_ptr<CMainFrame> mainFrame_;
   std::unique_ptr<CTraccia> traceWindow_;
   std::unique_ptr<LinkTrace> linkTrace_;
+  std::unique_ptr<SessionEndHook> sessionEndHook_;
   int exitCode_ = 0;
   bool closeHeld_ = false;  // a close request waits for the running operation
   bool backupBeforeWrite_ = true;

@@ -4,8 +4,8 @@
 
 #include "app/AppEnvironment.h"
 #include "app/EventLoopChoice.h"
+#include "app/RunningMark.h"
 #include "app/StallProbe.h"
-#include "app/TaskbarIdentity.h"
 #include "app/TavioApp.h"
 #include "link/SerialLink.h"
 

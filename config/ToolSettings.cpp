@@ -151,7 +151,7 @@ bool WriteReviewBeforeSendSetting(bool on) {
 #else
 
 constexpr std::string_view kSection = "Settings";
-constexpr std::string_view kKey = "SerialPort";
+constexpr std::string_view kSerialPortKey = "SerialPort";
 constexpr std::string_view kBackupBeforeWriteKey = "BackupBeforeWrite";
 constexpr std::string_view kReviewBeforeSendKey = "ReviewBeforeSend";
 constexpr std::string_view kAdapterKey = "SerialPortAdapter";
@@ -230,11 +230,11 @@ bool WriteIntSetting(std::string_view key, int value) {
 }  // namespace
 
 int ReadSerialPortSetting() {
-  return ReadIntSetting(kKey, kDefaultSerialPort);
+  return ReadIntSetting(kSerialPortKey, kDefaultSerialPort);
 }
 
 bool WriteSerialPortSetting(int port) {
-  return WriteIntSetting(kKey, port);
+  return WriteIntSetting(kSerialPortKey, port);
 }
 
 bool ReadBackupBeforeWriteSetting() {

@@ -5,11 +5,13 @@
 
 namespace tavio {
 
-// The tool's one per-user setting, "SerialPort" in section "Settings" of
-// company "Melk", application "Tavio"; default 1. Stored where Qt's QSettings
-// keeps it natively, so the desktop tool and tavio-cli share the value: on
-// Windows HKEY_CURRENT_USER\Software\Melk\Tavio\Settings, elsewhere the INI
-// file $XDG_CONFIG_HOME/Melk/Tavio.conf (~/.config when unset).
+// The tool's per-user settings, in section "Settings" of company "Melk",
+// application "Tavio". Stored where Qt's QSettings keeps them natively, so
+// the desktop tool and tavio-cli share the values: on Windows
+// HKEY_CURRENT_USER\Software\Melk\Tavio\Settings, elsewhere the INI file
+// $XDG_CONFIG_HOME/Melk/Tavio.conf (~/.config when unset).
+
+// The COM port in use: "SerialPort", default 1.
 int ReadSerialPortSetting();
 // False when the value could not be stored.
 bool WriteSerialPortSetting(int port);
@@ -22,9 +24,10 @@ bool WriteBackupBeforeWriteSetting(bool on);
 // "ReviewBeforeSend" in the same section, 1 or 0, default 1 (on).
 bool ReadReviewBeforeSendSetting();
 bool WriteReviewBeforeSendSetting(bool on);
-// Beside it, "SerialPortAdapter": the identity of the adapter last used on
-// that port (a USB serial number, a device instance path), so that the tool
-// finds it again under another COM number. Empty when none is stored.
+// "SerialPortAdapter": the identity of the adapter last used on the stored
+// port (a USB serial number, a device instance path), so that the tool finds
+// it again under another COM number. Empty when none is stored; storing an
+// empty identity forgets it.
 std::string ReadSerialPortAdapterSetting();
 bool WriteSerialPortAdapterSetting(std::string_view identity);
 

@@ -18,7 +18,7 @@ RequestExecutionLevel user
 !include "Sections.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavio"
-; Held by a running tavio.exe (app/TaskbarIdentity.h).
+; Held by a running tavio.exe (app/RunningMark.h).
 !define RUNNING_MUTEX "Melk.Tavio.01_11.InEsecuzione"
 ; The id tavio.exe declares for its windows (app/TaskbarIdentity.h): a
 ; shortcut that carries it is the same taskbar button as the running tool.

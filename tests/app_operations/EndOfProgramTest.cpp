@@ -16,6 +16,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/Popup.h"
+#include "app/SessionEnd.h"
 #include "app/Traccia.h"
 #include "operations/FirmwareFiles.h"
 #include "tests/app_operations/ToolUnderTest.h"
@@ -158,19 +159,51 @@ TEST(EndOfProgramTest, CloseBoxEndsTheProgramAtOnceWhenNothingRuns) {
   EXPECT_FALSE(tool.App().MainWindow()->isVisible());
 }
 
+// A request of the session manager to end the desktop session, noting what
+// the tool's hook did with it.
+class RecordedSessionEnd final : public SessionEndRequest {
+ public:
+  explicit RecordedSessionEnd(bool allowsInteraction) : allowsInteraction_(allowsInteraction) {}
+  bool AllowsInteraction() override {
+    asked = true;
+    return allowsInteraction_;
+  }
+  void Cancel() override { cancelled = true; }
+
+  bool asked = false;
+  bool cancelled = false;
+
+ private:
+  bool allowsInteraction_;
+};
+
 TEST(EndOfProgramTest, TheSessionEndIsRefusedOnlyWhileAnOperationRuns) {
   ToolUnderTest tool;
-  EXPECT_FALSE(tool.App().RefusesSessionEnd());
-  bool refusedDuring = false;
+  const SessionEndHook& hook = tool.App().SessionEnd();
+  RecordedSessionEnd before(true);
+  hook.Answer(before);
+  EXPECT_FALSE(before.cancelled);
+  EXPECT_FALSE(before.asked) << "nothing to refuse: the session manager is not held up";
+
+  RecordedSessionEnd during(true);
+  RecordedSessionEnd duringWithoutInteraction(false);
   UiScript operatorSteps;
   operatorSteps.Then(
       "the busy box", [&] { return BusyBoxShown(tool); },
-      [&] { refusedDuring = tool.App().RefusesSessionEnd(); });
+      [&] {
+        hook.Answer(during);
+        hook.Answer(duringWithoutInteraction);
+      });
   operatorSteps.Start();
   tool.Trigger(kCmdClearLog);
   ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
-  EXPECT_TRUE(refusedDuring);
-  EXPECT_FALSE(tool.App().RefusesSessionEnd());
+  EXPECT_TRUE(during.cancelled);
+  EXPECT_TRUE(duringWithoutInteraction.asked);
+  EXPECT_FALSE(duringWithoutInteraction.cancelled) << "the session manager did not allow it";
+
+  RecordedSessionEnd after(true);
+  hook.Answer(after);
+  EXPECT_FALSE(after.cancelled);
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "app/PortKeeper.h"
+
+#include <cstdint>
+
+#include "config/CodePage.h"
+#include "config/ToolSettings.h"
+#include "link/DeviceExchange.h"
+#include "link/FrontEnd.h"
+#include "link/Link.h"
+#include "res/StringTable.h"
+
+namespace tavio {
+namespace {
+
+constexpr std::uint32_t kBaudRate = 115200;
+
+}  // namespace
+
+PortKeeper::PortKeeper(Link& link, FrontEnd& frontEnd, const PortScan& ports, int& portNumber)
+    : link_(link), frontEnd_(frontEnd), ports_(ports), portNumber_(portNumber) {}
+
+void PortKeeper::ReadStoredPort() {
+  portNumber_ = ReadSerialPortSetting();
+}
+
+void PortKeeper::OpenAtStartUp(DeviceExchange& exchange) {
+  if (!Open()) {
+    OfferTheMovedAdapter(exchange);
+  }
+}
+
+void PortKeeper::Take(int port) {
+  const int previous = portNumber_;
+  portNumber_ = port;
+  WriteSerialPortSetting(portNumber_);
+  link_.CloseCOM();
+  if (!Open()) {
+    ForgetAnAdapterOfAnotherPort(previous);
+  }
+}
+
+bool PortKeeper::Open() {
+  // The link takes the low 8 bits of whatever is stored.
+  if (link_.OpenCOM(static_cast<std::uint8_t>(portNumber_ & 0xFF), kBaudRate) == 0) {
+    ReportOpenFailed();
+    return false;
+  }
+  RememberTheAdapter();
+  return true;
+}
+
+void PortKeeper::ReportOpenFailed() {
+  std::wstring text =
+      LoadResString(IDS_ERRORE_APERTURA_PORTA) + L" COM" + std::to_wstring(portNumber_);
+  // Permission denied or a busy port: a person can do something about these.
+  if (const std::string reason = link_.LastError(); !reason.empty()) {
+    text += L"\n" + Utf8ToWide(reason);
+  }
+  // Straight to the box, without handling pending messages first.
+  frontEnd_.ShowMessageBox(text, LoadResString(IDS_ATTENZIONE), kMbIconWarning | kMbTaskModal);
+}
+
+std::map<int, PortAdapter> PortKeeper::PortAdapters() const {
+  return ports_.adapters ? ports_.adapters() : std::map<int, PortAdapter>();
+}
+
+void PortKeeper::RememberTheAdapter() {
+  const std::map<int, PortAdapter> adapters = PortAdapters();
+  if (const auto found = adapters.find(portNumber_);
+      found != adapters.end() && !found->second.identity.empty() &&
+      found->second.identity != ReadSerialPortAdapterSetting()) {
+    WriteSerialPortAdapterSetting(found->second.identity);
+  }
+}
+
+std::optional<PortKeeper::AdapterPlace> PortKeeper::WhereTheAdapterIs() const {
+  const std::string identity = ReadSerialPortAdapterSetting();
+  if (identity.empty()) {
+    return std::nullopt;
+  }
+  const std::map<int, PortAdapter> adapters = PortAdapters();
+  const auto port = FindAdapterPort(adapters, identity);
+  if (!port) {
+    return std::nullopt;
+  }
+  return AdapterPlace{*port, adapters.at(*port).name};
+}
+
+void PortKeeper::OfferTheMovedAdapter(DeviceExchange& exchange) {
+  const std::optional<AdapterPlace> moved = WhereTheAdapterIs();
+  if (!moved || moved->port == portNumber_) {
+    return;
+  }
+  const std::wstring now = L"COM" + std::to_wstring(moved->port);
+  const std::wstring question = L"L'adattatore usato l'ultima volta con COM" +
+                                std::to_wstring(portNumber_) + L" (" + Utf8ToWide(moved->name) +
+                                L") ora è sulla porta " + now + L".\nUsare la porta " + now + L"?";
+  if (exchange.ShowMessage(kMbIconQuestion | kMbYesNo, question) == kIdYes) {
+    Take(moved->port);
+  }
+}
+
+void PortKeeper::ForgetAnAdapterOfAnotherPort(int previous) {
+  if (portNumber_ == previous || ReadSerialPortAdapterSetting().empty()) {
+    return;  // the same port again: it keeps what was stored with it
+  }
+  if (const std::optional<AdapterPlace> place = WhereTheAdapterIs();
+      place && place->port == portNumber_) {
+    return;  // it is on this port, only busy
+  }
+  WriteSerialPortAdapterSetting({});
+}
+
+}  // namespace tavio
