@@ -6,7 +6,6 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
 #include "config/PathText.h"
-#include "operations/OperationJournal.h"
 
 namespace tavio {
 namespace {
@@ -18,11 +17,6 @@ constexpr std::wstring_view kStoppedWithoutBackup = L"Interrotto: nessuna copia 
 bool FitsFileName(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
          c == L'-' || c == L'_' || c == L'.';
-}
-
-std::wstring LocalStamp(std::chrono::system_clock::time_point time) {
-  const std::string stamp = LocalTimeText(time, "%Y%m%d-%H%M%S");
-  return std::wstring(stamp.begin(), stamp.end());
 }
 
 // The device's configuration from the reply in the exchange buffer.
@@ -44,23 +38,10 @@ std::optional<ConfigData> ReadDeviceConfiguration(DeviceExchange& exchange) {
   return device;
 }
 
-std::wstring OutcomeText(DeviceExchange& exchange, Outcome outcome) {
-  if (!exchange.LastOutcome().empty()) {
-    return exchange.LastOutcome();
-  }
-  switch (outcome) {
-    case Outcome::Done:
-      return L"Eseguito";
-    case Outcome::NotConfirmed:
-      return L"Non confermato";
-    default:
-      return L"Non riuscito";
-  }
-}
-
 }  // namespace
 
-std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time) {
+std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time,
+                            const LocalTimeOf& localTime) {
   std::wstring name;
   for (const wchar_t c : podCode) {
     name += FitsFileName(c) ? c : L'_';
@@ -68,12 +49,14 @@ std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock
   if (name.empty()) {
     name = L"senza-POD";
   }
-  return name + L"_" + LocalStamp(time) + L".txt";
+  const std::string stamp = LocalTimeText(time, kFileNameLocalTime, localTime);
+  return name + L"_" + std::wstring(stamp.begin(), stamp.end()) + L".txt";
 }
 
 std::optional<std::filesystem::path> WriteBackupFile(const std::filesystem::path& folder,
                                                      const ConfigData& data,
-                                                     std::chrono::system_clock::time_point time) {
+                                                     std::chrono::system_clock::time_point time,
+                                                     const LocalTimeOf& localTime) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -83,7 +66,7 @@ std::optional<std::filesystem::path> WriteBackupFile(const std::filesystem::path
   if (!FormatConfigText(data, *text)) {
     return std::nullopt;
   }
-  const std::filesystem::path name(BackupFileName(data.PodCode, time));
+  const std::filesystem::path name(BackupFileName(data.PodCode, time, localTime));
   std::filesystem::path path = folder / name;
   // Two copies within one second (a send, then a reset) both stay.
   for (int number = 2; std::filesystem::exists(path, error); ++number) {
@@ -101,19 +84,20 @@ std::wstring BackupWriteFailedText(const std::filesystem::path& folder) {
 }
 
 DeviceBackup KeepDeviceBackup(DeviceSession& session, BusyBox& busy) {
-  if (session.BackupFolder.empty()) {
+  const std::filesystem::path& folder = session.Journal.settings.backupFolder;
+  if (folder.empty()) {
     return {true, std::nullopt};
   }
   DeviceExchange& exchange = session.Exchange();
   std::optional<ConfigData> device = ReadDeviceConfiguration(exchange);
   std::wstring question(kBackupReadFailed);
   if (device) {
-    session.KnownPodCode = device->PodCode;
-    if (auto path = WriteBackupFile(session.BackupFolder, *device, exchange.Now())) {
-      session.LastBackupFile = std::move(*path);
+    session.Journal.podCode = device->PodCode;
+    if (auto path = WriteBackupFile(folder, *device, exchange.Now())) {
+      session.Journal.backupFile = std::move(*path);
       return {true, std::move(device)};
     }
-    question = BackupWriteFailedText(session.BackupFolder);
+    question = BackupWriteFailedText(folder);
   }
   busy.Destroy();
   if (exchange.ShowMessage(kMbIconQuestion | kMbYesNo | kMbDefButton2, question) != kIdYes) {
@@ -122,29 +106,6 @@ DeviceBackup KeepDeviceBackup(DeviceSession& session, BusyBox& busy) {
   }
   exchange.ShowBusyBox(BusyOwner::MainWindow, kBusyCommunicating);
   return {true, std::move(device)};
-}
-
-void BeginJournaledOperation(DeviceSession& session) {
-  session.Exchange().ForgetOutcome();
-  session.LastBackupFile.clear();
-}
-
-bool JournalOperation(DeviceSession& session, const std::filesystem::path& journalFile,
-                      std::wstring_view operation, Outcome outcome) {
-  if (outcome == Outcome::Refused || journalFile.empty()) {
-    return true;
-  }
-  DeviceExchange& exchange = session.Exchange();
-  const JournalEntry entry{
-      .time = exchange.Now(),
-      .port = session.PortName,
-      .podCode = session.KnownPodCode.value_or(L""),
-      .simNumber = session.KnownSimNumber.value_or(L""),
-      .operation = std::wstring(operation),
-      .outcome = OutcomeText(exchange, outcome),
-      .backupFile = PathToWide(session.LastBackupFile.filename()),
-  };
-  return AppendJournalLine(journalFile, entry);
 }
 
 std::filesystem::path BackupFolderIn(const std::filesystem::path& documentsFolder) {

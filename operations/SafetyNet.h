@@ -7,20 +7,22 @@
 #include <string_view>
 
 #include "config/ConfigData.h"
+#include "operations/CsvText.h"
 #include "operations/DeviceSession.h"
 
 namespace tavio {
 
 // "<POD code>_<AAAAMMGG>-<hhmmss>.txt" in local time; "senza-POD" for an empty
 // code, and characters a file name cannot hold replaced by "_".
-std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time);
+std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time,
+                            const LocalTimeOf& localTime = SystemLocalTime);
 
 // Writes `data` into `folder` (created when missing) as a configuration file,
 // as Save writes it, under BackupFileName, with "-2", "-3" ... before ".txt"
 // when that name is taken. The file's path, or nothing when it could not be written.
-std::optional<std::filesystem::path> WriteBackupFile(const std::filesystem::path& folder,
-                                                     const ConfigData& data,
-                                                     std::chrono::system_clock::time_point time);
+std::optional<std::filesystem::path> WriteBackupFile(
+    const std::filesystem::path& folder, const ConfigData& data,
+    std::chrono::system_clock::time_point time, const LocalTimeOf& localTime = SystemLocalTime);
 
 // What the backup step of an operation that overwrites the device left.
 struct DeviceBackup {
@@ -28,9 +30,10 @@ struct DeviceBackup {
   std::optional<ConfigData> device;  // the device's configuration, when it was read
 };
 
-// The backup step, inside the operation's busy box: when session.BackupFolder
-// is set, reads the device's configuration as "Lettura dati configurazione"
-// does (script mode, then "config\r") and keeps it there (session.LastBackupFile).
+// The backup step, inside the operation's busy box: when the session's
+// backup folder is set, reads the device's configuration as "Lettura dati
+// configurazione" does (script mode, then "config\r") and keeps it there
+// (the session's backupFile).
 // When the read or the write fails the busy box closes and the operator is
 // asked whether to go on without a copy (No is the default); on Yes the busy
 // box shows again. With no backup folder nothing is sent and the operation
@@ -42,25 +45,6 @@ inline constexpr std::wstring_view kBackupReadFailed =
     L"Impossibile leggere la configurazione dal Tavio per la copia di sicurezza.\n"
     L"Proseguire senza copia di sicurezza?";
 std::wstring BackupWriteFailedText(const std::filesystem::path& folder);
-
-// The journal of device operations: before an operation, forget what the
-// previous one left; after it, append its line to `journalFile` (nothing for
-// a refused operation, which did nothing). False when the line could not be written.
-void BeginJournaledOperation(DeviceSession& session);
-bool JournalOperation(DeviceSession& session, const std::filesystem::path& journalFile,
-                      std::wstring_view operation, Outcome outcome);
-
-// The operations as the journal names them (both front ends alike).
-inline constexpr std::wstring_view kJournalReadConfig = L"Lettura dati configurazione";
-inline constexpr std::wstring_view kJournalSendConfig = L"Invio dati configurazione";
-inline constexpr std::wstring_view kJournalCompareConfig = L"Confronto configurazione";
-inline constexpr std::wstring_view kJournalReadLog = L"Lettura log";
-inline constexpr std::wstring_view kJournalClearLog = L"Azzera log";
-inline constexpr std::wstring_view kJournalFactoryDefaults =
-    L"Ripristino configurazione di fabbrica";
-inline constexpr std::wstring_view kJournalDeviceInfo = L"Lettura informazioni Tavio";
-inline constexpr std::wstring_view kJournalTestMode = L"Modalità di test";
-inline constexpr std::wstring_view kJournalFirmwareUpdate = L"Aggiornamento firmware";
 
 // Where the desktop tool and tavio-cli keep the copies and the journal,
 // under the user's Documents folder.

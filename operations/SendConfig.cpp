@@ -74,7 +74,7 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
     exchange.ShowMessage(kMbIconWarning, L"Errore nel ripristino del modo Script");
     return Outcome::Failed;
   }
-  session.KnownPodCode = AsStored(data).PodCode;
+  session.Journal.podCode = AsStored(data).PodCode;
   exchange.ShowMessage(kMbIconInformation, L"Invio configurazione eseguito con successo");
   return Outcome::Done;
 }

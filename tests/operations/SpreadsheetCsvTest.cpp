@@ -9,28 +9,17 @@
 #include <string>
 #include <vector>
 
-namespace tavio {
+#include "tests/support/FixedTimeZone.h"
+
+namespace tavio::test {
 namespace {
 
-using std::chrono::hours;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::system_clock;
 
 // 2026-03-01T08:30:00Z.
 constexpr system_clock::time_point kMorning{seconds(1772353800)};
-
-// Italy in winter: one hour ahead of UTC.
-std::tm RomeInWinter(system_clock::time_point time) {
-  const std::time_t shifted = system_clock::to_time_t(std::chrono::floor<seconds>(time) + hours(1));
-  std::tm broken{};
-#ifdef _WIN32
-  gmtime_s(&broken, &shifted);
-#else
-  gmtime_r(&shifted, &broken);
-#endif
-  return broken;
-}
 
 StatusReading Reading(system_clock::time_point time, std::wstring operatorName,
                       std::optional<int> rssi, std::optional<int> ber, std::optional<int> dbm) {
@@ -56,10 +45,9 @@ const LineCase kLineCases[] = {
      "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"Rete; Uno\";31;0;-51"},
     {"QuotesDoubled", Reading(kMorning, L"La \"Rete\"", 0, 7, -113),
      "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"La \"\"Rete\"\"\";0;7;-113"},
+    // The formula rule's wiring (its cases in CsvTextTest).
     {"FormulaKeptAsText", Reading(kMorning, L"=1+1", 20, 0, -73),
      "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;'=1+1;20;0;-73"},
-    {"LeadingMinusKeptAsText", Reading(kMorning, L"-Rete", 20, 0, -73),
-     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;'-Rete;20;0;-73"},
     {"Utf8", Reading(kMorning, L"Città €", 20, 0, -73),
      "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Citt\xC3\xA0 "
      "\xE2\x82\xAC;20;0;-73"},
@@ -96,4 +84,4 @@ TEST(SpreadsheetCsvTest, TheScriptsFormKeepsCommas) {
 }
 
 }  // namespace
-}  // namespace tavio
+}  // namespace tavio::test

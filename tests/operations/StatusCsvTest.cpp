@@ -3,7 +3,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "operations/StatusCsv.h"
 #include "operations/StatusReplies.h"
@@ -81,55 +80,23 @@ const LineCase kLineCases[] = {
      "2028-02-29T23:59:59.999Z,ALTO,ASSENTE,I TIM,16,0,-81"},
 };
 
-class CsvLine : public ::testing::TestWithParam<LineCase> {};
+class StatusCsvLine : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(CsvLine, ColumnsInOrder) {
+TEST_P(StatusCsvLine, ColumnsInOrder) {
   EXPECT_EQ(FormatStatusCsvLine(GetParam().reading), GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(StatusCsv, CsvLine, ::testing::ValuesIn(kLineCases),
+INSTANTIATE_TEST_SUITE_P(StatusCsv, StatusCsvLine, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return info.param.name; });
 
-// Operator names come from the network: one that starts like a formula must
-// reach a spreadsheet as text.
-struct OperatorCase {
-  std::string name;
-  std::wstring operatorName;
-  std::string field;  // the operator column as written
-};
-void PrintTo(const OperatorCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-const OperatorCase kOperatorCases[] = {
-    {"Hyperlink", L"=HYPERLINK(\"http://x.invalid\",\"TIM\")",
-     "\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"TIM\"\")\""},
-    {"Plus", L"+39", "'+39"},
-    {"Minus", L"-x", "'-x"},
-    {"MinusNumber", L"-79", "'-79"},
-    {"At", L"@SUM(A1:A2)", "'@SUM(A1:A2)"},
-    {"Tab", L"\t=1+1", "'\t=1+1"},
-    {"CarriageReturn", L"\r=1+1", "\"'\r=1+1\""},
-    {"FormulaWithComma", L"=SUM(1,2)", "\"'=SUM(1,2)\""},
-    {"Plain", L"TIM", "TIM"},
-    {"SignInside", L"TIM = Vodafone + 1", "TIM = Vodafone + 1"},
-    {"LeadingBlankThenSign", L" =1", " =1"},
-    {"Comma", L"Rete, Uno", "\"Rete, Uno\""},
-    {"Quotes", L"La \"Rete\"", "\"La \"\"Rete\"\"\""},
-    {"Apostrophe", L"'=1", "'=1"},
-    {"Empty", L"", ""},
-};
-
-class CsvOperator : public ::testing::TestWithParam<OperatorCase> {};
-
-TEST_P(CsvOperator, StaysTextAndTheNumbersStayNumbers) {
-  const StatusReading reading = Reading(kMorning, GetParam().operatorName, 17, 99, -79);
+// The texts follow CsvLine's formula rule (its cases in CsvTextTest).
+TEST(StatusCsvTest, AFormulaLikeOperatorStaysTextAndTheNumbersStayNumbers) {
+  const StatusReading reading =
+      Reading(kMorning, L"=HYPERLINK(\"http://x.invalid\",\"TIM\")", 17, 99, -79);
   EXPECT_EQ(FormatStatusCsvLine(reading),
-            "2026-03-01T08:30:00.000Z,ALTO,ASSENTE," + GetParam().field + ",17,99,-79");
+            "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,"
+            "\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"TIM\"\")\",17,99,-79");
 }
-
-INSTANTIATE_TEST_SUITE_P(StatusCsv, CsvOperator, ::testing::ValuesIn(kOperatorCases),
-                         [](const auto& info) { return info.param.name; });
 
 // The numeric columns are never guarded: a negative level stays a number.
 TEST(StatusCsvTest, NumbersAreWrittenAsPlainNumbers) {
@@ -140,12 +107,8 @@ TEST(StatusCsvTest, NumbersAreWrittenAsPlainNumbers) {
   }
 }
 
-TEST(StatusCsvTest, HeaderThenOneLinePerReadingEachEndedByCrLf) {
-  const std::vector<StatusReading> readings = {kLineCases[0].reading, kLineCases[1].reading};
+TEST(StatusCsvTest, Header) {
   EXPECT_EQ(StatusCsvHeader(), "time,input,output,operator,rssi,ber,dBm");
-  EXPECT_EQ(FormatStatusCsv(readings),
-            StatusCsvHeader() + "\r\n" + kLineCases[0].line + "\r\n" + kLineCases[1].line + "\r\n");
-  EXPECT_EQ(FormatStatusCsv({}), StatusCsvHeader() + "\r\n");
 }
 
 }  // namespace
