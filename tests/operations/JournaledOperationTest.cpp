@@ -21,10 +21,12 @@ class JournaledOperationTest : public DeviceFixture {
     return {.port = L"COM3", .backupFolder = {}, .journalFile = journalFile};
   }
 
-  // The line `entry` makes, at the fake clock's time.
-  static std::string LineOf(JournalEntry entry) {
-    entry.time = FakeClock::kStart;
-    return FormatJournalLine(entry);
+  // The line of these texts, at the fake clock's time.
+  static std::string LineOf(std::wstring port, std::wstring podCode, std::wstring simNumber,
+                            std::wstring operation, std::wstring outcome, std::wstring backupFile) {
+    return FormatJournalLine({FakeClock::kStart, std::move(port), std::move(podCode),
+                              std::move(simNumber), std::move(operation), std::move(outcome),
+                              std::move(backupFile)});
   }
 
   TempDir documents;
@@ -43,13 +45,9 @@ TEST_F(JournaledOperationTest, TheLineNamesThePortTheDeviceTheOutcomeAndTheCopy)
   EXPECT_EQ(result.outcome, Outcome::Done);
   EXPECT_TRUE(result.journaled);
   EXPECT_EQ(JournalLines(journalFile),
-            (std::vector<std::string>{LineOf({.port = L"COM3",
-                                              .podCode = L"IT001E12345678",
-                                              .simNumber = L"+393330000000",
-                                              .operation = L"Invio dati configurazione",
-                                              .outcome = L"Invio configurazione eseguito con "
-                                                         L"successo",
-                                              .backupFile = L"IT001E12345678_x.txt"})}));
+            (std::vector<std::string>{
+                LineOf(L"COM3", L"IT001E12345678", L"+393330000000", L"Invio dati configurazione",
+                       L"Invio configurazione eseguito con successo", L"IT001E12345678_x.txt")}));
 }
 
 // What one operation left (its outcome text, its copy, its settings) never
@@ -66,21 +64,14 @@ TEST_F(JournaledOperationTest, EachOperationStartsAfresh) {
                  kJournalReadLog, [outcome] { return outcome; });
   }
 
-  const JournalEntry next{
-      .port = L"/dev/ttyUSB0", .podCode = L"IT001E12345678", .operation = L"Lettura log"};
-  auto withOutcome = [&next](std::wstring outcome) {
-    JournalEntry entry = next;
-    entry.outcome = std::move(outcome);
-    return LineOf(entry);
+  auto next = [](std::wstring outcome) {
+    return LineOf(L"/dev/ttyUSB0", L"IT001E12345678", L"", L"Lettura log", std::move(outcome), L"");
   };
   EXPECT_EQ(JournalLines(journalFile),
-            (std::vector<std::string>{LineOf({.port = L"COM3",
-                                              .podCode = L"IT001E12345678",
-                                              .operation = L"Invio dati configurazione",
-                                              .outcome = L"Interrotto: nessuna copia di sicurezza",
-                                              .backupFile = L"copia.txt"}),
-                                      withOutcome(L"Non riuscito"), withOutcome(L"Non confermato"),
-                                      withOutcome(L"Eseguito")}));
+            (std::vector<std::string>{
+                LineOf(L"COM3", L"IT001E12345678", L"", L"Invio dati configurazione",
+                       L"Interrotto: nessuna copia di sicurezza", L"copia.txt"),
+                next(L"Non riuscito"), next(L"Non confermato"), next(L"Eseguito")}));
 }
 
 // A command dispatched while an operation runs is refused: it writes no line
@@ -107,10 +98,8 @@ TEST_F(JournaledOperationTest, ARefusedOperationLeavesTheRunningOneAlone) {
   EXPECT_TRUE(refused.journaled);
   EXPECT_FALSE(fs::exists(otherJournal));
   EXPECT_EQ(JournalLines(journalFile),
-            (std::vector<std::string>{LineOf({.port = L"COM3",
-                                              .operation = L"Azzera log",
-                                              .outcome = L"Log azzerato",
-                                              .backupFile = L"copia.txt"})}));
+            (std::vector<std::string>{
+                LineOf(L"COM3", L"", L"", L"Azzera log", L"Log azzerato", L"copia.txt")}));
 }
 
 TEST_F(JournaledOperationTest, NoJournalFileNoLine) {
