@@ -52,10 +52,14 @@ const QualityCase kQualityCases[] = {
 INSTANTIATE_TEST_SUITE_P(StatusCsv, CsqQuality, ::testing::ValuesIn(kQualityCases),
                          [](const auto& info) { return info.param.name; });
 
+// One reading in both forms: the plain one for scripts and "Salva CSV ..."
+// for a spreadsheet set to Italian (";" between fields, the local time beside
+// the UTC one).
 struct LineCase {
   std::string name;
   StatusReading reading;
-  std::string line;
+  std::string statusLine;
+  std::string spreadsheetLine;  // in Rome in winter
 };
 
 StatusReading Reading(system_clock::time_point time, std::wstring operatorName,
@@ -63,45 +67,59 @@ StatusReading Reading(system_clock::time_point time, std::wstring operatorName,
   return {time, L"ALTO", L"ASSENTE", std::move(operatorName), rssi, ber, dbm};
 }
 
-const LineCase kStatusLines[] = {
+const LineCase kLineCases[] = {
     {"Plain", Reading(kMorning + milliseconds(2100), L"I TIM", 17, 99, -79),
-     "2026-03-01T08:30:02.100Z,ALTO,ASSENTE,I TIM,17,99,-79"},
+     "2026-03-01T08:30:02.100Z,ALTO,ASSENTE,I TIM,17,99,-79",
+     "2026-03-01T08:30:02.100Z;01/03/2026 09:30:02;ALTO;ASSENTE;I TIM;17;99;-79"},
+    {"AbsentValuesEmpty",
+     Reading(kMorning, L"Nessuna rete", std::nullopt, std::nullopt, std::nullopt),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Nessuna rete,,,",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Nessuna rete;;;"},
     {"NotAvailableLeavesDbmEmpty", Reading(kMorning, L"Nessuna rete", 99, 99, std::nullopt),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Nessuna rete,99,99,"},
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Nessuna rete,99,99,",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Nessuna rete;99;99;"},
     {"NoCsqValues", Reading(kMorning, L"I TIM", std::nullopt, std::nullopt, std::nullopt),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,I TIM,,,"},
-    {"CommaQuoted", Reading(kMorning, L"Rete, Uno", 31, 0, -51),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"Rete, Uno\",31,0,-51"},
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,I TIM,,,",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;I TIM;;;"},
+    // Each form quotes its own separator and leaves the other one plain.
+    {"Comma", Reading(kMorning, L"Rete, Uno", 31, 0, -51),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"Rete, Uno\",31,0,-51",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Rete, Uno;31;0;-51"},
+    {"Semicolon", Reading(kMorning, L"Rete; Uno", 31, 0, -51),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Rete; Uno,31,0,-51",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"Rete; Uno\";31;0;-51"},
     {"QuotesDoubled", Reading(kMorning, L"La \"Rete\"", 0, 7, -113),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"La \"\"Rete\"\"\",0,7,-113"},
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"La \"\"Rete\"\"\",0,7,-113",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"La \"\"Rete\"\"\";0;7;-113"},
     {"LineBreakQuoted", Reading(kMorning, L"A\r\nB", 1, 0, -111),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"A\r\nB\",1,0,-111"},
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"A\r\nB\",1,0,-111",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"A\r\nB\";1;0;-111"},
+    // The formula rule's wiring (its cases in CsvTextTest).
+    {"FormulaKeptAsText", Reading(kMorning, L"=1+1", 20, 0, -73),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,'=1+1,20,0,-73",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;'=1+1;20;0;-73"},
     {"Utf8", Reading(kMorning, L"Città €", 20, 0, -73),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Citt\xC3\xA0 \xE2\x82\xAC,20,0,-73"},
-    // 2028-02-29T23:59:59.999Z: a leap day, the last millisecond before midnight.
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Citt\xC3\xA0 \xE2\x82\xAC,20,0,-73",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Citt\xC3\xA0 "
+     "\xE2\x82\xAC;20;0;-73"},
+    // 2028-02-29T23:59:59.999Z: a leap day, the last millisecond before
+    // midnight; the local day and month follow the local time.
     {"LeapDayBeforeMidnight",
      Reading(system_clock::time_point(seconds(1835481599) + milliseconds(999)), L"I TIM", 16, 0,
              -81),
-     "2028-02-29T23:59:59.999Z,ALTO,ASSENTE,I TIM,16,0,-81"},
+     "2028-02-29T23:59:59.999Z,ALTO,ASSENTE,I TIM,16,0,-81",
+     "2028-02-29T23:59:59.999Z;01/03/2028 00:59:59;ALTO;ASSENTE;I TIM;16;0;-81"},
 };
 
-class StatusCsvLine : public ::testing::TestWithParam<LineCase> {};
+class CsvReading : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(StatusCsvLine, ColumnsInOrder) {
-  EXPECT_EQ(FormatStatusCsvLine(GetParam().reading), GetParam().line);
+TEST_P(CsvReading, ColumnsInOrderInBothForms) {
+  EXPECT_EQ(FormatStatusCsvLine(GetParam().reading), GetParam().statusLine);
+  EXPECT_EQ(FormatSpreadsheetCsvLine(GetParam().reading, RomeInWinter), GetParam().spreadsheetLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(StatusCsv, StatusCsvLine, ::testing::ValuesIn(kStatusLines),
+INSTANTIATE_TEST_SUITE_P(Readings, CsvReading, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return info.param.name; });
-
-// The texts follow CsvLine's formula rule (its cases in CsvTextTest).
-TEST(StatusCsvTest, AFormulaLikeOperatorStaysTextAndTheNumbersStayNumbers) {
-  const StatusReading reading =
-      Reading(kMorning, L"=HYPERLINK(\"http://x.invalid\",\"TIM\")", 17, 99, -79);
-  EXPECT_EQ(FormatStatusCsvLine(reading),
-            "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,"
-            "\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"TIM\"\")\",17,99,-79");
-}
 
 // The numeric columns are never guarded: a negative level stays a number.
 TEST(StatusCsvTest, NumbersAreWrittenAsPlainNumbers) {
@@ -116,58 +134,14 @@ TEST(StatusCsvTest, Header) {
   EXPECT_EQ(StatusCsvHeader(), "time,input,output,operator,rssi,ber,dBm");
 }
 
-// "Salva CSV ..." for a spreadsheet set to Italian: ";" between fields, a
-// UTF-8 mark, the local time beside the UTC one, formulas kept as text.
-const LineCase kSpreadsheetLines[] = {
-    {"Plain", Reading(kMorning + milliseconds(2100), L"I TIM", 17, 99, -79),
-     "2026-03-01T08:30:02.100Z;01/03/2026 09:30:02;ALTO;ASSENTE;I TIM;17;99;-79"},
-    {"AbsentValuesEmpty",
-     Reading(kMorning, L"Nessuna rete", std::nullopt, std::nullopt, std::nullopt),
-     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Nessuna rete;;;"},
-    // A comma is no separator here; a semicolon is.
-    {"CommaPlain", Reading(kMorning, L"Rete, Uno", 31, 0, -51),
-     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Rete, Uno;31;0;-51"},
-    {"SemicolonQuoted", Reading(kMorning, L"Rete; Uno", 31, 0, -51),
-     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"Rete; Uno\";31;0;-51"},
-    {"QuotesDoubled", Reading(kMorning, L"La \"Rete\"", 0, 7, -113),
-     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"La \"\"Rete\"\"\";0;7;-113"},
-    // The formula rule's wiring (its cases in CsvTextTest).
-    {"FormulaKeptAsText", Reading(kMorning, L"=1+1", 20, 0, -73),
-     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;'=1+1;20;0;-73"},
-    {"Utf8", Reading(kMorning, L"Città €", 20, 0, -73),
-     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Citt\xC3\xA0 "
-     "\xE2\x82\xAC;20;0;-73"},
-    // The local day and month follow the local time, not the UTC one.
-    {"LocalDayAfterUtcMidnight",
-     Reading(system_clock::time_point(seconds(1835481599) + milliseconds(999)), L"I TIM", 16, 0,
-             -81),
-     "2028-02-29T23:59:59.999Z;01/03/2028 00:59:59;ALTO;ASSENTE;I TIM;16;0;-81"},
-};
-
-class SpreadsheetCsvLine : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(SpreadsheetCsvLine, ColumnsInOrder) {
-  EXPECT_EQ(FormatSpreadsheetCsvLine(GetParam().reading, RomeInWinter), GetParam().line);
-}
-
-INSTANTIATE_TEST_SUITE_P(SpreadsheetCsv, SpreadsheetCsvLine, ::testing::ValuesIn(kSpreadsheetLines),
-                         [](const auto& info) { return info.param.name; });
-
 TEST(SpreadsheetCsvTest, MarkHeaderThenOneLinePerReadingEachEndedByCrLf) {
-  const std::vector<StatusReading> readings = {kSpreadsheetLines[0].reading,
-                                               kSpreadsheetLines[1].reading};
+  const std::vector<StatusReading> readings = {kLineCases[0].reading, kLineCases[1].reading};
   EXPECT_EQ(SpreadsheetCsvHeader(), "ora UTC;ora locale;ingresso;uscita;gestore;rssi;ber;dBm");
   EXPECT_EQ(FormatSpreadsheetCsv(readings, RomeInWinter),
-            "\xEF\xBB\xBF" + SpreadsheetCsvHeader() + "\r\n" + kSpreadsheetLines[0].line + "\r\n" +
-                kSpreadsheetLines[1].line + "\r\n");
+            "\xEF\xBB\xBF" + SpreadsheetCsvHeader() + "\r\n" + kLineCases[0].spreadsheetLine +
+                "\r\n" + kLineCases[1].spreadsheetLine + "\r\n");
   EXPECT_EQ(FormatSpreadsheetCsv({}, RomeInWinter),
             "\xEF\xBB\xBF" + SpreadsheetCsvHeader() + "\r\n");
-}
-
-// The plain form for scripts stays as it was.
-TEST(SpreadsheetCsvTest, TheScriptsFormKeepsCommas) {
-  EXPECT_EQ(FormatStatusCsvLine(kSpreadsheetLines[0].reading),
-            "2026-03-01T08:30:02.100Z,ALTO,ASSENTE,I TIM,17,99,-79");
 }
 
 }  // namespace
