@@ -30,6 +30,7 @@
 #include "operations/FactoryDefaults.h"
 #include "operations/FirmwareFiles.h"
 #include "operations/FirmwareUpdate.h"
+#include "operations/JournaledOperation.h"
 #include "operations/ReadConfig.h"
 #include "operations/SafetyNet.h"
 #include "operations/SendConfig.h"
@@ -293,18 +294,15 @@ void CTavioApp::OnEditConfiguration() {
 // overwrite the device keep its configuration first while the item is on.
 void CTavioApp::RunDeviceOperation(std::wstring_view journalName,
                                    const std::function<Outcome()>& operation) {
-  if (session_->OperationRunning()) {
-    operation();  // refused at once: nothing to note, and the running one's notes stay
-    return;
-  }
   const std::filesystem::path documents(DocumentsFolder);
-  session_->PortName = L"COM" + std::to_wstring(PortNumber);
-  session_->BackupFolder = backupBeforeWrite_ ? BackupFolderIn(documents) : std::filesystem::path();
   session_->ReviewBeforeSend = reviewBeforeSend_;
-  BeginJournaledOperation(*session_);
-  const Outcome outcome = operation();
   // A journal that cannot be written does not stand in the operator's way.
-  JournalOperation(*session_, JournalFileIn(documents), journalName, outcome);
+  RunJournaled(
+      *session_,
+      {.port = L"COM" + std::to_wstring(PortNumber),
+       .backupFolder = backupBeforeWrite_ ? BackupFolderIn(documents) : std::filesystem::path(),
+       .journalFile = JournalFileIn(documents)},
+      journalName, operation);
 }
 
 void CTavioApp::OnReadConfiguration() {

@@ -10,6 +10,7 @@
 #include "config/CodePage.h"
 #include "config/PathText.h"
 #include "config/ToolSettings.h"
+#include "operations/JournaledOperation.h"
 #include "operations/SafetyNet.h"
 #include "res/StringTable.h"
 
@@ -167,11 +168,11 @@ DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,
       frontEnd_(args.yes, args.verbose),
       session_(link_, frontEnd_, clock_, std::wstring(kProgramName), std::move(programFolder)) {
   if (args.backup) {
-    session_.BackupFolder = std::filesystem::path(*args.backup);
+    journalSettings_.backupFolder = std::filesystem::path(*args.backup);
   }
   if (args.journal) {
     if (const auto documents = DocumentsFolder()) {
-      journalFile_ = JournalFileIn(*documents);
+      journalSettings_.journalFile = JournalFileIn(*documents);
     }
   }
 }
@@ -209,7 +210,8 @@ bool DeviceRun::Open() {
     port = L"COM" + std::to_wstring(number);
     opened = link_.OpenCOM(number, kBaudRate);
   }
-  session_.PortName = port;
+  journalSettings_.port = port;
+  journaled_.emplace(session_, journalSettings_, JournalName(command_.name));
   if (opened != 0) {
     return true;
   }
@@ -232,9 +234,9 @@ void DeviceRun::ReportOpenFailure(const std::wstring& port) {
 }
 
 void DeviceRun::AppendToJournal(Outcome outcome) {
-  if (!JournalOperation(session_, journalFile_, JournalName(command_.name), outcome)) {
+  if (journaled_ && !journaled_->End(outcome)) {
     std::cerr << "tavio-cli " << command_.name << ": cannot append to the journal '"
-              << WideToUtf8(PathToWide(journalFile_)) << "'\n";
+              << WideToUtf8(PathToWide(journalSettings_.journalFile)) << "'\n";
   }
 }
 

@@ -15,6 +15,7 @@
 #include "link/LinkTrace.h"
 #include "link/SerialLink.h"
 #include "operations/DeviceSession.h"
+#include "operations/JournaledOperation.h"
 
 namespace tavio::cli {
 
@@ -74,8 +75,8 @@ class DeviceRun {
   bool Open();
   DeviceSession& Session() { return session_; }
   CliFrontEnd& Front() { return frontEnd_; }
-  // Prints what the operation left to say and appends the operation's line
-  // to the journal; the exit code of `outcome`.
+  // Appends the command's line to the journal and prints what the operation
+  // left to say; the exit code of `outcome`.
   int Finish(Outcome outcome);
   // The same, with the journal given `journaled` instead (a send that the
   // read-back did not confirm); the messages still follow `outcome`.
@@ -95,7 +96,9 @@ class DeviceRun {
   SteadyClock clock_;
   CliFrontEnd frontEnd_;
   DeviceSession session_;
-  std::filesystem::path journalFile_;  // empty: no journal
+  JournalSettings journalSettings_;  // the port once chosen; no journal file with --no-journal
+  // From the port's opening to Finish: the command's one journal line.
+  std::optional<JournaledOperation> journaled_;
 };
 
 // The help lines of --backup, for the commands that overwrite the device.

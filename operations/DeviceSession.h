@@ -27,6 +27,29 @@ enum class Outcome {
 // The bytes of the script file being sent.
 using FileBuffer = std::array<std::uint8_t, kBufferSize>;
 
+// Where an operation's copy and journal line go, and the port the line
+// names: the front end's choices, which the session takes as each operation
+// begins (JournaledOperation).
+struct JournalSettings {
+  std::wstring port;  // "COM3" or a device path
+  // Where a copy of the device's configuration is kept before an operation
+  // overwrites it; empty: no copy, and the device sees only the operation's
+  // own sequence.
+  std::filesystem::path backupFolder;
+  std::filesystem::path journalFile;  // empty: no journal line
+};
+
+// What the copy before a write and the journal know in one session.
+struct SessionJournal {
+  JournalSettings settings;  // those of the operation that runs or ran last
+  // The device's POD code and SIM number, once an operation of this session
+  // has read or sent them.
+  std::optional<std::wstring> podCode;
+  std::optional<std::wstring> simNumber;
+  // The copy kept by the operation that runs or ran last; empty when none.
+  std::filesystem::path backupFile;
+};
+
 // The device state that lives for the whole run, once: the exchange with its
 // buffer, the log buffer, the file buffer and the two texts of the device
 // information. The configuration belongs to the front end's document.
@@ -55,21 +78,12 @@ class DeviceSession {
   std::wstring FirmwareVersionText;
   std::wstring SimNumberText;
 
-  // Where a copy of the device's configuration is kept before an operation
-  // overwrites it; empty: no copy, and the device sees only the operation's
-  // own sequence.
-  std::filesystem::path BackupFolder;
   // Whether a send first reads the device's configuration and shows what it
   // will change (FrontEnd::ReviewChanges); off, with no backup folder
   // either, the device sees only the send's own sequence.
   bool ReviewBeforeSend = false;
-  // The copy kept by the operation that runs or ran last; empty when none.
-  std::filesystem::path LastBackupFile;
-  // What the journal names: the port, and the device's POD code and SIM
-  // number once an operation of this run has read or sent them.
-  std::wstring PortName;
-  std::optional<std::wstring> KnownPodCode;
-  std::optional<std::wstring> KnownSimNumber;
+  // The copy before a write and the journal (JournaledOperation.h).
+  SessionJournal Journal;
 
   // True while a device operation runs; a second one is then refused.
   bool OperationRunning() const { return operationRunning_; }

@@ -1,26 +1,14 @@
 #include "operations/OperationJournal.h"
 
-#include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <system_error>
-
-#include "config/CodePage.h"
-#include "operations/SpreadsheetCsv.h"
-#include "operations/StatusCsv.h"
 
 namespace tavio {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
-// A text as a spreadsheet should show it: never a formula, always one line.
-std::string SafeText(std::wstring_view text) {
-  std::string safe = SpreadsheetText(WideToUtf8(text));
-  std::replace_if(
-      safe.begin(), safe.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return safe;
-}
+// Every field quoted, every operation one line.
+constexpr CsvForm kJournalForm{
+    .separator = ',', .quoteEveryField = true, .lineBreaksAsBlanks = true};
 
 // How the file ends: nothing there yet, a whole last line, or a cut one.
 enum class JournalEnd { Missing, WholeLine, CutLine };
@@ -42,31 +30,24 @@ JournalEnd EndOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string LocalTimeText(std::chrono::system_clock::time_point time, const char* format) {
-  const std::tm local = SystemLocalTime(time);
-  char text[64];
-  if (std::strftime(text, sizeof text, format, &local) == 0) {
-    return {};
-  }
-  return text;
-}
-
 std::string JournalHeader() {
-  return "\"ora locale\",\"ora UTC\",\"porta\",\"codice POD\",\"numero SIM\",\"operazione\","
-         "\"esito\",\"copia di sicurezza\"";
+  CsvLine header(kJournalForm);
+  for (const std::string_view name : {"ora locale", "ora UTC", "porta", "codice POD", "numero SIM",
+                                      "operazione", "esito", "copia di sicurezza"}) {
+    header.Field(name);
+  }
+  return header.Line();
 }
 
-std::string FormatJournalLine(const JournalEntry& entry) {
-  std::string line;
-  AppendQuotedCsvField(line, LocalTimeText(entry.time));
-  line += ',';
-  AppendQuotedCsvField(line, IsoUtcTime(entry.time));
+std::string FormatJournalLine(const JournalEntry& entry, const LocalTimeOf& localTime) {
+  CsvLine line(kJournalForm);
+  line.Field(LocalTimeText(entry.time, kJournalLocalTime, localTime));
+  line.Field(IsoUtcTime(entry.time));
   for (const std::wstring* text : {&entry.port, &entry.podCode, &entry.simNumber, &entry.operation,
                                    &entry.outcome, &entry.backupFile}) {
-    line += ',';
-    AppendQuotedCsvField(line, SafeText(*text));
+    line.Text(*text);
   }
-  return line;
+  return line.Line();
 }
 
 bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& entry) {
@@ -80,16 +61,16 @@ bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& en
   std::string text;
   switch (EndOf(file)) {
     case JournalEnd::Missing:
-      text = std::string(kUtf8ByteOrderMark) + JournalHeader() + std::string(kLineEnd);
+      text = std::string(kUtf8ByteOrderMark) + JournalHeader() + std::string(kCsvLineEnd);
       break;
     case JournalEnd::CutLine:
-      text = kLineEnd;
+      text = kCsvLineEnd;
       break;
     case JournalEnd::WholeLine:
       break;
   }
   text += FormatJournalLine(entry);
-  text += kLineEnd;
+  text += kCsvLineEnd;
   // One write of the whole text, in append mode: a second tool appending at
   // the same time cannot land in the middle of it.
   std::ofstream out(file, std::ios::binary | std::ios::app);

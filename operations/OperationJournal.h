@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "operations/CsvText.h"
+
 namespace tavio {
 
 // One device operation as the journal keeps it.
@@ -21,12 +23,12 @@ struct JournalEntry {
 // The journal's first line.
 std::string JournalHeader();
 
-// One line of the journal, without its line end: local time, UTC time, then
-// the texts, every field quoted (quotes doubled), in UTF-8. A text that a
-// spreadsheet would take for a formula (starting with = + - @, a tab or a CR)
-// gets a leading apostrophe; line breaks inside a text become blanks, so
-// that one operation is always one line.
-std::string FormatJournalLine(const JournalEntry& entry);
+// One line of the journal, without its line end: the local time (as
+// kJournalLocalTime), the UTC time, then the texts, every field quoted, in
+// UTF-8, under CsvLine's formula rule (CsvText.h); line breaks inside a text
+// become blanks, so that one operation is always one line.
+std::string FormatJournalLine(const JournalEntry& entry,
+                              const LocalTimeOf& localTime = SystemLocalTime);
 
 // Appends `entry` to the journal file `file`, creating it (and its folder)
 // with a byte-order mark and the header when it does not exist. The file is
@@ -34,9 +36,5 @@ std::string FormatJournalLine(const JournalEntry& entry);
 // mid-write) the new line starts on a line of its own, so the earlier lines
 // stay readable. False when the line could not be written.
 bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& entry);
-
-// `time` in the computer's time zone, by strftime's `format`.
-std::string LocalTimeText(std::chrono::system_clock::time_point time,
-                          const char* format = "%Y-%m-%d %H:%M:%S");
 
 }  // namespace tavio

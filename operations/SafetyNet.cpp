@@ -7,7 +7,6 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
 #include "config/PathText.h"
-#include "operations/OperationJournal.h"
 
 namespace tavio {
 namespace {
@@ -19,11 +18,6 @@ constexpr std::wstring_view kStoppedWithoutBackup = L"Interrotto: nessuna copia 
 bool FitsFileName(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
          c == L'-' || c == L'_' || c == L'.';
-}
-
-std::wstring LocalStamp(std::chrono::system_clock::time_point time) {
-  const std::string stamp = LocalTimeText(time, "%Y%m%d-%H%M%S");
-  return std::wstring(stamp.begin(), stamp.end());
 }
 
 constexpr std::wstring_view kBusyReadingForReview =
@@ -50,23 +44,10 @@ bool AskToGoOn(DeviceExchange& exchange, BusyBox& busy, std::wstring_view questi
   return true;
 }
 
-std::wstring OutcomeText(DeviceExchange& exchange, Outcome outcome) {
-  if (!exchange.LastOutcome().empty()) {
-    return exchange.LastOutcome();
-  }
-  switch (outcome) {
-    case Outcome::Done:
-      return L"Eseguito";
-    case Outcome::NotConfirmed:
-      return L"Non confermato";
-    default:
-      return L"Non riuscito";
-  }
-}
-
 }  // namespace
 
-std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time) {
+std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time,
+                            const LocalTimeOf& localTime) {
   std::wstring name;
   for (const wchar_t c : podCode) {
     name += FitsFileName(c) ? c : L'_';
@@ -74,7 +55,8 @@ std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock
   if (name.empty()) {
     name = L"senza-POD";
   }
-  return name + L"_" + LocalStamp(time) + L".txt";
+  const std::string stamp = LocalTimeText(time, kFileNameLocalTime, localTime);
+  return name + L"_" + std::wstring(stamp.begin(), stamp.end()) + L".txt";
 }
 
 std::string DeviceReplyAsConfigText(std::string_view reply) {
@@ -104,13 +86,14 @@ std::string DeviceReplyAsConfigText(std::string_view reply) {
 std::optional<std::filesystem::path> WriteBackupText(const std::filesystem::path& folder,
                                                      std::wstring_view podCode,
                                                      std::string_view text,
-                                                     std::chrono::system_clock::time_point time) {
+                                                     std::chrono::system_clock::time_point time,
+                                                     const LocalTimeOf& localTime) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
     return std::nullopt;
   }
-  const std::filesystem::path name(BackupFileName(podCode, time));
+  const std::filesystem::path name(BackupFileName(podCode, time, localTime));
   std::filesystem::path path = folder / name;
   // Two copies within one second (a send, then a reset) both stay.
   for (int number = 2; std::filesystem::exists(path, error); ++number) {
@@ -124,12 +107,13 @@ std::optional<std::filesystem::path> WriteBackupText(const std::filesystem::path
 
 std::optional<std::filesystem::path> WriteBackupFile(const std::filesystem::path& folder,
                                                      const ConfigData& data,
-                                                     std::chrono::system_clock::time_point time) {
+                                                     std::chrono::system_clock::time_point time,
+                                                     const LocalTimeOf& localTime) {
   auto text = std::make_unique<ConfigText>();
   if (!FormatConfigText(data, *text)) {
     return std::nullopt;
   }
-  return WriteBackupText(folder, data.PodCode, text->Text(), time);
+  return WriteBackupText(folder, data.PodCode, text->Text(), time, localTime);
 }
 
 std::wstring BackupWriteFailedText(const std::filesystem::path& folder) {
@@ -152,7 +136,7 @@ std::wstring NotAConfigurationText(int error, const std::filesystem::path& copy,
 }
 
 DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const BeforeWrite& step) {
-  const bool keepCopy = step.keepCopy && !session.BackupFolder.empty();
+  const bool keepCopy = step.keepCopy && !session.Journal.settings.backupFolder.empty();
   if (!keepCopy && !step.review) {
     return NothingRead(true);
   }
@@ -183,10 +167,12 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
   DeviceBackup backup = NothingRead(true);
   if (keepCopy) {
     // Named by whatever POD code the reply holds, a faulty one included.
-    if (auto path = WriteBackupText(session.BackupFolder, device.PodCode, reply, exchange.Now())) {
-      session.LastBackupFile = *path;
+    if (auto path = WriteBackupText(session.Journal.settings.backupFolder, device.PodCode, reply,
+                                    exchange.Now())) {
+      session.Journal.backupFile = *path;
       backup.copy = std::move(*path);
-    } else if (!AskToGoOn(exchange, busy, BackupWriteFailedText(session.BackupFolder),
+    } else if (!AskToGoOn(exchange, busy,
+                          BackupWriteFailedText(session.Journal.settings.backupFolder),
                           kStoppedWithoutBackup)) {
       return NothingRead(false);
     }
@@ -202,36 +188,13 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
     }
     return backup;
   }
-  session.KnownPodCode = device.PodCode;
+  session.Journal.podCode = device.PodCode;
   backup.device = std::move(device);
   return backup;
 }
 
 DeviceBackup KeepDeviceBackup(DeviceSession& session, BusyBox& busy) {
   return ReadBeforeWrite(session, busy, {.keepCopy = true, .review = false, .askInAtMode = false});
-}
-
-void BeginJournaledOperation(DeviceSession& session) {
-  session.Exchange().ForgetOutcome();
-  session.LastBackupFile.clear();
-}
-
-bool JournalOperation(DeviceSession& session, const std::filesystem::path& journalFile,
-                      std::wstring_view operation, Outcome outcome) {
-  if (outcome == Outcome::Refused || journalFile.empty()) {
-    return true;
-  }
-  DeviceExchange& exchange = session.Exchange();
-  const JournalEntry entry{
-      .time = exchange.Now(),
-      .port = session.PortName,
-      .podCode = session.KnownPodCode.value_or(L""),
-      .simNumber = session.KnownSimNumber.value_or(L""),
-      .operation = std::wstring(operation),
-      .outcome = OutcomeText(exchange, outcome),
-      .backupFile = PathToWide(session.LastBackupFile.filename()),
-  };
-  return AppendJournalLine(journalFile, entry);
 }
 
 std::filesystem::path BackupFolderIn(const std::filesystem::path& documentsFolder) {

@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "config/ConfigData.h"
+#include "operations/CsvText.h"
 #include "operations/DeviceSession.h"
 
 namespace tavio {
 
 // "<POD code>_<AAAAMMGG>-<hhmmss>.txt" in local time; "senza-POD" for an empty
 // code, and characters a file name cannot hold replaced by "_".
-std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time);
+std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time,
+                            const LocalTimeOf& localTime = SystemLocalTime);
 
 // The device's reply to "config\r" as configuration text, kept as it came:
 // every line of it, each ended by CR LF as FormatConfigText ends its lines
@@ -26,26 +28,26 @@ std::string DeviceReplyAsConfigText(std::string_view reply);
 // as Save writes a file, under BackupFileName(podCode), with "-2", "-3" ...
 // before ".txt" when that name is taken. The file's path, or nothing when it
 // could not be written.
-std::optional<std::filesystem::path> WriteBackupText(const std::filesystem::path& folder,
-                                                     std::wstring_view podCode,
-                                                     std::string_view text,
-                                                     std::chrono::system_clock::time_point time);
+std::optional<std::filesystem::path> WriteBackupText(
+    const std::filesystem::path& folder, std::wstring_view podCode, std::string_view text,
+    std::chrono::system_clock::time_point time, const LocalTimeOf& localTime = SystemLocalTime);
 // The same for `data`, written as FormatConfigText writes it.
-std::optional<std::filesystem::path> WriteBackupFile(const std::filesystem::path& folder,
-                                                     const ConfigData& data,
-                                                     std::chrono::system_clock::time_point time);
+std::optional<std::filesystem::path> WriteBackupFile(
+    const std::filesystem::path& folder, const ConfigData& data,
+    std::chrono::system_clock::time_point time, const LocalTimeOf& localTime = SystemLocalTime);
 
 // What the step before an operation that overwrites the device left.
 struct DeviceBackup {
   bool goOn = false;                 // false: the operation ends, nothing more is sent
   std::optional<ConfigData> device;  // the device's configuration, when it was read and is one
-  std::filesystem::path copy;        // the copy kept (session.LastBackupFile); empty when none
+  std::filesystem::path copy;        // the copy kept (session.Journal.backupFile); empty when none
 };
 
 // What the step is for, and what it may do to the device.
 struct BeforeWrite {
-  bool keepCopy = false;  // keep the device's configuration in session.BackupFolder
-  bool review = false;    // the operation shows what it changes: read even without a copy
+  bool keepCopy =
+      false;            // keep the device's configuration in session.Journal.settings.backupFolder
+  bool review = false;  // the operation shows what it changes: read even without a copy
   // A device whose script does not run (AT mode) has its script started to
   // be read, unless the operation is about to write the script itself (a
   // half-written one must not be started): then the operator is asked.
@@ -63,7 +65,7 @@ struct BeforeWrite {
 DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const BeforeWrite& step);
 
 // The copy step of the operations that show no changes: ReadBeforeWrite
-// keeping a copy when session.BackupFolder is set.
+// keeping a copy when session.Journal.settings.backupFolder is set.
 DeviceBackup KeepDeviceBackup(DeviceSession& session, BusyBox& busy);
 
 // The questions asked when no copy could be kept.
@@ -82,25 +84,6 @@ inline constexpr std::wstring_view kReviewReadFailed =
 // number `error` of ParseConfigText): where it was kept, or nothing when it
 // was not, and whether the changes can be shown.
 std::wstring NotAConfigurationText(int error, const std::filesystem::path& copy, bool review);
-
-// The journal of device operations: before an operation, forget what the
-// previous one left; after it, append its line to `journalFile` (nothing for
-// a refused operation, which did nothing). False when the line could not be written.
-void BeginJournaledOperation(DeviceSession& session);
-bool JournalOperation(DeviceSession& session, const std::filesystem::path& journalFile,
-                      std::wstring_view operation, Outcome outcome);
-
-// The operations as the journal names them (both front ends alike).
-inline constexpr std::wstring_view kJournalReadConfig = L"Lettura dati configurazione";
-inline constexpr std::wstring_view kJournalSendConfig = L"Invio dati configurazione";
-inline constexpr std::wstring_view kJournalCompareConfig = L"Confronto configurazione";
-inline constexpr std::wstring_view kJournalReadLog = L"Lettura log";
-inline constexpr std::wstring_view kJournalClearLog = L"Azzera log";
-inline constexpr std::wstring_view kJournalFactoryDefaults =
-    L"Ripristino configurazione di fabbrica";
-inline constexpr std::wstring_view kJournalDeviceInfo = L"Lettura informazioni Tavio";
-inline constexpr std::wstring_view kJournalTestMode = L"Modalità di test";
-inline constexpr std::wstring_view kJournalFirmwareUpdate = L"Aggiornamento firmware";
 
 // Where the desktop tool and tavio-cli keep the copies and the journal,
 // under the user's Documents folder.

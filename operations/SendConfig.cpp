@@ -37,10 +37,11 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
   ParseConfigText(text, sent);
 
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
-  const DeviceBackup before = ReadBeforeWrite(session, busy,
-                                              {.keepCopy = !session.BackupFolder.empty(),
-                                               .review = session.ReviewBeforeSend,
-                                               .askInAtMode = false});
+  const DeviceBackup before =
+      ReadBeforeWrite(session, busy,
+                      {.keepCopy = !session.Journal.settings.backupFolder.empty(),
+                       .review = session.ReviewBeforeSend,
+                       .askInAtMode = false});
   if (!before.goOn) {
     return Outcome::Failed;
   }
@@ -82,7 +83,7 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
     exchange.ShowMessage(kMbIconWarning, L"Errore nel ripristino del modo Script");
     return Outcome::Failed;
   }
-  session.KnownPodCode = sent.PodCode;
+  session.Journal.podCode = sent.PodCode;
   exchange.ShowMessage(kMbIconInformation, L"Invio configurazione eseguito con successo");
   return Outcome::Done;
 }

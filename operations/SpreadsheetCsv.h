@@ -1,11 +1,9 @@
 #pragma once
 
-#include <chrono>
-#include <ctime>
-#include <functional>
 #include <span>
 #include <string>
 
+#include "operations/CsvText.h"
 #include "operations/StatusCsv.h"
 
 namespace tavio {
@@ -17,17 +15,11 @@ namespace tavio {
 // - a UTF-8 byte-order mark, so that accented letters are read as such;
 // - ";" between fields, the list separator of an Italian spreadsheet; a field
 //   with ";", a quote or a line break is quoted with its quotes doubled;
-// - a field that a spreadsheet would take for a formula (it starts with "=",
-//   "+", "-", "@", a tab or a CR) gets a leading "'" so that it stays text;
+// - the texts under CsvLine's formula rule (CsvText.h), so that they stay text;
 // - the columns "ora UTC;ora locale;ingresso;uscita;gestore;rssi;ber;dBm": the
 //   UTC time as in StatusCsv.h, the local time as "dd/mm/yyyy hh:mm:ss", which
 //   an Italian spreadsheet reads as a date and time; absent values empty;
 // - every line ended by CR LF.
-
-// The broken-down local time of a moment.
-using LocalTimeOf = std::function<std::tm(std::chrono::system_clock::time_point)>;
-// The system's time zone (localtime_r / localtime_s).
-std::tm SystemLocalTime(std::chrono::system_clock::time_point time);
 
 std::string SpreadsheetCsvHeader();
 std::string FormatSpreadsheetCsvLine(const StatusReading& reading,

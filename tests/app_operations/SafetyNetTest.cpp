@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 
 #include "app/AggiornaFW.h"
 #include "app/CommandIds.h"
@@ -28,6 +27,7 @@
 #include "operations/SafetyNet.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/app_operations/UiScript.h"
+#include "tests/support/FileText.h"
 
 namespace tavio::test {
 namespace {
@@ -42,13 +42,6 @@ constexpr bool kReviewOff = false;
 std::string ConfigBytes(const ConfigData& data) {
   ConfigText text;
   return FormatConfigText(data, text) ? std::string(text.Text()) : std::string();
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // What the tool holds after start-up: File > Nuovo.
@@ -86,19 +79,8 @@ std::vector<fs::path> Backups(const ToolUnderTest& tool) {
 }
 
 // The journal's lines after its header.
-std::vector<std::string> JournalLines(const ToolUnderTest& tool) {
-  std::istringstream text(ReadAll(JournalFileIn(tool.DocumentsFolder())));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(text, line);) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    lines.push_back(line);
-  }
-  if (!lines.empty()) {
-    lines.erase(lines.begin());
-  }
-  return lines;
+std::vector<std::string> JournalOf(const ToolUnderTest& tool) {
+  return JournalLines(JournalFileIn(tool.DocumentsFolder()));
 }
 
 const std::vector<std::string> kReadSequence{"vivo\r", "config\r"};
@@ -212,7 +194,7 @@ TEST_P(SendReviewTest, KeepsTheDeviceConfigurationShowsTheChangesAndSendsOnInvia
       << backups[0].filename();
   EXPECT_EQ(ReadAll(backups[0]), SavedBytes(device, tool.DocumentsFolder()));
 
-  const std::vector<std::string> journal = JournalLines(tool);
+  const std::vector<std::string> journal = JournalOf(tool);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find("\"COM1\",\"" + WideToUtf8(toSend.PodCode) +
                             "\",\"\",\"Invio dati configurazione\",\"Invio configurazione "
@@ -257,7 +239,7 @@ TEST(SafetyNetTest, AnnullaSendsNothingMoreButKeepsTheCopy) {
   EXPECT_EQ(tool.SimState("mode"), "script");
   EXPECT_EQ(Backups(tool).size(), 1u);
   EXPECT_EQ(tool.App().Front().BusyBox(), nullptr);
-  const std::vector<std::string> journal = JournalLines(tool);
+  const std::vector<std::string> journal = JournalOf(tool);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find("\"Annullato dopo il confronto: nulla inviato\""), std::string::npos)
       << journal[0];
@@ -304,7 +286,7 @@ TEST_P(FailedBackupTest, TheOperatorIsAskedAndObeyed) {
     EXPECT_EQ(tool.Messages().size(), 1u);
     EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), before);
   }
-  EXPECT_EQ(JournalLines(tool).size(), 1u);
+  EXPECT_EQ(JournalOf(tool).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -411,7 +393,7 @@ TEST(SafetyNetTest, TheJournalGetsALinePerOperation) {
   tool.AnswerNext(kIdNo);
   tool.Trigger(kCmdFactoryDefaults);
 
-  const std::vector<std::string> journal = JournalLines(tool);
+  const std::vector<std::string> journal = JournalOf(tool);
   ASSERT_EQ(journal.size(), 3u);
   EXPECT_NE(journal[0].find("\"COM1\",\"\",\"'+393330000000\",\"Lettura informazioni Tavio\","
                             "\"Eseguito\",\"\""),

@@ -86,7 +86,7 @@ class CliDeviceTest : public ::testing::Test {
     int status = 0;
     waitpid(child, &status, 0);
     close(master);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), err};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), err};
   }
 
   // A state folder for the simulator holding `files`, written before it starts.
@@ -136,7 +136,7 @@ TEST_P(EitherMode, ReadConfigPrintsOrSavesTheDeviceConfiguration) {
   const CliResult saved = Run({"read-config", "--device", sim.DevicePath(), "-o", file.string()});
   EXPECT_EQ(saved.exitCode, 0) << saved.err;
   EXPECT_EQ(saved.out, "");
-  EXPECT_EQ(ReadBytes(file), Replaced(ConfigTextOf(data), "\r\n", "\r\r\n"));
+  EXPECT_EQ(ReadAll(file), Replaced(ConfigTextOf(data), "\r\n", "\r\r\n"));
   EXPECT_EQ(Mode(sim), "script");
 }
 
@@ -234,7 +234,7 @@ TEST_P(EitherMode, FirmwareUpdateWritesTheFiveFilesWithTheOption) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, expectedLog);
   for (const std::string& name : kFirmwareFiles) {
-    EXPECT_EQ(sim.ReadStateFile(name), ReadBytes(dir / name)) << name;
+    EXPECT_EQ(sim.ReadStateFile(name), ReadAll(dir / name)) << name;
   }
   EXPECT_EQ(Mode(sim), "script");
 }

@@ -58,7 +58,7 @@ class CliFieldTools : public ::testing::Test {
   // The trace's lines, each checked for its form and its time.
   std::vector<TraceEntry> ReadTrace(const fs::path& path) {
     std::vector<TraceEntry> entries;
-    std::istringstream lines(ReadBytes(path));
+    std::istringstream lines(ReadAll(path));
     const std::regex form(R"( *(\d+)\.(\d{3}) (TX|RX|RESULT) (.*))");
     double lastMs = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -151,7 +151,7 @@ TEST_F(CliFieldTools, SetChangesExactlyTheNamedFieldsOnTheDevice) {
   expected.Callers = L"3331234567;3337654321";
   expected.CaseSensitive = L"0";
   EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(expected));
-  EXPECT_EQ(ReadBytes(path), ConfigTextOf(file)) << "the file itself is left alone";
+  EXPECT_EQ(ReadAll(path), ConfigTextOf(file)) << "the file itself is left alone";
 }
 
 TEST_F(CliFieldTools, VerifyCatchesADeviceThatStoresSomethingElse) {
@@ -237,7 +237,7 @@ TEST_F(CliFieldTools, ControlCharactersInsideASetValueSendNothing) {
   SimProcess sim;
   const std::string before = sim.ReadStateFile("config.txt");
   const fs::path path = FileWith(Defaults());
-  const std::string fileBefore = ReadBytes(path);
+  const std::string fileBefore = ReadAll(path);
   const struct {
     const char* name;
     std::string set;
@@ -268,7 +268,7 @@ TEST_F(CliFieldTools, ControlCharactersInsideASetValueSendNothing) {
     EXPECT_FALSE(fs::exists(trace)) << c.name << ": the device was opened";
   }
   EXPECT_EQ(sim.ReadStateFile("config.txt"), before);
-  EXPECT_EQ(ReadBytes(path), fileBefore);
+  EXPECT_EQ(ReadAll(path), fileBefore);
 
   // White space around a value goes as reading the file removes it, so a
   // value read from a CSV with CR LF line ends still sends.

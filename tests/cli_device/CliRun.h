@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/ConfigData.h"
+#include "tests/support/FileText.h"  // ReadAll
 
 namespace tavio::test {
 
@@ -16,7 +17,6 @@ struct CliResult {
 };
 
 std::string ShellQuoted(const std::string& text);
-std::string ReadBytes(const std::filesystem::path& path);
 std::string ConfigTextOf(const ConfigData& data);
 ConfigData Defaults();
 

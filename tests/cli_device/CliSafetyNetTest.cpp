@@ -14,6 +14,7 @@
 #include "config/ConfigData.h"
 #include "operations/SafetyNet.h"
 #include "tests/cli_device/CliRun.h"
+#include "tests/support/FileText.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -62,25 +63,12 @@ class CliSafetyNet : public ::testing::Test {
   fs::path JournalFile() const { return JournalFileIn(DocumentsOf(scratch.Path())); }
 
   // The journal's lines after its header.
-  std::vector<std::string> JournalLines() const {
-    std::istringstream text(ReadBytes(JournalFile()));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);) {
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
-      lines.push_back(line);
-    }
-    if (!lines.empty()) {
-      lines.erase(lines.begin());
-    }
-    return lines;
-  }
+  std::vector<std::string> Journal() const { return JournalLines(JournalFile()); }
 
   // The commands a trace shows going out (file bodies left out).
   static std::vector<std::string> SentCommands(const fs::path& trace) {
     std::vector<std::string> sent;
-    std::istringstream lines(ReadBytes(trace));
+    std::istringstream lines(ReadAll(trace));
     const std::regex tx(R"( *\d+\.\d{3} TX (.*))");
     for (std::string line; std::getline(lines, line);) {
       std::smatch match;
@@ -116,7 +104,7 @@ TEST_F(CliSafetyNet, SendConfigWithBackupKeepsTheCopyPrintsTheChangesAndSends) {
   const std::vector<fs::path> copies = FilesIn(backups);
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(copies[0].filename().string().starts_with("IT001E55554444_")) << copies[0];
-  EXPECT_EQ(ReadBytes(copies[0]), ReadBytes(saved));
+  EXPECT_EQ(ReadAll(copies[0]), ReadAll(saved));
   // The read's sequence, then the send's own.
   EXPECT_EQ(SentCommands(trace),
             (std::vector<std::string>{
@@ -124,7 +112,7 @@ TEST_F(CliSafetyNet, SendConfigWithBackupKeepsTheCopyPrintsTheChangesAndSends) {
                 "AT#wscript=\"config.txt\"," + std::to_string(ConfigTextOf(toSend).size()) + "\\r",
                 "AT#execscr\\r"}));
 
-  const std::vector<std::string> journal = JournalLines();
+  const std::vector<std::string> journal = Journal();
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_NE(journal[0].find("\"IT001E55554444\",\"\",\"Lettura dati configurazione\","
                             "\"Eseguito\",\"\""),
@@ -249,7 +237,7 @@ TEST_F(CliSafetyNet, FactoryResetAndFirmwareUpdateKeepACopyFirst) {
       Run({"factory-reset", "--yes", "--device", sim.DevicePath(), "--backup", backups.string()});
   EXPECT_EQ(reset.exitCode, 0) << reset.err;
   ASSERT_EQ(FilesIn(backups).size(), 1u);
-  EXPECT_EQ(ReadBytes(FilesIn(backups)[0]), OnDisk(device));
+  EXPECT_EQ(ReadAll(FilesIn(backups)[0]), OnDisk(device));
   EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(Defaults()));
 
   const CliResult update = Run({"firmware-update", "--yes", "--device", sim.DevicePath(), "--dir",
@@ -272,9 +260,8 @@ TEST_F(CliSafetyNet, ACopyThatCannotBeReadStopsTheCommandEvenWithYes) {
             std::string::npos)
       << reset.err;
   EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(device));
-  ASSERT_EQ(JournalLines().size(), 1u);
-  EXPECT_NE(JournalLines()[0].find("\"Interrotto: nessuna copia di sicurezza\""),
-            std::string::npos);
+  ASSERT_EQ(Journal().size(), 1u);
+  EXPECT_NE(Journal()[0].find("\"Interrotto: nessuna copia di sicurezza\""), std::string::npos);
 }
 
 TEST_F(CliSafetyNet, BackupIsForTheCommandsThatOverwriteTheDevice) {
@@ -299,7 +286,7 @@ TEST_F(CliSafetyNet, TheJournalGetsALinePerCommand) {
   const fs::path missing = scratch.Path() / "nessuna-porta";
   EXPECT_EQ(Run({"read-log", "--device", missing.string()}).exitCode, 1);
 
-  const std::vector<std::string> journal = JournalLines();
+  const std::vector<std::string> journal = Journal();
   ASSERT_EQ(journal.size(), 4u);
   const std::string time =
       R"("\d{4}-\d\d-\d\d \d\d:\d\d:\d\d","\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")";

@@ -4,12 +4,13 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 
 #include "config/ConfigDocument.h"
 #include "config/ConfigText.h"
 #include "operations/OperationJournal.h"
 #include "operations/SafetyNet.h"
+#include "tests/support/FileText.h"
+#include "tests/support/FixedTimeZone.h"
 #include "tests/support/TempDir.h"
 
 namespace tavio::test {
@@ -21,13 +22,6 @@ using namespace std::chrono_literals;
 // 2026-03-05 07:08:09 UTC.
 const std::chrono::system_clock::time_point kTime =
     std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + 7h + 8min + 9s;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 JournalEntry Entry(std::wstring outcome) {
   return JournalEntry{kTime,
@@ -69,10 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, JournalTextTest,
     ::testing::Values(GuardCase{"Plain", L"Invio configurazione eseguito con successo",
                                 "\"Invio configurazione eseguito con successo\""},
+                      // The formula rule's wiring (its cases in CsvTextTest).
                       GuardCase{"Formula", L"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
-                      GuardCase{"Plus", L"+1", "\"'+1\""}, GuardCase{"Minus", L"-1", "\"'-1\""},
-                      GuardCase{"At", L"@SUM(A1)", "\"'@SUM(A1)\""},
-                      GuardCase{"Tab", L"\tx", "\"'\tx\""},
                       GuardCase{"TwoLines", L"Impossibile leggere\nProseguire?",
                                 "\"Impossibile leggere Proseguire?\""},
                       GuardCase{"Accents", L"Modalità", "\"Modalit\xC3\xA0\""},
@@ -83,6 +75,8 @@ TEST(JournalTest, TimesAreLocalAndUtc) {
   const std::string line = FormatJournalLine(Entry(L"x"));
   EXPECT_EQ(line.substr(0, line.find(',')), "\"" + LocalTimeText(kTime) + "\"");
   EXPECT_NE(line.find(",\"2026-03-05T07:08:09.000Z\","), std::string::npos) << line;
+  EXPECT_TRUE(FormatJournalLine(Entry(L"x"), RomeInWinter)
+                  .starts_with("\"2026-03-05 08:08:09\",\"2026-03-05T07:08:09.000Z\","));
 }
 
 TEST(JournalTest, IsCreatedWithItsHeaderAndOnlyEverAppendedTo) {
@@ -129,10 +123,10 @@ void PrintTo(const NameCase& c, std::ostream* out) {
 
 class BackupNameTest : public ::testing::TestWithParam<NameCase> {};
 
+// kTime is 08:08:09 in Rome in winter.
 TEST_P(BackupNameTest, NamesThePodCodeAndTheLocalTime) {
-  const std::string stamp = LocalTimeText(kTime, "%Y%m%d-%H%M%S");
-  EXPECT_EQ(BackupFileName(GetParam().podCode, kTime),
-            GetParam().fileNameStart + L"_" + std::wstring(stamp.begin(), stamp.end()) + L".txt");
+  EXPECT_EQ(BackupFileName(GetParam().podCode, kTime, RomeInWinter),
+            GetParam().fileNameStart + L"_20260305-080809.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, BackupNameTest,
@@ -151,12 +145,12 @@ TEST(BackupFileTest, IsWhatSaveWritesAndNeverReplacesAnEarlierCopy) {
   document.Data.PodCode = L"IT001E12345678";
   document.Data.Callers = L"+39333111222";
 
-  const auto first = WriteBackupFile(folder, document.Data, kTime);
-  const auto second = WriteBackupFile(folder, document.Data, kTime);
+  const auto first = WriteBackupFile(folder, document.Data, kTime, RomeInWinter);
+  const auto second = WriteBackupFile(folder, document.Data, kTime, RomeInWinter);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->parent_path(), folder);
-  EXPECT_EQ(first->filename().wstring(), BackupFileName(L"IT001E12345678", kTime));
-  EXPECT_EQ(second->filename().wstring(), fs::path(*first).stem().wstring() + L"-2.txt");
+  EXPECT_EQ(first->filename().wstring(), L"IT001E12345678_20260305-080809.txt");
+  EXPECT_EQ(second->filename().wstring(), L"IT001E12345678_20260305-080809-2.txt");
 
   const fs::path saved = documents.Path() / "saved.txt";
   ASSERT_FALSE(document.SaveAs(saved));

@@ -1,3 +1,5 @@
+// The readings of test mode in both CSV forms: the plain comma form for
+// scripts and the one for a spreadsheet set to Italian.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "operations/SpreadsheetCsv.h"
 #include "operations/StatusCsv.h"
 #include "operations/StatusReplies.h"
+#include "tests/support/FixedTimeZone.h"
 
 namespace tavio::test {
 namespace {
@@ -48,10 +52,14 @@ const QualityCase kQualityCases[] = {
 INSTANTIATE_TEST_SUITE_P(StatusCsv, CsqQuality, ::testing::ValuesIn(kQualityCases),
                          [](const auto& info) { return info.param.name; });
 
+// One reading in both forms: the plain one for scripts and "Salva CSV ..."
+// for a spreadsheet set to Italian (";" between fields, the local time beside
+// the UTC one).
 struct LineCase {
   std::string name;
   StatusReading reading;
-  std::string line;
+  std::string statusLine;
+  std::string spreadsheetLine;  // in Rome in winter
 };
 
 StatusReading Reading(system_clock::time_point time, std::wstring operatorName,
@@ -61,74 +69,56 @@ StatusReading Reading(system_clock::time_point time, std::wstring operatorName,
 
 const LineCase kLineCases[] = {
     {"Plain", Reading(kMorning + milliseconds(2100), L"I TIM", 17, 99, -79),
-     "2026-03-01T08:30:02.100Z,ALTO,ASSENTE,I TIM,17,99,-79"},
+     "2026-03-01T08:30:02.100Z,ALTO,ASSENTE,I TIM,17,99,-79",
+     "2026-03-01T08:30:02.100Z;01/03/2026 09:30:02;ALTO;ASSENTE;I TIM;17;99;-79"},
+    {"AbsentValuesEmpty",
+     Reading(kMorning, L"Nessuna rete", std::nullopt, std::nullopt, std::nullopt),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Nessuna rete,,,",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Nessuna rete;;;"},
     {"NotAvailableLeavesDbmEmpty", Reading(kMorning, L"Nessuna rete", 99, 99, std::nullopt),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Nessuna rete,99,99,"},
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Nessuna rete,99,99,",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Nessuna rete;99;99;"},
     {"NoCsqValues", Reading(kMorning, L"I TIM", std::nullopt, std::nullopt, std::nullopt),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,I TIM,,,"},
-    {"CommaQuoted", Reading(kMorning, L"Rete, Uno", 31, 0, -51),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"Rete, Uno\",31,0,-51"},
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,I TIM,,,",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;I TIM;;;"},
+    // Each form quotes its own separator and leaves the other one plain.
+    {"Comma", Reading(kMorning, L"Rete, Uno", 31, 0, -51),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"Rete, Uno\",31,0,-51",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Rete, Uno;31;0;-51"},
+    {"Semicolon", Reading(kMorning, L"Rete; Uno", 31, 0, -51),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Rete; Uno,31,0,-51",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"Rete; Uno\";31;0;-51"},
     {"QuotesDoubled", Reading(kMorning, L"La \"Rete\"", 0, 7, -113),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"La \"\"Rete\"\"\",0,7,-113"},
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"La \"\"Rete\"\"\",0,7,-113",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"La \"\"Rete\"\"\";0;7;-113"},
     {"LineBreakQuoted", Reading(kMorning, L"A\r\nB", 1, 0, -111),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"A\r\nB\",1,0,-111"},
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,\"A\r\nB\",1,0,-111",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;\"A\r\nB\";1;0;-111"},
+    // The formula rule's wiring (its cases in CsvTextTest).
+    {"FormulaKeptAsText", Reading(kMorning, L"=1+1", 20, 0, -73),
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,'=1+1,20,0,-73",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;'=1+1;20;0;-73"},
     {"Utf8", Reading(kMorning, L"Città €", 20, 0, -73),
-     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Citt\xC3\xA0 \xE2\x82\xAC,20,0,-73"},
-    // 2028-02-29T23:59:59.999Z: a leap day, the last millisecond before midnight.
+     "2026-03-01T08:30:00.000Z,ALTO,ASSENTE,Citt\xC3\xA0 \xE2\x82\xAC,20,0,-73",
+     "2026-03-01T08:30:00.000Z;01/03/2026 09:30:00;ALTO;ASSENTE;Citt\xC3\xA0 "
+     "\xE2\x82\xAC;20;0;-73"},
+    // 2028-02-29T23:59:59.999Z: a leap day, the last millisecond before
+    // midnight; the local day and month follow the local time.
     {"LeapDayBeforeMidnight",
      Reading(system_clock::time_point(seconds(1835481599) + milliseconds(999)), L"I TIM", 16, 0,
              -81),
-     "2028-02-29T23:59:59.999Z,ALTO,ASSENTE,I TIM,16,0,-81"},
+     "2028-02-29T23:59:59.999Z,ALTO,ASSENTE,I TIM,16,0,-81",
+     "2028-02-29T23:59:59.999Z;01/03/2028 00:59:59;ALTO;ASSENTE;I TIM;16;0;-81"},
 };
 
-class CsvLine : public ::testing::TestWithParam<LineCase> {};
+class CsvReading : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(CsvLine, ColumnsInOrder) {
-  EXPECT_EQ(FormatStatusCsvLine(GetParam().reading), GetParam().line);
+TEST_P(CsvReading, ColumnsInOrderInBothForms) {
+  EXPECT_EQ(FormatStatusCsvLine(GetParam().reading), GetParam().statusLine);
+  EXPECT_EQ(FormatSpreadsheetCsvLine(GetParam().reading, RomeInWinter), GetParam().spreadsheetLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(StatusCsv, CsvLine, ::testing::ValuesIn(kLineCases),
-                         [](const auto& info) { return info.param.name; });
-
-// Operator names come from the network: one that starts like a formula must
-// reach a spreadsheet as text.
-struct OperatorCase {
-  std::string name;
-  std::wstring operatorName;
-  std::string field;  // the operator column as written
-};
-void PrintTo(const OperatorCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-const OperatorCase kOperatorCases[] = {
-    {"Hyperlink", L"=HYPERLINK(\"http://x.invalid\",\"TIM\")",
-     "\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"TIM\"\")\""},
-    {"Plus", L"+39", "'+39"},
-    {"Minus", L"-x", "'-x"},
-    {"MinusNumber", L"-79", "'-79"},
-    {"At", L"@SUM(A1:A2)", "'@SUM(A1:A2)"},
-    {"Tab", L"\t=1+1", "'\t=1+1"},
-    {"CarriageReturn", L"\r=1+1", "\"'\r=1+1\""},
-    {"FormulaWithComma", L"=SUM(1,2)", "\"'=SUM(1,2)\""},
-    {"Plain", L"TIM", "TIM"},
-    {"SignInside", L"TIM = Vodafone + 1", "TIM = Vodafone + 1"},
-    {"LeadingBlankThenSign", L" =1", " =1"},
-    {"Comma", L"Rete, Uno", "\"Rete, Uno\""},
-    {"Quotes", L"La \"Rete\"", "\"La \"\"Rete\"\"\""},
-    {"Apostrophe", L"'=1", "'=1"},
-    {"Empty", L"", ""},
-};
-
-class CsvOperator : public ::testing::TestWithParam<OperatorCase> {};
-
-TEST_P(CsvOperator, StaysTextAndTheNumbersStayNumbers) {
-  const StatusReading reading = Reading(kMorning, GetParam().operatorName, 17, 99, -79);
-  EXPECT_EQ(FormatStatusCsvLine(reading),
-            "2026-03-01T08:30:00.000Z,ALTO,ASSENTE," + GetParam().field + ",17,99,-79");
-}
-
-INSTANTIATE_TEST_SUITE_P(StatusCsv, CsvOperator, ::testing::ValuesIn(kOperatorCases),
+INSTANTIATE_TEST_SUITE_P(Readings, CsvReading, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return info.param.name; });
 
 // The numeric columns are never guarded: a negative level stays a number.
@@ -140,12 +130,18 @@ TEST(StatusCsvTest, NumbersAreWrittenAsPlainNumbers) {
   }
 }
 
-TEST(StatusCsvTest, HeaderThenOneLinePerReadingEachEndedByCrLf) {
-  const std::vector<StatusReading> readings = {kLineCases[0].reading, kLineCases[1].reading};
+TEST(StatusCsvTest, Header) {
   EXPECT_EQ(StatusCsvHeader(), "time,input,output,operator,rssi,ber,dBm");
-  EXPECT_EQ(FormatStatusCsv(readings),
-            StatusCsvHeader() + "\r\n" + kLineCases[0].line + "\r\n" + kLineCases[1].line + "\r\n");
-  EXPECT_EQ(FormatStatusCsv({}), StatusCsvHeader() + "\r\n");
+}
+
+TEST(SpreadsheetCsvTest, MarkHeaderThenOneLinePerReadingEachEndedByCrLf) {
+  const std::vector<StatusReading> readings = {kLineCases[0].reading, kLineCases[1].reading};
+  EXPECT_EQ(SpreadsheetCsvHeader(), "ora UTC;ora locale;ingresso;uscita;gestore;rssi;ber;dBm");
+  EXPECT_EQ(FormatSpreadsheetCsv(readings, RomeInWinter),
+            "\xEF\xBB\xBF" + SpreadsheetCsvHeader() + "\r\n" + kLineCases[0].spreadsheetLine +
+                "\r\n" + kLineCases[1].spreadsheetLine + "\r\n");
+  EXPECT_EQ(FormatSpreadsheetCsv({}, RomeInWinter),
+            "\xEF\xBB\xBF" + SpreadsheetCsvHeader() + "\r\n");
 }
 
 }  // namespace
