@@ -279,6 +279,7 @@ class Reader {
 
     bool ok = true;
     bool hasPod = false;
+    bool podMisspelt = false;           // told already
     std::map<std::wstring, bool> seen;  // name -> already reported as repeated
     for (std::size_t i = 0; i < header.cells.size(); ++i) {
       Column column{.name = std::wstring(TrimUnicodeSpace(header.cells[i]))};
@@ -298,6 +299,7 @@ class Reader {
       } else if (const auto meant = byLooseName.find(LooseName(column.name));
                  meant != byLooseName.end()) {
         Add(1, column.name, L"Nome di colonna da scrivere esattamente " + Quoted(meant->second));
+        podMisspelt = podMisspelt || meant->second == kPodColumn;
         ok = false;
       }
       if (!column.name.empty()) {
@@ -311,7 +313,7 @@ class Reader {
       }
       columns_.push_back(std::move(column));
     }
-    if (!hasPod && ok) {
+    if (!hasPod && !podMisspelt) {
       Add(1, {},
           L"Manca la colonna " + Quoted(kPodColumn) +
               L" nell'intestazione: le colonne hanno i nomi delle chiavi del file di "

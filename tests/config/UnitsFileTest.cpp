@@ -258,6 +258,14 @@ const RefusalCase kRefusals[] = {
      {{1, L"codice POD =", L"Nome di colonna da scrivere esattamente \"codice POD\""},
       {1, L"Numeri", L"Nome di colonna da scrivere esattamente \"numeri\""},
       {1, L"numero sim", L"Nome di colonna da scrivere esattamente \"numero SIM\""}}},
+    {"HeaderFaultsTogether",
+     "numeri;Stato;numeri\r\n1;1;1\r\n",
+     {{1, L"Stato", L"Nome di colonna da scrivere esattamente \"stato\""},
+      {1, L"numeri", L"Colonna ripetuta nell'intestazione"},
+      {1, L"",
+       L"Manca la colonna \"codice POD\" nell'intestazione: le colonne hanno i nomi delle chiavi "
+       L"del file di configurazione senza \" =\" (codice POD, numeri, stato, case, comando "
+       L"distacco, ...)"}}},
     {"RepeatedColumnsOnceEach",
      "codice POD;numeri;note;numeri;note;numeri\r\nIT001;1;a;2;b;3\r\n",
      {{1, L"numeri", L"Colonna ripetuta nell'intestazione"},
