@@ -57,8 +57,11 @@ std::string Device::SignalQuality() {
 
 std::vector<Output> Device::Receive(std::string_view bytes) {
   std::vector<Output> out;
+  if (Unplugged()) {
+    return out;
+  }
   const bool wasInAtMode = state_.atMode;
-  while (!bytes.empty() && !disconnected_) {
+  while (!bytes.empty() && !disconnected_ && !unpluggedAt_) {
     if (InBody()) {
       TakeBody(bytes, out);
       continue;
@@ -82,10 +85,61 @@ std::vector<Output> Device::Receive(std::string_view bytes) {
     // The module reports itself once it has been in AT mode a while.
     unsolicitedNext_ = now_() + std::chrono::milliseconds(options_.unsolicitedMs);
   }
+  for (Output& output : out) {
+    if (output.isReply) {
+      output.delayMs += options_.replyDelayMs;
+    }
+  }
   return out;
 }
 
+std::optional<std::chrono::steady_clock::time_point> Device::UnplugTime() const {
+  if (options_.unplugAfterMs < 0) {
+    return std::nullopt;
+  }
+  return start_ + std::chrono::milliseconds(options_.unplugAfterMs);
+}
+
+std::optional<std::chrono::steady_clock::time_point> Device::UnpluggedAt() const {
+  if (unpluggedAt_) {
+    return unpluggedAt_;
+  }
+  if (const auto time = UnplugTime(); time && now_() >= *time) {
+    return time;
+  }
+  return std::nullopt;
+}
+
+std::string Device::UnplugReason() const {
+  if (unpluggedAt_) {
+    return unplugReason_;
+  }
+  return Unplugged() ? "after " + std::to_string(options_.unplugAfterMs) + " ms" : std::string();
+}
+
+void Device::Unplug(std::string reason) {
+  unpluggedAt_ = now_();
+  unplugReason_ = std::move(reason);
+  dribbleNext_.reset();
+}
+
+void Device::CountForUnplug(std::string_view line) {
+  if (CommandKey(line) != "VIVO") {
+    servedOtherThanVivo_ = true;
+    vivoInARow_ = 0;
+    return;
+  }
+  // The tool is done with the unit and asks whether it is still there.
+  if (servedOtherThanVivo_ && options_.unplugAfterVivo > 0 &&
+      ++vivoInARow_ >= options_.unplugAfterVivo) {
+    Unplug("after " + std::to_string(vivoInARow_) + " vivo");
+  }
+}
+
 std::optional<std::chrono::steady_clock::time_point> Device::NextDue() const {
+  if (Unplugged()) {
+    return std::nullopt;
+  }
   std::optional<std::chrono::steady_clock::time_point> next = dribbleNext_;
   if (options_.unsolicitedMs > 0 && state_.atMode && (!next || unsolicitedNext_ < *next)) {
     next = unsolicitedNext_;
@@ -95,6 +149,9 @@ std::optional<std::chrono::steady_clock::time_point> Device::NextDue() const {
 
 std::vector<Output> Device::Due() {
   std::vector<Output> out;
+  if (Unplugged()) {
+    return out;
+  }
   const auto now = now_();
   if (dribbleNext_ && now >= *dribbleNext_) {
     out.push_back({".", false});
@@ -124,6 +181,7 @@ void Device::HandleLine(std::string_view line, std::vector<Output>& out) {
       }
     }
   }
+  CountForUnplug(line);
 }
 
 void Device::Answer(std::string_view line, std::vector<Output>& out) {
@@ -274,10 +332,17 @@ std::string Device::StartBody(std::string_view arguments) {
 
 void Device::TakeBody(std::string_view& bytes, std::vector<Output>& out) {
   std::size_t take = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bodyRemaining_));
-  if (options_.disconnectAfterBodyBytes >= 0) {
-    const long allowed = options_.disconnectAfterBodyBytes - bodyReceived_;
-    if (static_cast<long>(take) >= allowed) {
-      take = static_cast<std::size_t>(std::max(allowed, 0L));
+  // --disconnect-after: the device vanishes; --unplug-after: it goes silent.
+  // Whichever comes first ends the body.
+  const long disconnectAt = options_.disconnectAfterBodyBytes;
+  const long unplugAt = options_.unplugAfterBodyBytes;
+  const bool unplugFirst = unplugAt >= 0 && (disconnectAt < 0 || unplugAt < disconnectAt);
+  const long limit = unplugFirst ? unplugAt : disconnectAt;
+  if (limit >= 0 && static_cast<long>(take) >= limit - bodyReceived_) {
+    take = static_cast<std::size_t>(std::max(limit - bodyReceived_, 0L));
+    if (unplugFirst) {
+      Unplug("after " + std::to_string(limit) + " bytes of " + bodyName_);
+    } else {
       disconnected_ = true;
     }
   }
@@ -285,7 +350,12 @@ void Device::TakeBody(std::string_view& bytes, std::vector<Output>& out) {
   bytes.remove_prefix(take);
   bodyReceived_ += static_cast<long>(take);
   bodyRemaining_ -= static_cast<long>(take);
-  if (disconnected_ || bodyRemaining_ > 0) {
+  if (disconnected_ || unpluggedAt_) {
+    bodyRemaining_ = -1;  // what came of the body is lost with the unit
+    body_.clear();
+    return;
+  }
+  if (bodyRemaining_ > 0) {
     return;
   }
   bodyRemaining_ = -1;
@@ -296,6 +366,9 @@ void Device::TakeBody(std::string_view& bytes, std::vector<Output>& out) {
   if (options_.storeAltered.contains(bodyName_)) {
     AlterFirstLine(body_);
   }
+  if (options_.keepPod && bodyName_ == DeviceState::kConfigFile) {
+    body_ = WithPodCode(body_, PodCodeOf(state_.Config()));
+  }
   state_.WriteFile(bodyName_, body_);
   body_.clear();
   out.push_back({std::string(kOk)});
@@ -304,7 +377,7 @@ void Device::TakeBody(std::string_view& bytes, std::vector<Output>& out) {
 std::vector<Output> Device::AbandonBody() {
   bodyRemaining_ = -1;
   body_.clear();
-  return {{std::string(kError)}};
+  return {{std::string(kError), true, options_.replyDelayMs}};
 }
 
 }  // namespace tavio::sim

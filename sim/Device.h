@@ -16,8 +16,8 @@ namespace tavio::sim {
 // Bytes the device sends back, in order.
 struct Output {
   std::string bytes;
-  bool isReply = true;  // replies wait for --delay; echoes go out at once
-  int delayMs = 0;      // a further wait before this reply (--delay-on)
+  bool isReply = true;  // replies may wait; echoes go out at once
+  int delayMs = 0;      // the wait before this reply (--delay, --delay-on)
 };
 
 // The device's protocol: fed the bytes that arrive, it answers as the
@@ -49,6 +49,16 @@ class Device {
   // True once --disconnect-after was reached: the device must vanish.
   bool Disconnected() const { return disconnected_; }
 
+  // The unit was unplugged by one of its rules (--unplug-after,
+  // --unplug-after-vivo, --unplug-after-ms): from then on it takes nothing
+  // and sends nothing. When that happened; none while it is plugged in.
+  std::optional<std::chrono::steady_clock::time_point> UnpluggedAt() const;
+  bool Unplugged() const { return UnpluggedAt().has_value(); }
+  // When --unplug-after-ms unplugs it; none without that rule.
+  std::optional<std::chrono::steady_clock::time_point> UnplugTime() const;
+  // Why it was unplugged, for the simulator's record ("after 2 vivo", ...).
+  std::string UnplugReason() const;
+
  private:
   static void AlterFirstLine(std::string& body);
   void HandleLine(std::string_view line, std::vector<Output>& out);
@@ -58,6 +68,9 @@ class Device {
   std::string StartBody(std::string_view arguments);
   void TakeBody(std::string_view& bytes, std::vector<Output>& out);
   void SaveState() { state_.Save(); }
+  void Unplug(std::string reason);
+  // Counts "vivo" runs for --unplug-after-vivo.
+  void CountForUnplug(std::string_view line);
   // "R,B" of the csq reply, R from the walk while the signal varies.
   std::string SignalQuality();
 
@@ -69,6 +82,10 @@ class Device {
   int scriptCommands_ = 0;
   bool dropped_ = false;
   bool disconnected_ = false;
+  std::optional<std::chrono::steady_clock::time_point> unpluggedAt_;
+  std::string unplugReason_;
+  bool servedOtherThanVivo_ = false;
+  int vivoInARow_ = 0;
   long bodyRemaining_ = -1;
   long bodyReceived_ = 0;
   std::string bodyName_;

@@ -1,9 +1,11 @@
 #include "sim/DeviceState.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -52,6 +54,47 @@ int ToInt(std::string_view text, int fallback) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kPodKey = "codice POD =";
+
+// The start of the first line that starts with the POD key; npos if none.
+std::size_t PodLine(std::string_view config) {
+  for (std::size_t at = 0; at < config.size();) {
+    if (config.substr(at).starts_with(kPodKey)) {
+      return at;
+    }
+    const std::size_t end = config.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      break;
+    }
+    at = config.find_first_not_of("\r\n", end);
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string PodCodeOf(std::string_view config) {
+  const std::size_t line = PodLine(config);
+  if (line == std::string_view::npos) {
+    return {};
+  }
+  const std::string_view rest = config.substr(line + kPodKey.size());
+  return std::string(rest.substr(0, rest.find_first_of("\r\n")));
+}
+
+std::string WithPodCode(std::string_view config, std::string_view code) {
+  const std::size_t line = PodLine(config);
+  if (line == std::string_view::npos) {
+    return std::string(kPodKey) + std::string(code) + "\r\n" + std::string(config);
+  }
+  const std::size_t valueStart = line + kPodKey.size();
+  const std::size_t valueEnd = std::min(config.find_first_of("\r\n", valueStart), config.size());
+  return std::string(config.substr(0, valueStart)) + std::string(code) +
+         std::string(config.substr(valueEnd));
+}
+
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
@@ -65,6 +108,17 @@ DeviceState::DeviceState(fs::path folder, const SimOptions& options) : folder_(s
   }
   if (!fs::exists(folder_ / kConfigFile)) {
     RestoreFactoryConfig();
+  }
+  if (!options.configFile.empty()) {
+    std::ifstream in(options.configFile, std::ios::binary);
+    if (!in || fs::is_directory(options.configFile, error)) {
+      throw std::runtime_error("cannot read the configuration " + options.configFile);
+    }
+    WriteFile(kConfigFile,
+              std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  if (options.podCode) {
+    WriteFile(kConfigFile, WithPodCode(Config(), *options.podCode));
   }
   if (!fs::exists(folder_ / kLogFile)) {
     WriteFile(kLogFile, kSampleLog);

@@ -16,7 +16,8 @@ std::string_view FactoryConfigText();
 class DeviceState {
  public:
   // Creates the folder and the missing files; values from `options` win over
-  // those in state.txt. Throws std::runtime_error when the folder is unusable.
+  // those in state.txt, and --config and --pod over the stored config.txt.
+  // Throws std::runtime_error when the folder or --config is unusable.
   DeviceState(std::filesystem::path folder, const SimOptions& options);
 
   const std::filesystem::path& Folder() const { return folder_; }
@@ -54,6 +55,13 @@ class DeviceState {
 
   std::filesystem::path folder_;
 };
+
+// The POD code of a configuration text: the rest of its first line that
+// starts with "codice POD =", up to the line end; empty when there is none.
+std::string PodCodeOf(std::string_view config);
+// The configuration text with that line's POD code replaced by `code` (a
+// first line "codice POD =<code>" added when there is none).
+std::string WithPodCode(std::string_view config, std::string_view code);
 
 // True when `name` is a plain file name that may be stored in the folder.
 bool IsPlainFileName(std::string_view name);

@@ -89,7 +89,7 @@ bool Send(int master, std::string_view bytes, bool paced) {
 
 bool SendAll(int master, const std::vector<Output>& outputs, const SimOptions& options) {
   for (const Output& output : outputs) {
-    const int delayMs = output.isReply ? options.replyDelayMs + output.delayMs : 0;
+    const int delayMs = output.isReply ? output.delayMs : 0;
     if (delayMs > 0) {
       const auto until = Clock::now() + std::chrono::milliseconds(delayMs);
       if (WaitFor(-1, 0, until) == Wait::Stopped) {
@@ -122,17 +122,17 @@ void InstallStopSignals() {
   sigdelset(&waitMask, SIGINT);
 }
 
-int Serve(int master, Device& device, const SimOptions& options) {
+int Serve(int master, UnitSequence& units, const SimOptions& options) {
   std::array<char, 4096> chunk{};
   // While a file body is taken: when it is given up, bytes last arriving.
   std::optional<Clock::time_point> bodyGiveUp;
   while (true) {
-    if (!device.InBody()) {
+    if (!units.InBody()) {
       bodyGiveUp.reset();
     } else if (!bodyGiveUp) {
       bodyGiveUp = Clock::now() + std::chrono::milliseconds(options.bodyTimeoutMs);
     }
-    std::optional<Clock::time_point> deadline = device.NextDue();
+    std::optional<Clock::time_point> deadline = units.NextDue();
     if (bodyGiveUp && (!deadline || *bodyGiveUp < *deadline)) {
       deadline = bodyGiveUp;
     }
@@ -143,9 +143,9 @@ int Serve(int master, Device& device, const SimOptions& options) {
         std::fprintf(stderr, "tavio-sim: poll: %s\n", std::strerror(errno));
         return kExitFailure;
       case Wait::TimedOut: {
-        std::vector<Output> outputs = device.Due();
+        std::vector<Output> outputs = units.Due();
         if (bodyGiveUp && Clock::now() >= *bodyGiveUp) {
-          for (Output& output : device.AbandonBody()) {
+          for (Output& output : units.AbandonBody()) {
             outputs.push_back(std::move(output));
           }
         }
@@ -166,8 +166,8 @@ int Serve(int master, Device& device, const SimOptions& options) {
       return kExitFailure;
     }
     bodyGiveUp.reset();  // the body's silence counts from its last bytes
-    const auto outputs = device.Receive({chunk.data(), static_cast<std::size_t>(n)});
-    if (device.Disconnected()) {
+    const auto outputs = units.Receive({chunk.data(), static_cast<std::size_t>(n)});
+    if (units.Disconnected()) {
       return kExitDisconnected;
     }
     if (!SendAll(master, outputs, options)) {

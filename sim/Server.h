@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sim/Device.h"
 #include "sim/SimOptions.h"
+#include "sim/UnitSequence.h"
 
 namespace tavio::sim {
 
-// Serves the device on the pty master until SIGTERM/SIGINT or a disconnect
+// Serves the units on the pty master until SIGTERM/SIGINT or a disconnect
 // fault. Returns the process exit status.
-int Serve(int master, Device& device, const SimOptions& options);
+int Serve(int master, UnitSequence& units, const SimOptions& options);
 
 // Blocks SIGTERM and SIGINT outside the waits of Serve, so that a stop
 // request is seen at the next wait and never lost between two of them.

@@ -81,8 +81,9 @@ std::string CommandKey(std::string_view name) {
   return key;
 }
 
-ParsedOptions ParseSimOptions(std::span<const std::string> args) {
+ParsedOptions ParseSimOptions(std::span<const std::string> args, const SimOptions& base) {
   ParsedOptions parsed;
+  parsed.options = base;
   SimOptions& o = parsed.options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
@@ -219,6 +220,24 @@ ParsedOptions ParseSimOptions(std::span<const std::string> args) {
       ok = takeText(o.firmware.emplace());
     } else if (name == "--number") {
       ok = takeText(o.number.emplace());
+    } else if (name == "--config") {
+      ok = takeText(o.configFile);
+    } else if (name == "--pod") {
+      ok = takeText(o.podCode.emplace());
+    } else if (name == "--keep-pod") {
+      o.keepPod = true;
+    } else if (name == "--units") {
+      ok = takeText(o.unitsFile);
+    } else if (name == "--unplug-after") {
+      ok = takeNumber(0, 1L << 30, o.unplugAfterBodyBytes);
+    } else if (name == "--unplug-after-vivo") {
+      ok = takeNumber(1, 1000000, o.unplugAfterVivo);
+    } else if (name == "--unplug-after-ms") {
+      ok = takeNumber(0, 3600000, o.unplugAfterMs);
+    } else if (name == "--gap") {
+      int v = 0;
+      ok = takeNumber(0, 3600000, v);
+      o.gapMs = v;
     } else {
       parsed.error = "unknown option '" + args[i] + "'";
       ok = false;
@@ -258,6 +277,10 @@ $TMPDIR, named on standard error):
                      (config.txt included)
   state.txt          mode, relay, input, operator, csq; rewritten on change
                      and read back at start (options override it)
+  units.log          "unit N plugged in", "unit N unplugged (why)", a line
+                     as each happens
+  unitN/             with --units, the state of unit N (from 1): its own
+                     config.txt, log.txt, state.txt and files
 
 Protocol: commands end in CR (an LF after it is ignored); reply lines end in
 CR LF.
@@ -286,6 +309,39 @@ Device values:
   --number NUM       SIM number in the numero reply (default +393330000000)
   --log-bytes N      at start, make the log at least N bytes long (e.g. 70000
                      for a reply larger than the tool's 64 KiB buffer)
+  --config FILE      at start, config.txt is a copy of FILE
+  --pod CODE         at start, the POD code in config.txt is CODE
+  --keep-pod         a config.txt written is stored with the POD code the
+                     device had (a device that ignores that field: the tool's
+                     read-back differs)
+
+Units one after another on the one port, as on a bench where a day's units
+are plugged in in turn; the port stays, only what answers on it changes:
+  --units FILE       play the units of FILE, one unit a line: that unit's
+                     options over those of the command line (blank-separated
+                     words, "double quotes" keep blanks; blank lines and
+                     lines starting with # are skipped; a relative --config
+                     is taken from FILE's folder; options of the port or the
+                     process, such as --state, --com, --fast, --received, are
+                     refused there). The port is silent for a unit's --gap,
+                     then the unit answers until a rule below unplugs it,
+                     then comes the next unit's gap; after the last unit,
+                     silence for good. E.g. a line
+                       --pod IT001 --number +39333001 --csq 5,0 --unplug-after-vivo 2
+  --gap MS           the silence before this unit appears (default 0 for the
+                     first unit, 10000 for the others: long enough for a tool
+                     to miss two "vivo" of 3 s each)
+  --unplug-after-vivo N  unplug the unit once it has answered N "vivo" in a
+                     row after any other command: a tool done with a unit
+                     polls "vivo" until nothing answers, so the unit leaves
+                     when the tool is done with it (the rule for tests)
+  --unplug-after-ms MS  unplug it MS milliseconds after it was plugged in
+  --unplug-after N   unplug it after N bytes of a file body have arrived (a
+                     unit pulled during a write; the file is not stored)
+                     An unplugged unit takes nothing and sends nothing; the
+                     first rule that applies unplugs it; with no rule it
+                     stays. Without --units they apply to the one device,
+                     silent for good once unplugged.
 
 Behaviour and faults (CMD is a command name, the text before any "=", in
 any case: vivo, config, AT, AT#wscript, AT#execscr, ...; repeatable):

@@ -54,6 +54,23 @@ struct SimOptions {
   std::vector<int> csqWalk;  // --csq-values; empty: DefaultCsqWalk()
   std::optional<std::string> firmware;
   std::optional<std::string> number;
+
+  // The device's stored configuration at start: config.txt copied from
+  // --config FILE, then its POD code set by --pod CODE.
+  std::string configFile;
+  std::optional<std::string> podCode;
+  // --keep-pod: a config.txt written keeps the POD code the device held, as a
+  // device that ignores that field would (its read-back differs).
+  bool keepPod = false;
+
+  // Units played one after another on the one port (see UnitSequence.h).
+  std::string unitsFile;           // --units; empty: one device
+  long unplugAfterBodyBytes = -1;  // --unplug-after; -1: never
+  int unplugAfterVivo = 0;         // --unplug-after-vivo; 0: never
+  int unplugAfterMs = -1;          // --unplug-after-ms; -1: never
+  // --gap: the port's silence before this unit appears; unset: 0 for the
+  // first unit, kDefaultGapMs for the others.
+  std::optional<int> gapMs;
 };
 
 struct ParsedOptions {
@@ -62,7 +79,8 @@ struct ParsedOptions {
   std::string error;  // non-empty: a usage error
 };
 
-ParsedOptions ParseSimOptions(std::span<const std::string> args);
+// The options in `args` over `base` (a unit's line over the command line's).
+ParsedOptions ParseSimOptions(std::span<const std::string> args, const SimOptions& base = {});
 
 // The built-in walk of --csq-vary: rises and falls through every level of
 // the signal table, with short spells of 99 (no signal known).
@@ -70,6 +88,10 @@ const std::vector<int>& DefaultCsqWalk();
 
 // The text of --help.
 const char* SimHelpText();
+
+// The silence before a unit other than the first when --gap is not given:
+// long enough for a tool to miss two "vivo" of 3 s each, one second apart.
+inline constexpr int kDefaultGapMs = 10000;
 
 // The interval of --dribble when none is given.
 inline constexpr int kDefaultDribbleMs = 500;

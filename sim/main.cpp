@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -22,6 +23,7 @@
 #include "sim/Pty.h"
 #include "sim/Server.h"
 #include "sim/SimOptions.h"
+#include "sim/UnitSequence.h"
 
 namespace {
 
@@ -68,15 +70,39 @@ int Run(SimOptions& options) {
     options.stateDir = NewStateFolder();
   }
   InstallStopSignals();
-  DeviceState state(options.stateDir, options);
-  Device device(options, state);
+  std::vector<UnitSetup> setups;
+  if (options.unitsFile.empty()) {
+    setups.push_back({options, options.stateDir});
+  } else {
+    UnitsPlan plan = ReadUnitsFile(options.unitsFile, options);
+    if (!plan.error.empty()) {
+      std::fprintf(stderr, "tavio-sim: units file %s\n", plan.error.c_str());
+      return kExitUsage;
+    }
+    for (std::size_t i = 0; i < plan.units.size(); ++i) {
+      setups.push_back({std::move(plan.units[i]), std::filesystem::path(options.stateDir) /
+                                                      ("unit" + std::to_string(i + 1))});
+    }
+  }
+  // Each plug and unplug, for the tests that follow the units and for people.
+  std::filesystem::create_directories(options.stateDir);
+  std::ofstream events(std::filesystem::path(options.stateDir) / "units.log",
+                       std::ios::app | std::ios::binary);
+  UnitSequence units(std::move(setups), std::chrono::steady_clock::now,
+                     [&events, &options](std::string_view event) {
+                       events << event << '\n' << std::flush;
+                       if (!options.unitsFile.empty()) {
+                         std::fprintf(stderr, "tavio-sim: %.*s\n", static_cast<int>(event.size()),
+                                      event.data());
+                       }
+                     });
   std::ofstream received;
   if (!options.receivedFile.empty()) {
     received.open(options.receivedFile, std::ios::app | std::ios::binary);
     if (!received) {
       throw std::runtime_error("cannot open " + options.receivedFile);
     }
-    device.SetCommandRecorder([&received](std::string_view line) {
+    units.SetCommandRecorder([&received](std::string_view line) {
       received << line << '\n' << std::flush;  // read by others while the device serves
     });
   }
@@ -93,7 +119,7 @@ int Run(SimOptions& options) {
   }
   std::printf("ready %s\n", pty.SlavePath().c_str());
   std::fflush(stdout);
-  return Serve(pty.Master(), device, options);
+  return Serve(pty.Master(), units, options);
 }
 
 }  // namespace

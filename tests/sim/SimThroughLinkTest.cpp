@@ -1,6 +1,7 @@
 // The simulator's behaviour as the tool sees it: through the serial link.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tests/support/LinkCalls.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/SimSession.h"
+#include "tests/support/TempDir.h"
 
 namespace tavio {
 namespace {
@@ -144,6 +146,69 @@ TEST(SimThroughLink, PacesOutputAtLineSpeedByDefault) {
   // At least 6000 bytes at 86.8 us each.
   EXPECT_GE(out.seconds, 0.5);
   EXPECT_LT(out.seconds, 3);
+}
+
+// A bench: three units on one port, each with its SIM number and POD, silent
+// between them. The second is pulled during the configuration's write, the
+// third keeps its POD code whatever it is sent.
+TEST(SimThroughLink, UnitsOneAfterAnotherOnOnePort) {
+  test::TempDir dir;
+  const auto unitsFile = dir.Path() / "units.txt";
+  std::ofstream(unitsFile) << "# three units\n"
+                              "--number +393330000001 --pod IT001 --unplug-after-vivo 1\n"
+                              "--number +393330000002 --pod IT002 --unplug-after 10 --gap 800\n"
+                              "--number +393330000003 --pod IT003 --keep-pod --gap 800\n";
+  Session s({"--fast", "--units", unitsFile.string()});
+  // As a station waits for the next unit: "vivo" until something answers.
+  const auto waitForUnit = [&] {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (s.calls.Command("vivo\r", 1).result == kLinkDone) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::string text = "codice POD =IT999\r\nnumeri =333\r\n";
+
+  ASSERT_TRUE(waitForUnit());
+  RunSteps(s.calls,
+           {{"numero\r", "OK", 3, kLinkDone, "+CNUM: \"\",\"+393330000001\",145\r\nOK\r"}});
+  EXPECT_NE(s.calls.ReadFile("config\r").reply.find("codice POD =IT001\r\n"), std::string::npos);
+  RunSteps(s.calls,
+           {{"vivo\r", "OK", 1, kLinkDone, "OK\r"}, {"vivo\r", "OK", 1, kLinkNoReply, ""}});
+
+  ASSERT_TRUE(waitForUnit());
+  RunSteps(s.calls, {{"numero\r", "OK", 3, kLinkDone, "+CNUM: \"\",\"+393330000002\",145\r\nOK\r"},
+                     {"stop\r", "--->stop", 3, kLinkDone, "--->stop\r"}});
+  const CallOutcome pulled =
+      s.calls.SendText(LinkCalls::WriteCommand("config.txt", text.size()), text, 1);
+  EXPECT_EQ(pulled.result, kLinkNoReply) << pulled.reply;  // no OK: pulled in the middle
+
+  ASSERT_TRUE(waitForUnit());
+  RunSteps(s.calls, {{"numero\r", "OK", 3, kLinkDone, "+CNUM: \"\",\"+393330000003\",145\r\nOK\r"},
+                     {"stop\r", "--->stop", 3, kLinkDone, "--->stop\r"}});
+  EXPECT_EQ(s.calls.SendText(LinkCalls::WriteCommand("config.txt", text.size()), text).result,
+            kLinkDone);
+  ASSERT_EQ(s.calls.Command("AT#execscr\r", 10, "--->start").result, kLinkDone);
+  EXPECT_EQ(s.calls.ReadFile("config\r").reply, "codice POD =IT003\r\nnumeri =333\r\nOK\r");
+
+  // Each unit's own state; the pulled one kept what it had.
+  EXPECT_NE(s.sim.ReadStateFile("unit2/config.txt").find("codice POD =IT002\r\n"),
+            std::string::npos);
+  EXPECT_EQ(s.sim.ReadStateFile("units.log"),
+            "unit 1 plugged in\n"
+            "unit 1 unplugged (after 1 vivo)\n"
+            "unit 2 plugged in\n"
+            "unit 2 unplugged (after 10 bytes of config.txt)\n"
+            "unit 3 plugged in\n");
+}
+
+TEST(SimThroughLink, ABadUnitsFileIsAUsageError) {
+  test::TempDir dir;
+  const auto unitsFile = dir.Path() / "units.txt";
+  std::ofstream(unitsFile) << "--number 1\n--com 3\n";
+  EXPECT_THROW(SimProcess({"--units", unitsFile.string()}), std::runtime_error);
+  EXPECT_THROW(SimProcess({"--units", (dir.Path() / "missing.txt").string()}), std::runtime_error);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigData.h"
+
+namespace tavio {
+
+// A units file: one spreadsheet row per unit to configure, each over one base
+// configuration. It is read as spreadsheets save CSV:
+//
+// - the separator is ";" or ",", whichever occurs more often outside quotes in
+//   the header line (";" on a tie, as an Italian spreadsheet writes);
+// - UTF-8 with or without a byte-order mark; bytes that are not UTF-8 (and
+//   carry no mark) are the Windows code page, as a spreadsheet set to Italian
+//   saves "CSV"; UTF-16 is refused with a hint;
+// - lines end in CR LF, LF or CR;
+// - a cell in double quotes may hold the separator, line breaks and doubled
+//   quotes; a spreadsheet row stays one row whatever line breaks its cells
+//   hold, so rows are numbered as the spreadsheet numbers them (header: 1).
+//
+// The header names columns by the configuration file's keys without " ="
+// ("codice POD", "numeri", "stato", "case", "comando distacco", ...), exactly,
+// case included, as the keys are written in the file; blanks around a name do
+// not count. "codice POD" must be there; the others are any subset in any
+// order. A column "numero SIM" ties a row to the unit whose SIM has that
+// number. Other columns (a "note", say) are kept with the row. A name that
+// differs from a key only in case or a trailing "=" is refused rather than
+// taken for a note, so that a misspelt "Numeri" cannot be silently ignored.
+//
+// Every cell is read without the blanks around it (the configuration file
+// drops them too, so they could not survive a read-back). An empty cell under
+// a configuration column leaves the base's value: a row cannot empty a field.
+//
+// A row's configuration is checked as the configuration dialog checks one,
+// and the file is refused whole, with every fault, when any row is refused.
+struct UnitsFileFault {
+  int row = 0;          // spreadsheet row; 0: the file as a whole or the base
+  std::wstring column;  // header name; empty: the row as a whole
+  std::wstring reason;  // in Italian, the dialog's words where it has them
+
+  friend bool operator==(const UnitsFileFault&, const UnitsFileFault&) = default;
+};
+
+// A column that is neither a configuration key nor "numero SIM", and its cell.
+struct UnitsFileCell {
+  std::wstring column;
+  std::wstring value;
+
+  friend bool operator==(const UnitsFileCell&, const UnitsFileCell&) = default;
+};
+
+struct UnitsFileRow {
+  int row = 0;                            // spreadsheet row (the header is 1)
+  ConfigData config;                      // the base with the row's cells over it
+  std::optional<std::wstring> simNumber;  // "numero SIM", when the cell has one
+  std::vector<UnitsFileCell> otherCells;  // other columns, in the file's order
+
+  const std::wstring& PodCode() const { return config.PodCode; }
+};
+
+struct UnitsFileRead {
+  std::vector<std::wstring> columns;   // the header's names, in order
+  std::vector<UnitsFileRow> rows;      // every unit; empty when refused
+  std::vector<UnitsFileFault> faults;  // empty when accepted
+
+  bool Accepted() const { return faults.empty(); }
+};
+
+// The header name of the SIM number column.
+inline constexpr std::wstring_view kSimNumberColumn = L"numero SIM";
+// Larger files are refused unread: thousands of rows fit well within it.
+inline constexpr std::size_t kMaxUnitsFileBytes = std::size_t{4} << 20;
+// At most this many faults are listed; one more line counts the rest.
+inline constexpr std::size_t kMaxUnitsFileFaults = 200;
+
+// Reads the bytes of a units file over `base`. A file is refused (rows empty,
+// faults listed, each once) when it is empty or too large, has no "codice POD"
+// column, names a column twice, has a value beyond the header's columns, or
+// has no unit; when a row holds a value the dialog would refuse, a character
+// the device's code page cannot hold, or a configuration too long for the
+// file; when a row's configuration has no POD code, or the POD code (in any
+// case) or SIM number of an earlier row; and when a field that some row takes
+// from the base is one the dialog would refuse (reported once, row 0). Empty
+// rows (every cell blank) are skipped.
+UnitsFileRead ReadUnitsFile(std::string_view bytes, const ConfigData& base);
+
+// Reads the units file at `path`; a file that cannot be read is one fault.
+UnitsFileRead LoadUnitsFile(const std::filesystem::path& path, const ConfigData& base);
+
+// "Riga 3, colonna "numeri": <reason>", "Riga 3: <reason>",
+// "Colonna "stato": <reason>" or the reason alone.
+std::wstring UnitsFileFaultText(const UnitsFileFault& fault);
+
+}  // namespace tavio
