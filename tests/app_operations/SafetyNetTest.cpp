@@ -450,7 +450,7 @@ TEST(SafetyNetTest, TheReviewShowsWhatIsSentWhenTheConfigurationChangesMeanwhile
                               QStringLiteral("3339998888")}}));
   EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), ConfigBytes(toSend));
   EXPECT_EQ(tool.Commands(), Joined(kReadSequence, SendSequence(toSend)));
-  const std::vector<std::string> journal = JournalLines(tool);
+  const std::vector<std::string> journal = JournalOf(tool);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find("\"IT001E00000042\""), std::string::npos) << journal[0];
 }
@@ -706,7 +706,7 @@ TEST_P(FirmwareInAtModeTest, TheCopyIsNotReadByStartingTheScript) {
   EXPECT_TRUE(Backups(tool).empty());
   if (GetParam().answer == kIdNo) {
     EXPECT_EQ(tool.SimState("mode"), "at");
-    const std::vector<std::string> journal = JournalLines(tool);
+    const std::vector<std::string> journal = JournalOf(tool);
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_NE(journal[0].find("\"Interrotto: nessuna copia di sicurezza\""), std::string::npos)
         << journal[0];

@@ -148,7 +148,7 @@ TEST_F(CliSafetyNet, SendConfigWithReviewPrintsTheChangesWithoutACopy) {
                 "AT#wscript=\"config.txt\"," + std::to_string(ConfigTextOf(toSend).size()) + "\\r",
                 "AT#execscr\\r"}));
   EXPECT_FALSE(fs::exists(BackupFolderIn(DocumentsOf(scratch.Path()))));
-  const std::vector<std::string> journal = JournalLines();
+  const std::vector<std::string> journal = Journal();
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find("\"Invio configurazione eseguito con successo\""), std::string::npos)
       << journal[0];
@@ -177,7 +177,7 @@ TEST_F(CliSafetyNet, AVerifyThatFindsDifferencesIsJournaledAsNotConfirmed) {
                               FileWith(toSend, "nuova.txt").string(), "--verify"});
 
   EXPECT_EQ(sent.exitCode, 1);
-  const std::vector<std::string> journal = JournalLines();
+  const std::vector<std::string> journal = Journal();
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find("\"Invio dati configurazione\""), std::string::npos) << journal[0];
   EXPECT_NE(journal[0].find("\"Non confermato: la rilettura differisce in codice POD\""),
