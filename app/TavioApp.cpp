@@ -182,8 +182,7 @@ std::wstring CTavioApp::PortOpenFailedText() const {
 }
 
 std::map<int, PortAdapter> CTavioApp::PortAdapters() const {
-  return environment_.portScan.adapters ? environment_.portScan.adapters()
-                                        : std::map<int, PortAdapter>();
+  return PortFinder(environment_.portScan).Adapters();
 }
 
 void CTavioApp::RememberTheAdapter() {
@@ -196,25 +195,20 @@ void CTavioApp::RememberTheAdapter() {
 }
 
 void CTavioApp::OfferTheMovedAdapter() {
-  const std::string identity = ReadSerialPortAdapterSetting();
-  if (identity.empty()) {
+  const auto moved = PortFinder(environment_.portScan)
+                         .WhereTheAdapterWent(ReadSerialPortAdapterSetting(), PortNumber);
+  if (!moved) {
     return;
   }
-  const std::map<int, PortAdapter> adapters = PortAdapters();
-  const auto port = FindAdapterPort(adapters, identity);
-  if (!port || *port == PortNumber) {
-    return;
-  }
-  const std::wstring now = L"COM" + std::to_wstring(*port);
+  const std::wstring now = L"COM" + std::to_wstring(moved->port);
   const std::wstring question = L"L'adattatore usato l'ultima volta con COM" +
-                                std::to_wstring(PortNumber) + L" (" +
-                                Utf8ToWide(adapters.at(*port).name) + L") ora è sulla porta " +
-                                now + L".\nUsare la porta " + now + L"?";
+                                std::to_wstring(PortNumber) + L" (" + Utf8ToWide(moved->name) +
+                                L") ora è sulla porta " + now + L".\nUsare la porta " + now + L"?";
   if (Exchange()->ShowMessage(kMbIconQuestion | kMbYesNo, question) != kIdYes) {
     return;
   }
   // As the port dialog's OK: the number, the setting, then the port.
-  PortNumber = *port;
+  PortNumber = moved->port;
   WriteSerialPortSetting(PortNumber);
   link_.CloseCOM();
   if (link_.OpenCOM(static_cast<std::uint8_t>(PortNumber & 0xFF), kBaudRate) == 0) {
