@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/PortScan.h"
+#include "link/PortFinder.h"
 
 class QFileDialog;
 

@@ -61,11 +61,17 @@ void DesktopFrontEnd::ShowBusyBox(BusyOwner owner, std::wstring_view text) {
   busyBox_ = new CPopup(owners_.at(static_cast<std::size_t>(owner)).data());
   busyBox_->SetText(text);
   busyBox_->ShowCentred();
+  if (busyTextWatcher_) {
+    busyTextWatcher_(text);
+  }
 }
 
 void DesktopFrontEnd::SetBusyText(std::wstring_view text) {
   if (busyBox_) {
     busyBox_->SetText(text);
+    if (busyTextWatcher_) {
+      busyTextWatcher_(text);
+    }
   }
 }
 

@@ -54,6 +54,11 @@ class DesktopFrontEnd final : public FrontEnd {
 
   // The busy box while it is shown, else null.
   CPopup* BusyBox() const { return busyBox_.data(); }
+  // Called with each text the busy box is given, as it is given (tests
+  // record them); an empty watcher stops that.
+  void SetBusyTextWatcher(std::function<void(std::wstring_view)> watcher) {
+    busyTextWatcher_ = std::move(watcher);
+  }
 
   int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) override;
   void ShowBusyBox(BusyOwner owner, std::wstring_view text) override;
@@ -89,6 +94,7 @@ class DesktopFrontEnd final : public FrontEnd {
   // The busy box is a child of its owner when it has one; whoever goes first
   // deletes it, and the guarded pointer notices.
   QPointer<CPopup> busyBox_;
+  std::function<void(std::wstring_view)> busyTextWatcher_;
   std::wstring programName_;
   FileDialogFolder* fileDialogs_ = nullptr;
   std::function<void(bool)> deviceOperationHandler_;

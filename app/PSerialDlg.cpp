@@ -60,7 +60,7 @@ CPSerialDlg::CPSerialDlg(int portNumber, DeviceExchange& exchange, DesktopFrontE
       portNumber_(portNumber),
       exchange_(exchange),
       frontEnd_(frontEnd),
-      scan_(std::move(scan)),
+      finder_(std::move(scan)),
       inUseLink_(inUseLink) {
   DialogBuilder b(*this, QStringLiteral("Selezione Porta Seriale"), 202, 82);
   QPushButton* ok = b.Button(1019, QStringLiteral("&OK"), 132, 23, 45, 14);
@@ -128,32 +128,28 @@ void CPSerialDlg::OnInitDialog() {
 
 void CPSerialDlg::ScanSerialPorts() {
   BusyBox busy(exchange_, BusyOwner::PortDialog, LoadResString(IDS_RICERCA_PORTE));
-  portList_->clear();
-  // The probes run off this thread: a Bluetooth port whose phone is away
-  // holds its open for seconds, and the windows keep painting meanwhile.
-  std::array<bool, kMaxComPort> present{};
-  std::map<int, PortAdapter> adapters;
-  frontEnd_.RunBlocking([this, &present, &adapters] {
-    for (int port = 1; port <= kMaxComPort; ++port) {
-      present.at(static_cast<std::size_t>(port - 1)) = scan_.isPresent(port);
-    }
-    if (scan_.adapters) {
-      adapters = scan_.adapters();
-    }
-  });
-  adapters_ = std::move(adapters);
-  devices_.clear();
+  ShowPorts(LookUpPorts());
+}
+
+tavio::PortList CPSerialDlg::LookUpPorts() {
+  tavio::PortList list;
+  frontEnd_.RunBlocking([this, &list] { list = finder_.List(); });
+  return list;
+}
+
+void CPSerialDlg::ShowPorts(tavio::PortList list) {
+  const int selected = portList_->currentIndex() < 0 ? 0 : portList_->currentData().toInt();
+  ports_ = std::move(list);
   answers_.clear();
-  for (int port = 1; port <= kMaxComPort; ++port) {
-    if (!present.at(static_cast<std::size_t>(port - 1))) {
-      continue;
-    }
-    m_portPresent.at(static_cast<std::size_t>(port - 1)) = true;
-    portList_->addItem(ToQString(ComPortName(port)), port);
-    if (const auto device = scan_.deviceOf ? scan_.deviceOf(port) : std::nullopt) {
-      devices_[port] = *device;
-    }
-    UpdateItem(port);
+  m_portPresent = {};
+  portList_->clear();
+  for (const FoundPort& port : ports_.ports) {
+    m_portPresent.at(static_cast<std::size_t>(port.number - 1)) = true;
+    portList_->addItem(ToQString(ComPortName(port.number)), port.number);
+    UpdateItem(port.number);
+  }
+  if (const int index = portList_->findData(selected); selected != 0 && index >= 0) {
+    portList_->setCurrentIndex(index);
   }
   FitListWidth();
   ShowHighPorts();
@@ -172,27 +168,19 @@ void CPSerialDlg::FitListWidth() {
 
 void CPSerialDlg::UpdateItem(int port) {
   const int index = portList_->findData(port);
-  if (index < 0) {
+  const auto found = std::ranges::find(ports_.ports, port, &FoundPort::number);
+  if (index < 0 || found == ports_.ports.end()) {
     return;
   }
   QStringList details;
-  const auto adapter = adapters_.find(port);
-  const auto device = devices_.find(port);
-  if (adapter != adapters_.end() && !adapter->second.name.empty()) {
-    details << Utf8ToQString(adapter->second.name);
-  } else if (device != devices_.end()) {
-    details << Utf8ToQString(device->second);
-  }
+  details << Utf8ToQString(found->adapter.name.empty() ? found->device : found->adapter.name);
   if (const auto answer = answers_.find(port); answer != answers_.end()) {
     details << Utf8ToQString(ProbeAnswerText(answer->second));
   }
   portList_->setItemData(index, details.join(QStringLiteral(" - ")), kDetailRole);
   // The device node behind the port too, for whoever wonders which one it is.
   QStringList tip;
-  if (device != devices_.end()) {
-    tip << Utf8ToQString(device->second);
-  }
-  tip << details;
+  tip << Utf8ToQString(found->device) << details;
   tip.removeDuplicates();
   portList_->setItemData(index, tip.join(QStringLiteral("\n")), Qt::ToolTipRole);
 }
@@ -207,10 +195,8 @@ void CPSerialDlg::ShowSelectedPort() {
 
 void CPSerialDlg::ShowHighPorts() {
   QStringList hints;
-  for (const auto& [port, adapter] : adapters_) {
-    if (port > kMaxComPort) {
-      hints << Utf8ToQString(HighPortHint(port, adapter.name));
-    }
+  for (const std::string& hint : HighPortHints(ports_)) {
+    hints << Utf8ToQString(hint);
   }
   highPorts_ = hints.join(QStringLiteral("\n"));
   searchResult_->setText(highPorts_);
@@ -226,20 +212,8 @@ void CPSerialDlg::ShowAnswer(const PortProbe& probe) {
 }
 
 void CPSerialDlg::OnSearch() {
-  if (!scan_.probe) {
+  if (!finder_.CanAsk()) {
     return;
-  }
-  std::vector<int> ports;
-  for (int i = 0; i < portList_->count(); ++i) {
-    ports.push_back(portList_->itemData(i).toInt());
-  }
-  if (ports.empty()) {
-    searchResult_->setText(QStringLiteral("Nessuna porta seriale da interrogare"));
-    return;
-  }
-  answers_.clear();
-  for (const int port : ports) {
-    UpdateItem(port);
   }
   const std::wstring searching = L"Ricerca del Tavio sulle porte, attendere ...";
   BusyBox busy(exchange_, BusyOwner::PortDialog, searching);
@@ -248,45 +222,39 @@ void CPSerialDlg::OnSearch() {
   for (QPushButton* button : {okButton_, cancelButton_, searchButton_}) {
     button->setEnabled(false);
   }
-  const std::size_t total = ports.size();
-  auto answered = std::make_shared<std::size_t>(0);
-  ProbeRequest request;
-  request.inUsePort = portNumber_;
-  request.link = inUseLink_;
-  request.onAnswer = [this, total, answered, searching](const PortProbe& probe) {
-    frontEnd_.Post([this, probe, total, answered, searching] {
-      ShowAnswer(probe);
-      ++*answered;
-      frontEnd_.SetBusyText(searching + L"\n" + std::to_wstring(*answered) + L" di " +
-                            std::to_wstring(total) + L" porte");
-    });
-  };
-  std::vector<PortProbe> probes;
-  frontEnd_.RunBlocking([&] { probes = scan_.probe(ports, request); });
-  for (const PortProbe& probe : probes) {
-    ShowAnswer(probe);  // also any whose progress call did not come
+  ShowPorts(LookUpPorts());
+  DeviceSearch search{ports_, {}};
+  if (!ports_.ports.empty()) {
+    const std::size_t total = ports_.ports.size();
+    auto answered = std::make_shared<std::size_t>(0);
+    ProbeRequest request;
+    request.inUsePort = portNumber_;
+    request.link = inUseLink_;
+    request.onAnswer = [this, total, answered, searching](const PortProbe& probe) {
+      frontEnd_.Post([this, probe, total, answered, searching] {
+        ShowAnswer(probe);
+        ++*answered;
+        frontEnd_.SetBusyText(searching + L"\n" + std::to_wstring(*answered) + L" di " +
+                              std::to_wstring(total) + L" porte");
+      });
+    };
+    frontEnd_.RunBlocking([&] { search.answers = finder_.Ask(ports_.ports, request); });
+    for (const PortProbe& probe : search.answers) {
+      ShowAnswer(probe);  // also any whose progress call did not come
+    }
+    FitListWidth();
   }
-  FitListWidth();
   for (QPushButton* button : {okButton_, cancelButton_, searchButton_}) {
     button->setEnabled(true);
   }
   busy.Destroy();
 
-  QStringList found;
-  for (const PortProbe& probe : probes) {
-    if (probe.answer == ProbeAnswer::kScriptMode) {
-      found << ToQString(ComPortName(probe.port));
-    }
+  searchResult_->setText(Utf8ToQString(SearchResultText(search)));
+  if (ports_.ports.empty()) {
+    return;
   }
-  if (const auto port = SingleScriptModePort(probes)) {
+  if (const auto port = SingleScriptModePort(search.answers)) {
     portList_->setCurrentIndex(portList_->findData(*port));
-    searchResult_->setText(QStringLiteral("Tavio trovato su %1").arg(found.front()));
-  } else if (found.isEmpty()) {
-    searchResult_->setText(QStringLiteral("Nessun Tavio in modalità Script su queste porte"));
-  } else {
-    searchResult_->setText(
-        QStringLiteral("Tavio in modalità Script su più porte (%1): sceglierne una")
-            .arg(found.join(QStringLiteral(", "))));
   }
   if (!highPorts_.isEmpty()) {
     searchResult_->setText(searchResult_->text() + QStringLiteral("\n") + highPorts_);

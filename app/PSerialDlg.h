@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/PortScan.h"
+#include "link/PortFinder.h"
 #include "link/PortMap.h"
 
 class QComboBox;
@@ -26,13 +26,15 @@ inline constexpr int kIdSearchResult = 1092;
 
 // "Selezione Porta Seriale": offers the COM ports COM1 to COM32 that exist,
 // each named by its adapter; "Cerca" finds the port the device answers on.
+// Which ports there are and which one holds the device, the port finder
+// says; the dialog shows it.
 class CPSerialDlg final : public QDialog {
   Q_OBJECT
 
  public:
   // `portNumber` is the port in use, held through `inUseLink` (asked through
-  // it by the search, not opened twice); the scan shows its busy box over
-  // this dialog through `exchange`.
+  // it by the search, not opened twice); the finder reaches the ports
+  // through `scan`, behind a busy box over this dialog (`exchange`).
   CPSerialDlg(int portNumber, DeviceExchange& exchange, DesktopFrontEnd& frontEnd, PortScan scan,
               Link* inUseLink = nullptr);
   ~CPSerialDlg() override;
@@ -40,13 +42,15 @@ class CPSerialDlg final : public QDialog {
   // Scans the ports, preselects one and fills the controls; DoModal runs it
   // before showing the dialog.
   void OnInitDialog();
+  // Looks the ports up behind the busy box and lists them.
   void ScanSerialPorts();
   // Exchanges m_portName with the list: selects the first item that begins
   // with it (ignoring case), or takes the selected item's text.
   void UpdateData(bool saveAndValidate);
   int DoModal();
 
-  // "Cerca": asks every port listed, side by side, off the window's thread,
+  // "Cerca": looks the ports up afresh (an adapter plugged in meanwhile is
+  // listed too) and asks every one, side by side, off the window's thread;
   // shows each one's answer and selects the port when exactly one device
   // answered in script mode.
   void OnSearch();
@@ -64,6 +68,11 @@ class CPSerialDlg final : public QDialog {
 
  private:
   void OnOK();
+  // The finder's look at the ports, off the window's thread: a Bluetooth
+  // port whose phone is away holds its open for seconds.
+  tavio::PortList LookUpPorts();
+  // Lists `list`'s ports, keeping the selected one when it is still there.
+  void ShowPorts(tavio::PortList list);
   // The selected port's name and answer under the list.
   void ShowSelectedPort();
   // Puts the answer beside the port's name in the list.
@@ -78,7 +87,7 @@ class CPSerialDlg final : public QDialog {
   int portNumber_;
   DeviceExchange& exchange_;
   DesktopFrontEnd& frontEnd_;
-  PortScan scan_;
+  PortFinder finder_;
   Link* inUseLink_;
   QComboBox* portList_ = nullptr;
   QPushButton* okButton_ = nullptr;
@@ -86,8 +95,7 @@ class CPSerialDlg final : public QDialog {
   QPushButton* searchButton_ = nullptr;
   QLabel* portName_ = nullptr;
   QLabel* searchResult_ = nullptr;
-  std::map<int, PortAdapter> adapters_;
-  std::map<int, std::string> devices_;
+  tavio::PortList ports_;  // as last looked up
   std::map<int, PortProbe> answers_;
   QString highPorts_;  // the ports above 32 and how to renumber them
 };

@@ -61,7 +61,7 @@ void PortKeeper::ReportOpenFailed() {
 }
 
 std::map<int, PortAdapter> PortKeeper::PortAdapters() const {
-  return ports_.adapters ? ports_.adapters() : std::map<int, PortAdapter>();
+  return PortFinder(ports_).Adapters();
 }
 
 void PortKeeper::RememberTheAdapter() {
@@ -73,22 +73,10 @@ void PortKeeper::RememberTheAdapter() {
   }
 }
 
-std::optional<PortKeeper::AdapterPlace> PortKeeper::WhereTheAdapterIs() const {
-  const std::string identity = ReadSerialPortAdapterSetting();
-  if (identity.empty()) {
-    return std::nullopt;
-  }
-  const std::map<int, PortAdapter> adapters = PortAdapters();
-  const auto port = FindAdapterPort(adapters, identity);
-  if (!port) {
-    return std::nullopt;
-  }
-  return AdapterPlace{*port, adapters.at(*port).name};
-}
-
 void PortKeeper::OfferTheMovedAdapter(DeviceExchange& exchange) {
-  const std::optional<AdapterPlace> moved = WhereTheAdapterIs();
-  if (!moved || moved->port == portNumber_) {
+  const std::optional<MovedAdapter> moved =
+      PortFinder(ports_).WhereTheAdapterWent(ReadSerialPortAdapterSetting(), portNumber_);
+  if (!moved) {
     return;
   }
   const std::wstring now = L"COM" + std::to_wstring(moved->port);
@@ -101,11 +89,11 @@ void PortKeeper::OfferTheMovedAdapter(DeviceExchange& exchange) {
 }
 
 void PortKeeper::ForgetAnAdapterOfAnotherPort(int previous) {
-  if (portNumber_ == previous || ReadSerialPortAdapterSetting().empty()) {
+  const std::string stored = ReadSerialPortAdapterSetting();
+  if (portNumber_ == previous || stored.empty()) {
     return;  // the same port again: it keeps what was stored with it
   }
-  if (const std::optional<AdapterPlace> place = WhereTheAdapterIs();
-      place && place->port == portNumber_) {
+  if (FindAdapterPort(PortAdapters(), stored) == portNumber_) {
     return;  // it is on this port, only busy
   }
   WriteSerialPortAdapterSetting({});

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/PortScan.h"
+#include "link/PortFinder.h"
 #include "link/PortNames.h"
 
 namespace tavio {
@@ -39,12 +39,6 @@ class PortKeeper {
   void Take(int port);
 
  private:
-  // Where an adapter is: its COM number and its name for a person.
-  struct AdapterPlace {
-    int port = 0;
-    std::string name;
-  };
-
   // Opens the port in use; a failure is reported, and a port that opens
   // has its adapter remembered. True when it opened.
   bool Open();
@@ -53,9 +47,6 @@ class PortKeeper {
   std::map<int, PortAdapter> PortAdapters() const;
   // Stores the identity of the adapter on the port just opened, when it has one.
   void RememberTheAdapter();
-  // Where the adapter last used is now; nothing when none is stored or it
-  // is not found.
-  std::optional<AdapterPlace> WhereTheAdapterIs() const;
   void OfferTheMovedAdapter(DeviceExchange& exchange);
   // After `previous` was given up for a port that did not open: the stored
   // adapter goes unless it is on that port, so that the next start-up does

@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "cli/Command.h"
-#include "cli/PortChoice.h"
-#include "link/PortMap.h"
-#include "link/PortNames.h"
-#include "link/PortProbe.h"
+#include "link/PortFinder.h"
 
 namespace tavio::cli {
 namespace {
@@ -52,21 +49,19 @@ int RunPorts(std::span<const std::string> args) {
       return UsageError(kPortsCommand, "unexpected argument '" + arg + "'");
     }
   }
-  const PortNaming naming;
-  const std::vector<int> present = PresentComPorts();
+  const PortFinder finder;
+  const PortList list = finder.List();
   if (probe) {
-    for (const PortProbe& answer : ProbeComPorts(present)) {
-      std::cout << ProbeLine(answer, naming) << "\n";
+    for (const PortProbe& answer : finder.Ask(list.ports)) {
+      std::cout << ProbeLine(answer, list) << "\n";
     }
   } else {
-    for (const int k : present) {
-      std::cout << "COM" << k << " " << PortLabel(k, naming) << "\n";
+    for (const FoundPort& port : list.ports) {
+      std::cout << "COM" << port.number << " " << PortLabel(port) << "\n";
     }
   }
-  for (const auto& [k, adapter] : naming.adapters) {
-    if (k > kMaxComPort) {
-      std::cerr << HighPortHint(k, adapter.name) << "\n";
-    }
+  for (const std::string& hint : HighPortHints(list)) {
+    std::cerr << hint << "\n";
   }
   std::cout.flush();
   return kExitOk;

@@ -9,25 +9,19 @@ std::optional<std::string> DeviceForComPort(int k) {
   if (k < 1 || k > kMaxComPort) {
     return std::nullopt;
   }
-  const std::vector<std::string> present =
-      AutoAssignmentEnabled() ? SerialDevicesPresent() : std::vector<std::string>{};
-  return MapComPorts(PortsFolder(), present)[k];
+  return DevicesForComPorts()[static_cast<std::size_t>(k)];
 }
 
-std::array<std::optional<std::string>, kMaxComPort + 1> DevicesForComPorts() {
+ComPortTable DevicesForComPorts() {
   const std::vector<std::string> present =
       AutoAssignmentEnabled() ? SerialDevicesPresent() : std::vector<std::string>{};
   return MapComPorts(PortsFolder(), present);
 }
 
-bool ProbeComPort(int k) {
-  const auto device = DeviceForComPort(k);
-  if (!device) {
-    return false;
-  }
+bool ComPortExists(const std::string& device) {
   // Busy (held open or locked, by the tool itself too) and no permission
   // both mean the port is there.
-  switch (ProbeSerialDevice(*device)) {
+  switch (TryOpenSerialDevice(device)) {
     case OpenStatus::kOpened:
     case OpenStatus::kBusy:
     case OpenStatus::kDenied:

@@ -24,9 +24,6 @@ namespace tavio {
 //    out devices that a link already names. Setting TAVIO_PORTS_AUTO=0
 //    turns this step off.
 
-// One entry per COM number; index 0 unused.
-using ComPortTable = std::array<std::optional<std::string>, kMaxComPort + 1>;
-
 // $TAVIO_PORTS_DIR, else $XDG_DATA_HOME/tavio/ports, else
 // ~/.local/share/tavio/ports.
 std::filesystem::path PortsFolder();

@@ -11,20 +11,16 @@ std::optional<std::string> DeviceForComPort(int k) {
   return "\\\\.\\COM" + std::to_string(k);
 }
 
-std::array<std::optional<std::string>, kMaxComPort + 1> DevicesForComPorts() {
-  std::array<std::optional<std::string>, kMaxComPort + 1> devices;
+ComPortTable DevicesForComPorts() {
+  ComPortTable devices;
   for (int k = 1; k <= kMaxComPort; ++k) {
     devices[static_cast<std::size_t>(k)] = DeviceForComPort(k);
   }
   return devices;
 }
 
-bool ProbeComPort(int k) {
-  const auto device = DeviceForComPort(k);
-  if (!device) {
-    return false;
-  }
-  const OpenStatus status = ProbeSerialDevice(*device);
+bool ComPortExists(const std::string& device) {
+  const OpenStatus status = TryOpenSerialDevice(device);
   return status == OpenStatus::kOpened || status == OpenStatus::kBusy;
 }
 

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "config/CodePage.h"
-#include "link/PortMap.h"
 
 namespace tavio {
 
@@ -137,33 +136,6 @@ std::string AdapterModel(std::string_view identity) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return model;
-}
-
-std::optional<int> FindAdapterPort(const std::map<int, PortAdapter>& adapters,
-                                   std::string_view identity) {
-  if (identity.empty()) {
-    return std::nullopt;
-  }
-  for (const auto& [port, adapter] : adapters) {
-    if (port >= 1 && port <= kMaxComPort && adapter.identity == identity) {
-      return port;
-    }
-  }
-  const std::string model = AdapterModel(identity);
-  if (model.empty()) {
-    return std::nullopt;  // a serial number: only that adapter will do
-  }
-  std::optional<int> found;
-  for (const auto& [port, adapter] : adapters) {
-    if (port < 1 || port > kMaxComPort || AdapterModel(adapter.identity) != model) {
-      continue;
-    }
-    if (found) {
-      return std::nullopt;  // two of the same kind: which one is not known
-    }
-    found = port;
-  }
-  return found;
 }
 
 std::string HighPortHint(int port, std::string_view adapterName) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/PortMap.h"
+
 namespace tavio {
 
 // What is known of the adapter behind a COM port.
@@ -16,6 +18,16 @@ struct PortAdapter {
   // The same adapter under any COM number: its USB serial number or the
   // system's device instance path, where there is one; empty otherwise.
   std::string identity;
+
+  bool operator==(const PortAdapter&) const = default;
+};
+
+// A COM port that exists (also when busy): its number, the device opened for
+// it and the adapter behind it.
+struct FoundPort {
+  int number = 0;       // COMk, 1 to 32
+  std::string device;   // "/dev/ttyUSB0", "\\.\COM7"
+  PortAdapter adapter;  // empty when the system names none
 };
 
 // A serial device node as sysfs describes it (Linux).
@@ -56,9 +68,10 @@ PortAdapter AdapterFromSetupApi(const SetupApiRecord& record);
 std::optional<int> ComNumberOf(std::wstring_view portName);
 
 // The adapters of every COM port the system names, by number: on Windows
-// all that SetupAPI lists (numbers above 32 included), elsewhere COM1 to
-// COM32 as the port map assigns them.
-std::map<int, PortAdapter> SystemPortAdapters();
+// all that SetupAPI lists (numbers above 32 included; `devices` is not
+// needed there), elsewhere those of the devices behind COM1 to COM32 as the
+// port map assigned them in `devices`.
+std::map<int, PortAdapter> SystemPortAdapters(const ComPortTable& devices);
 
 // The kind of adapter an identity without a serial number names: such an
 // identity holds the USB socket ("usb-path:..." here, an instance path that
@@ -66,13 +79,6 @@ std::map<int, PortAdapter> SystemPortAdapters();
 // so the same adapter in another socket gets another identity (and on
 // Windows another COM number). Empty for an identity with a serial number.
 std::string AdapterModel(std::string_view identity);
-
-// The lowest of COM1..COM32 whose adapter has `identity`; failing that, for
-// an adapter without a serial number, the one port whose adapter is of the
-// same model (the adapter moved to another socket). Nothing for an empty
-// identity, when none matches, or when several of the same model do.
-std::optional<int> FindAdapterPort(const std::map<int, PortAdapter>& adapters,
-                                   std::string_view identity);
 
 // The short hint for a port the tool cannot use, numbered above 32, named
 // by its adapter (a trailing "(COMk)" left out): how to give it a lower

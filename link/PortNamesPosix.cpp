@@ -5,9 +5,8 @@
 
 namespace tavio {
 
-std::map<int, PortAdapter> SystemPortAdapters() {
+std::map<int, PortAdapter> SystemPortAdapters(const ComPortTable& devices) {
   std::map<int, PortAdapter> adapters;
-  const auto devices = DevicesForComPorts();
   for (int k = 1; k <= kMaxComPort; ++k) {
     if (const auto& device = devices[static_cast<std::size_t>(k)]) {
       adapters[k] = AdapterFromTty(ReadTtyRecord(*device));

@@ -84,7 +84,7 @@ void AddPresent(const GUID& guid, DWORD flags, std::map<int, PortAdapter>& adapt
 
 }  // namespace
 
-std::map<int, PortAdapter> SystemPortAdapters() {
+std::map<int, PortAdapter> SystemPortAdapters(const ComPortTable& /*devices*/) {
   std::map<int, PortAdapter> adapters;
   std::set<std::wstring> seen;
   AddPresent(kPortsClass, 0, adapters, seen);

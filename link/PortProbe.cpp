@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "link/Link.h"
-#include "link/PortMap.h"
 #include "link/ReplyAssembler.h"
 #include "link/SerialPort.h"
 
@@ -35,6 +34,13 @@ ProbeAnswer AnswerOf(const ReplyAssembler& reply) {
       break;
   }
   return reply.Result() == kLinkNoReply ? ProbeAnswer::kSilent : ProbeAnswer::kNoise;
+}
+
+// The table's entry for `answer`; one it lacks is told as a port that could
+// not be opened.
+const ProbeAnswerWording& WordingOf(ProbeAnswer answer) {
+  const auto found = std::ranges::find(kProbeAnswerWordings, answer, &ProbeAnswerWording::answer);
+  return found != kProbeAnswerWordings.end() ? *found : kProbeAnswerWordings.back();
 }
 
 }  // namespace
@@ -102,21 +108,20 @@ PortProbe ProbeThroughLink(int port, Link& link) {
   return probe;
 }
 
-std::vector<PortProbe> ProbeComPorts(std::span<const int> ports, const ProbeRequest& request) {
+std::vector<PortProbe> ProbeComPorts(std::span<const FoundPort> ports,
+                                     const ProbeRequest& request) {
   std::vector<PortProbe> probes(ports.size());
   std::mutex answerMutex;
-  const auto devices = DevicesForComPorts();
   auto probeOne = [&](std::size_t i) {
-    const int port = ports[i];
-    const std::optional<std::string> device =
-        port >= 1 && port <= kMaxComPort ? devices[static_cast<std::size_t>(port)] : std::nullopt;
+    const FoundPort& port = ports[i];
     PortProbe probe;
-    if (port == request.inUsePort && request.link != nullptr) {
-      probe = ProbeThroughLink(port, *request.link);
-    } else if (device) {
-      probe = ProbeDevice(port, *device, request.timeout);
+    if (port.number == request.inUsePort && request.link != nullptr) {
+      probe = ProbeThroughLink(port.number, *request.link);
+    } else if (!port.device.empty()) {
+      probe = ProbeDevice(port.number, port.device, request.timeout);
     } else {
-      probe = {port, ProbeAnswer::kNotOpened, "COM" + std::to_string(port) + ": porta inesistente"};
+      probe = {port.number, ProbeAnswer::kNotOpened,
+               "COM" + std::to_string(port.number) + ": porta inesistente"};
     }
     std::lock_guard lock(answerMutex);
     probes[i] = probe;
@@ -133,36 +138,16 @@ std::vector<PortProbe> ProbeComPorts(std::span<const int> ports, const ProbeRequ
   return probes;
 }
 
-std::optional<int> SingleScriptModePort(std::span<const PortProbe> probes) {
-  std::optional<int> found;
-  for (const PortProbe& probe : probes) {
-    if (probe.answer != ProbeAnswer::kScriptMode) {
-      continue;
-    }
-    if (found) {
-      return std::nullopt;
-    }
-    found = probe.port;
-  }
-  return found;
+std::string_view ProbeAnswerWord(ProbeAnswer answer) {
+  return WordingOf(answer).word;
 }
 
 std::string ProbeAnswerText(const PortProbe& probe) {
-  switch (probe.answer) {
-    case ProbeAnswer::kScriptMode:
-      return "Tavio in modalità Script";
-    case ProbeAnswer::kAtMode:
-      return "modulo in modalità AT (Tavio con lo script fermo, o un altro modem)";
-    case ProbeAnswer::kSilent:
-      return "nessuna risposta";
-    case ProbeAnswer::kNoise:
-      return "risposta non riconosciuta";
-    case ProbeAnswer::kBusy:
-      return "in uso da un altro programma";
-    case ProbeAnswer::kNotOpened:
-      return probe.detail.empty() ? "impossibile aprire" : "impossibile aprire: " + probe.detail;
+  std::string text(WordingOf(probe.answer).text);
+  if (probe.answer == ProbeAnswer::kNotOpened && !probe.detail.empty()) {
+    text += ": " + probe.detail;
   }
-  return {};
+  return text;
 }
 
 }  // namespace tavio

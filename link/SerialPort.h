@@ -56,8 +56,8 @@ class SerialPort {
 // The backend of this platform.
 std::unique_ptr<SerialPort> MakeSerialPort();
 
-// Opens the device as the backend does and closes it at once: the status
-// says whether it exists and whether it is busy.
-OpenStatus ProbeSerialDevice(const std::string& device);
+// Opens the device as the backend does and closes it at once, sending
+// nothing: the status says whether it exists and whether it is busy.
+OpenStatus TryOpenSerialDevice(const std::string& device);
 
 }  // namespace tavio

@@ -246,7 +246,7 @@ std::unique_ptr<SerialPort> MakeSerialPort() {
   return std::make_unique<PosixSerialPort>();
 }
 
-OpenStatus ProbeSerialDevice(const std::string& device) {
+OpenStatus TryOpenSerialDevice(const std::string& device) {
   const OpenedFd opened = OpenLocked(device);
   if (opened.fd < 0) {
     return opened.result.status;

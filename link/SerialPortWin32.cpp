@@ -208,9 +208,9 @@ std::unique_ptr<SerialPort> MakeSerialPort() {
   return std::make_unique<Win32SerialPort>();
 }
 
-// The port scan's test: present when it opens, or when it fails with one of
-// the four errors of a port that exists but is held.
-OpenStatus ProbeSerialDevice(const std::string& device) {
+// Opened, or held (busy) when it fails with one of the four errors of a port
+// that exists but is held; otherwise absent.
+OpenStatus TryOpenSerialDevice(const std::string& device) {
   HANDLE handle = OpenExclusive(device);
   if (handle != INVALID_HANDLE_VALUE) {
     ::CloseHandle(handle);

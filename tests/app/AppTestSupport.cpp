@@ -87,18 +87,32 @@ AppEnvironment FakeSystem::Environment() {
     }
     return ToPath(documents.path());
   };
-  environment.portScan.isPresent = [this](int port) {
-    return realPorts ? realPorts->isPresent(port) : presentPorts.contains(port);
+  environment.portScan.devices = [this] {
+    if (realPorts) {
+      return realPorts->devices();
+    }
+    ComPortTable devices;
+    for (int port = 1; port <= kMaxComPort; ++port) {
+      devices[static_cast<std::size_t>(port)] = "/dev/ttyFAKE" + std::to_string(port);
+    }
+    return devices;
   };
-  environment.portScan.deviceOf = [this](int port) -> std::optional<std::string> {
-    return realPorts ? realPorts->deviceOf(port) : "/dev/ttyFAKE" + std::to_string(port);
+  environment.portScan.adapters = [this](const ComPortTable& devices) {
+    return realPorts ? realPorts->adapters(devices) : adapters;
   };
-  environment.portScan.adapters = [this] { return realPorts ? realPorts->adapters() : adapters; };
-  environment.portScan.probe = [this](std::span<const int> ports, const ProbeRequest& request) {
+  environment.portScan.exists = [this](int port, const std::string& device) {
+    return realPorts ? realPorts->exists(port, device) : presentPorts.contains(port);
+  };
+  environment.portScan.probe = [this](std::span<const FoundPort> ports,
+                                      const ProbeRequest& request) {
     if (realPorts) {
       return realPorts->probe(ports, request);
     }
-    return probe ? probe(ports, request) : std::vector<PortProbe>();
+    std::vector<int> numbers;
+    for (const FoundPort& port : ports) {
+      numbers.push_back(port.number);
+    }
+    return probe ? probe(numbers, request) : std::vector<PortProbe>();
   };
   environment.runFileDialog = [this](QFileDialog& dialog) {
     return fileDialog ? fileDialog(dialog) : static_cast<int>(QDialog::Rejected);

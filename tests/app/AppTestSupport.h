@@ -76,9 +76,10 @@ int StoredPortSetting();
 
 // The fake system of a test: executable /opt/tavio/bin/tavio (so the program
 // name is "Tavio"), a temporary Documents folder, the given ports present
-// with the given adapters and search answers, and file dialogs answered by
-// `fileDialog` (cancelled when empty). With `realPorts` set, the ports are
-// those it finds instead (the port map of the test's ports folder).
+// (COMk behind /dev/ttyFAKEk) with the given adapters and search answers
+// (`probe` is given the numbers of the ports asked), and file dialogs
+// answered by `fileDialog` (cancelled when empty). With `realPorts` set, the
+// ports are those it finds instead (the port map of the test's ports folder).
 struct FakeSystem {
   QTemporaryDir documents;
   std::set<int> presentPorts;

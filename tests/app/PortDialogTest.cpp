@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <atomic>
+#include <functional>
 
 #include "app/CommandIds.h"
 #include "app/DialogUnits.h"
@@ -85,17 +86,25 @@ QString LabelText(const QDialog& dialog, int id) {
 }
 
 struct Searched {
+  QStringList itemsBefore;  // the list as it was before the search
   QString selected;
   QStringList details;
   QString nameLabel;
   QString result;
 };
 
-// Opens the port dialog, presses "Cerca", notes what it shows, then OK.
-Searched SearchAndTakeIt(StartedApp& started) {
+// Opens the port dialog, does `beforeSearch`, presses "Cerca", notes what it
+// shows, then OK. A busy-text watcher set before the search stops with it.
+Searched SearchAndTakeIt(StartedApp& started,
+                         const std::function<void(CPSerialDlg&)>& beforeSearch = {}) {
   Searched seen;
   WhenModal<CPSerialDlg>([&](CPSerialDlg& dialog) {
+    seen.itemsBefore = Items(*dialog.PortList());
+    if (beforeSearch) {
+      beforeSearch(dialog);
+    }
     dialog.findChild<QPushButton*>(QString::number(kIdSearchButton))->click();
+    started.app->Front().SetBusyTextWatcher({});
     seen.selected = dialog.PortList()->currentText();
     seen.details = Details(*dialog.PortList());
     seen.nameLabel = LabelText(dialog, kIdPortName);
@@ -240,22 +249,17 @@ class PortDialogTest : public QObject {
                                        {7, ProbeAnswer::kSilent, {}}};
       for (const PortProbe& probe : probes) {
         request.onAnswer(probe);
-        QThread::msleep(300);  // the busy box tells how far the search is meanwhile
       }
       return probes;
     };
     StartWith(started, 2, {2, 5, 7});
+    // What the busy box is told, as the front end is told it.
     QStringList busyTexts;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (CPopup* box = started.app->Front().BusyBox(); box != nullptr && box->isVisible()) {
-        busyTexts << QString::fromStdWString(box->m_text);
-      }
+    const Searched seen = SearchAndTakeIt(started, [&](CPSerialDlg&) {
+      started.app->Front().SetBusyTextWatcher([&busyTexts](std::wstring_view text) {
+        busyTexts << QString::fromStdWString(std::wstring(text));
+      });
     });
-    watch.start();
-    const Searched seen = SearchAndTakeIt(started);
-    watch.stop();
     busyTexts.removeDuplicates();
     busyTexts.removeAll(QStringLiteral("Ricerca del Tavio sulle porte, attendere ..."));
     QCOMPARE(busyTexts,
@@ -278,6 +282,49 @@ class PortDialogTest : public QObject {
     QCOMPARE(StoredPortSetting(), 5);
     QCOMPARE(started.link.calls, std::vector<std::string>({"CloseCOM", "OpenCOM 5 115200"}));
     QVERIFY(started.app->Front().BusyBox() == nullptr);
+  }
+
+  // "Cerca" looks the ports up again: an adapter plugged in after the dialog
+  // opened is listed, named and asked; one pulled out meanwhile is gone.
+  void searchAsksThePortsAsTheyAreNow() {
+    StartedApp started;
+    std::vector<int> asked;
+    started.system.probe = [&](std::span<const int> ports, const ProbeRequest&) {
+      asked.assign(ports.begin(), ports.end());
+      return std::vector<PortProbe>{{3, ProbeAnswer::kSilent, {}},
+                                    {8, ProbeAnswer::kScriptMode, {}}};
+    };
+    StartWith(started, 3, {3, 5});
+    const Searched seen = SearchAndTakeIt(started, [&](CPSerialDlg&) {
+      started.system.presentPorts = {3, 8};
+      started.system.adapters[8] = {"USB2.0-Serial (1a86:7523)", "usb-path:1-2:1a86:7523:if00"};
+    });
+    QCOMPARE(seen.itemsBefore, QStringList({"COM3", "COM5"}));
+    QCOMPARE(asked, std::vector<int>({3, 8}));
+    QCOMPARE(seen.details,
+             QStringList({"COM3 | /dev/ttyFAKE3 - nessuna risposta",
+                          "COM8 | USB2.0-Serial (1a86:7523) - Tavio in modalità Script"}));
+    QCOMPARE(seen.selected, QStringLiteral("COM8"));
+    QCOMPARE(seen.result, QStringLiteral("Tavio trovato su COM8"));
+    QCOMPARE(started.app->PortNumber, 8);
+    QCOMPARE(started.link.calls, std::vector<std::string>({"CloseCOM", "OpenCOM 8 115200"}));
+  }
+
+  // With nothing plugged in any more, there is nothing to ask.
+  void searchWithNoPortLeftAsksNothing() {
+    StartedApp started;
+    bool asked = false;
+    started.system.probe = [&](std::span<const int>, const ProbeRequest&) {
+      asked = true;
+      return std::vector<PortProbe>();
+    };
+    StartWith(started, 4, {4});
+    const Searched seen =
+        SearchAndTakeIt(started, [&](CPSerialDlg&) { started.system.presentPorts.clear(); });
+    QCOMPARE(seen.itemsBefore, QStringList({"COM4"}));
+    QVERIFY(!asked);
+    QCOMPARE(seen.details, QStringList());
+    QCOMPARE(seen.result, QStringLiteral("Nessuna porta seriale da interrogare"));
   }
 
   void searchWithTwoDevicesSelectsNeither() {
@@ -410,7 +457,7 @@ class PortDialogTest : public QObject {
     // The probe looks at the busy box each time it is asked about a port.
     auto environment = started.system.Environment();
     CPSerialDlg dialog(1, *started.app->Exchange(), started.app->Front(),
-                       PortScan{[&](int) {
+                       PortScan{environment.portScan.devices, {}, [&](int, const std::string&) {
                                   CPopup* box = started.app->Front().BusyBox();
                                   textsDuringScan << (box && box->isVisible()
                                                           ? QString::fromStdWString(box->m_text)
@@ -418,8 +465,7 @@ class PortDialogTest : public QObject {
                                   overTheDialog =
                                       overTheDialog && box && box->parentWidget() == &dialog;
                                   return false;
-                                },
-                                environment.portScan.deviceOf});
+                                }});
     dialog.OnInitDialog();
     QCOMPARE(textsDuringScan.size(), 32);
     QCOMPARE(textsDuringScan.removeDuplicates(), 31);
@@ -437,16 +483,16 @@ class PortDialogTest : public QObject {
     auto environment = started.system.Environment();
     const QThread* windowThread = QThread::currentThread();
     std::atomic<bool> probedOnWindowThread{false};
-    CPSerialDlg dialog(1, *started.app->Exchange(), started.app->Front(),
-                       PortScan{[&](int port) {
-                                  probedOnWindowThread = probedOnWindowThread.load() ||
-                                                         QThread::currentThread() == windowThread;
-                                  if (port == 4) {
-                                    QThread::msleep(800);
-                                  }
-                                  return port == 4 || port == 7;
-                                },
-                                environment.portScan.deviceOf});
+    CPSerialDlg dialog(
+        1, *started.app->Exchange(), started.app->Front(),
+        PortScan{environment.portScan.devices, {}, [&](int port, const std::string&) {
+                   probedOnWindowThread =
+                       probedOnWindowThread.load() || QThread::currentThread() == windowThread;
+                   if (port == 4) {
+                     QThread::msleep(800);
+                   }
+                   return port == 4 || port == 7;
+                 }});
     int ticks = 0;
     bool busyBoxShown = true;
     QTimer clock;

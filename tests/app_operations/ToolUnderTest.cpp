@@ -95,7 +95,7 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs, bool backupBefore
   AppEnvironment environment{
       programFolder_.Path() / "tavio",
       [this] { return std::optional<std::filesystem::path>(documentsFolder_.Path()); },
-      PortScan{[](int) { return false; }, [](int) { return std::optional<std::string>(); }},
+      PortScan{[] { return ComPortTable{}; }},
       [this](QFileDialog& dialog) {
         return fileDialog_ ? fileDialog_(dialog) : static_cast<int>(QDialog::Rejected);
       },

@@ -1,12 +1,14 @@
 // Naming the COM ports by their adapters, from recorded sysfs and SetupAPI
-// properties; and telling the probe's answers apart.
+// properties, and the sysfs reader on a recorded sysfs tree.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "link/PortNames.h"
-#include "link/PortProbe.h"
+#include "tests/support/TempDir.h"
 
 namespace tavio {
 namespace {
@@ -163,82 +165,77 @@ TEST(AdapterModel, OnlyForIdentitiesThatHoldTheSocket) {
   EXPECT_EQ(AdapterModel(""), "");
 }
 
-// A CH340 has no serial number: in another USB socket it has another
-// instance path, and Windows gives it another COM number.
-TEST(FindAdapterPort, AnAdapterWithoutSerialFoundInAnotherSocketWhenItIsTheOnlyOne) {
-  const std::string remembered = "USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&2";
-  std::map<int, PortAdapter> adapters = {
-      {1, {"Porta di comunicazione (COM1)", "ACPI\\PNP0501\\1"}},
-      {8, {"USB-SERIAL CH340 (COM8)", "USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&4"}},
-  };
-  EXPECT_EQ(FindAdapterPort(adapters, remembered), 8);
-  adapters[11] = {"USB-SERIAL CH340 (COM11)", "USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&1"};
-  EXPECT_EQ(FindAdapterPort(adapters, remembered), std::nullopt);
-  // The adapter itself is preferred to one of its kind.
-  adapters[12] = {"USB-SERIAL CH340 (COM12)", remembered};
-  EXPECT_EQ(FindAdapterPort(adapters, remembered), 12);
+// sysfs and its links are Linux's.
+#ifndef _WIN32
+namespace fs = std::filesystem;
 
-  const std::map<int, PortAdapter> onLinux = {
-      {2, {"USB2.0-Serial (1a86:7523)", "usb-path:1-4:1a86:7523:if00"}},
-      {3, {"FT232R USB UART (FTDI), n. serie B", "usb:0403:6001:B:if00"}},
-  };
-  EXPECT_EQ(FindAdapterPort(onLinux, "usb-path:1-1.2:1a86:7523:if00"), 2);
-  // With a serial number only that adapter will do.
-  EXPECT_EQ(FindAdapterPort(onLinux, "usb:0403:6001:A:if00"), std::nullopt);
-}
+// A sysfs tree as a machine with an FTDI adapter, a CDC device, a built-in
+// UART and a pseudo-terminal has it, reduced to what the reader looks at.
+class SysfsTree : public ::testing::Test {
+ protected:
+  void File(const fs::path& path, const std::string& text) {
+    fs::create_directories((root_.Path() / path).parent_path());
+    std::ofstream(root_.Path() / path) << text << "\n";
+  }
+  void Tty(const std::string& name, const fs::path& device) {
+    fs::create_directories(root_.Path() / device);
+    fs::create_directories(ClassTty() / name);
+    fs::create_directory_symlink(root_.Path() / device, ClassTty() / name / "device");
+  }
+  fs::path ClassTty() const { return root_.Path() / "class" / "tty"; }
 
-TEST(FindAdapterPort, TheLowestUsablePortWithTheIdentity) {
-  const std::map<int, PortAdapter> adapters = {
-      {3, {"a", "usb:0403:6001:X:if00"}},
-      {9, {"b", "usb:1a86:7523:Y:if00"}},
-      {12, {"c", "usb:1a86:7523:Y:if00"}},
-      {40, {"d", "usb:0483:5740:Z:if00"}},
-      {5, {"e", ""}},
-  };
-  EXPECT_EQ(FindAdapterPort(adapters, "usb:1a86:7523:Y:if00"), 9);
-  EXPECT_EQ(FindAdapterPort(adapters, "usb:0403:6001:X:if00"), 3);
-  EXPECT_EQ(FindAdapterPort(adapters, "usb:0483:5740:Z:if00"), std::nullopt);  // above 32
-  EXPECT_EQ(FindAdapterPort(adapters, ""), std::nullopt);
-  EXPECT_EQ(FindAdapterPort(adapters, "usb:0403:6001:X:if01"), std::nullopt);
-}
-
-struct ReplyCase {
-  const char* name;
-  std::string received;
-  ProbeAnswer expected;
+  test::TempDir root_{"tavio-sysfs"};
 };
 
-class ProbeReply : public ::testing::TestWithParam<ReplyCase> {};
+TEST_F(SysfsTree, TheReaderFindsTheUsbDeviceAboveEachTty) {
+  const fs::path ftdi = "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.2";
+  File(ftdi / "idVendor", "0403");
+  File(ftdi / "idProduct", "6001");
+  File(ftdi / "manufacturer", "FTDI");
+  File(ftdi / "product", "FT232R USB UART");
+  File(ftdi / "serial", "A10K3XYZ");
+  File(ftdi / "1-1.2:1.0" / "bInterfaceNumber", "00");
+  Tty("ttyUSB0", ftdi / "1-1.2:1.0" / "ttyUSB0");
 
-TEST_P(ProbeReply, IsClassified) {
-  EXPECT_EQ(ClassifyProbeReply(GetParam().received), GetParam().expected);
+  const fs::path cdc = "devices/pci0000:00/0000:00:14.0/usb1/1-3";
+  File(cdc / "idVendor", "0483");
+  File(cdc / "idProduct", "5740");
+  File(cdc / "manufacturer", "STMicroelectronics");
+  File(cdc / "product", "STM32 Virtual ComPort");
+  File(cdc / "serial", "6D8C39A55051");
+  File(cdc / "1-3:1.2" / "bInterfaceNumber", "02");
+  Tty("ttyACM0", cdc / "1-3:1.2");
+
+  const fs::path ch340 = "devices/pci0000:00/0000:00:14.0/usb2/2-4";
+  File(ch340 / "idVendor", "1a86");
+  File(ch340 / "idProduct", "7523");
+  File(ch340 / "product", "USB2.0-Serial");
+  File(ch340 / "2-4:1.0" / "bInterfaceNumber", "00");
+  Tty("ttyUSB1", ch340 / "2-4:1.0" / "ttyUSB1");
+
+  Tty("ttyS0", "devices/platform/serial8250");
+
+  struct Case {
+    std::string node;
+    std::string name;
+    std::string identity;
+  };
+  for (const Case& c : {
+           Case{"/dev/ttyUSB0", "FT232R USB UART (FTDI), n. serie A10K3XYZ",
+                "usb:0403:6001:A10K3XYZ:if00"},
+           Case{"/dev/ttyACM0", "STM32 Virtual ComPort (STMicroelectronics), n. serie 6D8C39A55051",
+                "usb:0483:5740:6D8C39A55051:if02"},
+           Case{"/dev/ttyUSB1", "USB2.0-Serial (1a86:7523)", "usb-path:2-4:1a86:7523:if00"},
+           Case{"/dev/ttyS0", "/dev/ttyS0", "dev:/dev/ttyS0"},
+           Case{"/dev/pts/4", "/dev/pts/4", "dev:/dev/pts/4"},
+       }) {
+    const PortAdapter adapter = AdapterFromTty(ReadTtyRecord(c.node, ClassTty()));
+    EXPECT_EQ(adapter.name, c.name) << c.node;
+    EXPECT_EQ(adapter.identity, c.identity) << c.node;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ProbeReply,
-    ::testing::Values(ReplyCase{"Ok", "OK\r\n", ProbeAnswer::kScriptMode},
-                      ReplyCase{"OkAfterEcho", "vivo\r\r\nOK\r\n", ProbeAnswer::kScriptMode},
-                      ReplyCase{"Error", "\r\nERROR\r\n", ProbeAnswer::kAtMode},
-                      ReplyCase{"ErrorAfterEcho", "vivo\rERROR\r\n", ProbeAnswer::kAtMode},
-                      ReplyCase{"CmeError", "+CME ERROR: 4\r\n", ProbeAnswer::kAtMode},
-                      ReplyCase{"Nothing", "", ProbeAnswer::kSilent},
-                      ReplyCase{"OnlyTheEcho", "vivo\r", ProbeAnswer::kSilent},
-                      ReplyCase{"Noise", "\x8f\xe2q#\xfa", ProbeAnswer::kNoise},
-                      ReplyCase{"OkInsideALine", "BOOK\r\n", ProbeAnswer::kNoise},
-                      ReplyCase{"OkCutOff", "OK", ProbeAnswer::kNoise},
-                      ReplyCase{"Flood", std::string(300, 'x'), ProbeAnswer::kNoise}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SingleScriptModePort, OnlyWhenExactlyOneAnswered) {
-  const PortProbe script3{3, ProbeAnswer::kScriptMode, {}};
-  const PortProbe script8{8, ProbeAnswer::kScriptMode, {}};
-  const PortProbe at5{5, ProbeAnswer::kAtMode, {}};
-  const PortProbe busy6{6, ProbeAnswer::kBusy, {}};
-  EXPECT_EQ(SingleScriptModePort(std::vector{at5, script3, busy6}), 3);
-  EXPECT_EQ(SingleScriptModePort(std::vector{script3, at5, script8}), std::nullopt);
-  EXPECT_EQ(SingleScriptModePort(std::vector{at5, busy6}), std::nullopt);
-  EXPECT_EQ(SingleScriptModePort(std::vector<PortProbe>{}), std::nullopt);
-}
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace tavio

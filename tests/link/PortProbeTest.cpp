@@ -1,28 +1,113 @@
-// The probe over real pseudo-terminals, the port the tool holds asked
-// through its link; and the sysfs reader on a recorded sysfs tree.
+// The probe: what its replies mean and how its answers are told; where
+// pseudo-terminals and the simulator run, the probe over them, side by side,
+// with the port the tool holds asked through its link.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "link/PortMap.h"
-#include "link/PortNames.h"
 #include "link/PortProbe.h"
+#ifdef TAVIO_WITH_SIM
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "link/PortMap.h"
 #include "link/SerialLink.h"
 #include "tests/support/LinkCalls.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
+#endif
 
 namespace tavio {
 namespace {
 
+struct ReplyCase {
+  const char* name;
+  std::string received;
+  ProbeAnswer expected;
+};
+
+class ProbeReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ProbeReply, IsClassified) {
+  EXPECT_EQ(ClassifyProbeReply(GetParam().received), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProbeReply,
+    ::testing::Values(ReplyCase{"Ok", "OK\r\n", ProbeAnswer::kScriptMode},
+                      ReplyCase{"OkAfterEcho", "vivo\r\r\nOK\r\n", ProbeAnswer::kScriptMode},
+                      ReplyCase{"Error", "\r\nERROR\r\n", ProbeAnswer::kAtMode},
+                      ReplyCase{"ErrorAfterEcho", "vivo\rERROR\r\n", ProbeAnswer::kAtMode},
+                      ReplyCase{"CmeError", "+CME ERROR: 4\r\n", ProbeAnswer::kAtMode},
+                      ReplyCase{"Nothing", "", ProbeAnswer::kSilent},
+                      ReplyCase{"OnlyTheEcho", "vivo\r", ProbeAnswer::kSilent},
+                      ReplyCase{"Noise", "\x8f\xe2q#\xfa", ProbeAnswer::kNoise},
+                      ReplyCase{"OkInsideALine", "BOOK\r\n", ProbeAnswer::kNoise},
+                      ReplyCase{"OkCutOff", "OK", ProbeAnswer::kNoise},
+                      ReplyCase{"Flood", std::string(300, 'x'), ProbeAnswer::kNoise}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeAnswerText, TellsWhyOnlyForAPortThatCouldNotBeOpened) {
+  struct Case {
+    PortProbe probe;
+    std::string expected;
+  };
+  for (const Case& c : {
+           Case{{2, ProbeAnswer::kNotOpened, "/dev/ttyS0: permesso negato"},
+                "impossibile aprire: /dev/ttyS0: permesso negato"},
+           Case{{2, ProbeAnswer::kNotOpened, {}}, "impossibile aprire"},
+           Case{{3, ProbeAnswer::kBusy, "/dev/ttyS1: in uso"}, "in uso da un altro programma"},
+           Case{{4, ProbeAnswer::kScriptMode, {}}, "Tavio in modalità Script"},
+       }) {
+    EXPECT_EQ(ProbeAnswerText(c.probe), c.expected) << ProbeAnswerWord(c.probe.answer);
+  }
+}
+
+#ifdef TAVIO_WITH_SIM
 namespace fs = std::filesystem;
 using test::SimProcess;
+
+// The ports `numbers` as the port map has them.
+std::vector<FoundPort> Found(const std::vector<int>& numbers) {
+  std::vector<FoundPort> ports;
+  for (const int k : numbers) {
+    ports.push_back({k, DeviceForComPort(k).value_or(""), {}});
+  }
+  return ports;
+}
+
+// Silent ports are waited for one time-out each, all at once: six of them
+// take less than two time-outs, where asking one after another would take six.
+TEST(ProbeSideBySide, SilentPortsTakeAboutOneTimeOutTogether) {
+  constexpr std::chrono::milliseconds kTimeout{700};
+  std::array<test::PseudoTerminal, 6> silent;
+  std::vector<FoundPort> ports;
+  for (std::size_t i = 0; i < silent.size(); ++i) {
+    ASSERT_TRUE(silent[i].IsOpen());
+    ports.push_back({static_cast<int>(i) + 1, silent[i].DevicePath(), {}});
+  }
+  ProbeRequest request;
+  request.timeout = kTimeout;
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<PortProbe> probes = ProbeComPorts(ports, request);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(probes.size(), silent.size());
+  for (std::size_t i = 0; i < silent.size(); ++i) {
+    EXPECT_EQ(probes[i].port, static_cast<int>(i) + 1);
+    EXPECT_EQ(probes[i].answer, ProbeAnswer::kSilent) << probes[i].detail;
+    EXPECT_EQ(silent[i].Written(), "vivo\r") << silent[i].DevicePath();
+  }
+  EXPECT_GE(took, kTimeout);  // each one was given its time
+  EXPECT_LT(took, 2 * kTimeout)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
 
 class Probe : public ::testing::Test {
  protected:
@@ -53,7 +138,7 @@ TEST_F(Probe, ThePortInUseIsAskedThroughTheLinkNotOpenedAgain) {
     seen.push_back(probe.port);
   };
   const std::vector<int> ports = {3, 6};
-  const std::vector<PortProbe> probes = ProbeComPorts(ports, request);
+  const std::vector<PortProbe> probes = ProbeComPorts(Found(ports), request);
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].port, 3);
   EXPECT_EQ(probes[0].answer, ProbeAnswer::kScriptMode) << probes[0].detail;
@@ -63,7 +148,7 @@ TEST_F(Probe, ThePortInUseIsAskedThroughTheLinkNotOpenedAgain) {
   EXPECT_EQ(seen, ports);
 
   // Without the link the tool's own lock keeps the probe out: busy.
-  EXPECT_EQ(ProbeComPorts(std::vector{3})[0].answer, ProbeAnswer::kBusy);
+  EXPECT_EQ(ProbeComPorts(Found({3}))[0].answer, ProbeAnswer::kBusy);
   // And the tool still talks on its port.
   test::LinkCalls calls(tool);
   EXPECT_EQ(calls.Command("vivo\r").result, kLinkDone);
@@ -98,71 +183,7 @@ TEST_F(Probe, APortThatCannotBeOpenedSaysWhy) {
       << ProbeAnswerText(probe);
 }
 
-// A sysfs tree as a machine with an FTDI adapter, a CDC device, a built-in
-// UART and a pseudo-terminal has it, reduced to what the reader looks at.
-class SysfsTree : public ::testing::Test {
- protected:
-  void File(const fs::path& path, const std::string& text) {
-    fs::create_directories((root_.Path() / path).parent_path());
-    std::ofstream(root_.Path() / path) << text << "\n";
-  }
-  void Tty(const std::string& name, const fs::path& device) {
-    fs::create_directories(root_.Path() / device);
-    fs::create_directories(ClassTty() / name);
-    fs::create_directory_symlink(root_.Path() / device, ClassTty() / name / "device");
-  }
-  fs::path ClassTty() const { return root_.Path() / "class" / "tty"; }
-
-  test::TempDir root_{"tavio-sysfs"};
-};
-
-TEST_F(SysfsTree, TheReaderFindsTheUsbDeviceAboveEachTty) {
-  const fs::path ftdi = "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.2";
-  File(ftdi / "idVendor", "0403");
-  File(ftdi / "idProduct", "6001");
-  File(ftdi / "manufacturer", "FTDI");
-  File(ftdi / "product", "FT232R USB UART");
-  File(ftdi / "serial", "A10K3XYZ");
-  File(ftdi / "1-1.2:1.0" / "bInterfaceNumber", "00");
-  Tty("ttyUSB0", ftdi / "1-1.2:1.0" / "ttyUSB0");
-
-  const fs::path cdc = "devices/pci0000:00/0000:00:14.0/usb1/1-3";
-  File(cdc / "idVendor", "0483");
-  File(cdc / "idProduct", "5740");
-  File(cdc / "manufacturer", "STMicroelectronics");
-  File(cdc / "product", "STM32 Virtual ComPort");
-  File(cdc / "serial", "6D8C39A55051");
-  File(cdc / "1-3:1.2" / "bInterfaceNumber", "02");
-  Tty("ttyACM0", cdc / "1-3:1.2");
-
-  const fs::path ch340 = "devices/pci0000:00/0000:00:14.0/usb2/2-4";
-  File(ch340 / "idVendor", "1a86");
-  File(ch340 / "idProduct", "7523");
-  File(ch340 / "product", "USB2.0-Serial");
-  File(ch340 / "2-4:1.0" / "bInterfaceNumber", "00");
-  Tty("ttyUSB1", ch340 / "2-4:1.0" / "ttyUSB1");
-
-  Tty("ttyS0", "devices/platform/serial8250");
-
-  struct Case {
-    std::string node;
-    std::string name;
-    std::string identity;
-  };
-  for (const Case& c : {
-           Case{"/dev/ttyUSB0", "FT232R USB UART (FTDI), n. serie A10K3XYZ",
-                "usb:0403:6001:A10K3XYZ:if00"},
-           Case{"/dev/ttyACM0", "STM32 Virtual ComPort (STMicroelectronics), n. serie 6D8C39A55051",
-                "usb:0483:5740:6D8C39A55051:if02"},
-           Case{"/dev/ttyUSB1", "USB2.0-Serial (1a86:7523)", "usb-path:2-4:1a86:7523:if00"},
-           Case{"/dev/ttyS0", "/dev/ttyS0", "dev:/dev/ttyS0"},
-           Case{"/dev/pts/4", "/dev/pts/4", "dev:/dev/pts/4"},
-       }) {
-    const PortAdapter adapter = AdapterFromTty(ReadTtyRecord(c.node, ClassTty()));
-    EXPECT_EQ(adapter.name, c.name) << c.node;
-    EXPECT_EQ(adapter.identity, c.identity) << c.node;
-  }
-}
+#endif  // TAVIO_WITH_SIM
 
 }  // namespace
 }  // namespace tavio

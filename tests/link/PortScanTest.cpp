@@ -6,12 +6,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "link/PortFinder.h"
 #include "link/PortMap.h"
 #include "link/SerialLink.h"
 #include "tests/support/LinkCalls.h"
@@ -52,9 +54,14 @@ TEST_F(PortScan, LinksToPseudoTerminalsDanglingLinksAndBusyPorts) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
+  const PortList list = PortFinder().List();
   for (int k = 1; k <= kMaxComPort; ++k) {
     const bool expected = k == 1 || k == 3 || k == 12;
-    EXPECT_EQ(ProbeComPort(k), expected) << "COM" << k;
+    const auto found = std::ranges::find(list.ports, k, &FoundPort::number);
+    EXPECT_EQ(found != list.ports.end(), expected) << "COM" << k;
+    if (found != list.ports.end()) {
+      EXPECT_EQ(found->device, DeviceForComPort(k)) << "COM" << k;
+    }
   }
   EXPECT_EQ(DeviceForComPort(1), free.DevicePath());
   EXPECT_EQ(DeviceForComPort(3), held.DevicePath());

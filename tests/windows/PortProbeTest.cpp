@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "link/Link.h"
+#include "link/PortFinder.h"
 #include "link/PortMap.h"
 #include "link/PortProbe.h"
 #include "link/SerialLink.h"
@@ -37,6 +38,11 @@ class PortProbeTest : public ::testing::Test {
 
   static std::wstring DevicePath(int k) { return L"\\\\.\\COM" + std::to_wstring(k); }
 
+  // Whether COMk exists, as the port finder checks it.
+  static bool Exists(int k) { return tavio::ComPortExists(*tavio::DeviceForComPort(k)); }
+  // COMk as the port finder hands it to the probe.
+  static tavio::FoundPort Found(int k) { return {k, *tavio::DeviceForComPort(k), {}}; }
+
   // "vivo\r" through the link; the simulator answers OK in script mode.
   static int Vivo(tavio::SerialLink& link) {
     std::array<char, 65536> buffer{};
@@ -55,8 +61,8 @@ TEST_F(PortProbeTest, MapsComNumbersToWindowsDevicePaths) {
 }
 
 TEST_F(PortProbeTest, FindsThePortAndNotTheMissingOne) {
-  EXPECT_TRUE(tavio::ProbeComPort(port_));
-  EXPECT_FALSE(tavio::ProbeComPort(absent_));
+  EXPECT_TRUE(Exists(port_));
+  EXPECT_FALSE(Exists(absent_));
 }
 
 TEST_F(PortProbeTest, PortHeldOpenWithoutSharingCountsAsPresent) {
@@ -64,7 +70,7 @@ TEST_F(PortProbeTest, PortHeldOpenWithoutSharingCountsAsPresent) {
   HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE) << "GetLastError " << GetLastError();
-  EXPECT_TRUE(tavio::ProbeComPort(port_));
+  EXPECT_TRUE(Exists(port_));
   CloseHandle(held);
 }
 
@@ -80,7 +86,7 @@ TEST_F(PortProbeTest, OpenFailuresNameTheComPort) {
 TEST_F(PortProbeTest, PortHeldByTheLinkCountsAsPresentAndExchanges) {
   tavio::SerialLink link;
   ASSERT_NE(link.OpenCOM(static_cast<std::uint8_t>(port_), 115200), 0) << link.LastError();
-  EXPECT_TRUE(tavio::ProbeComPort(port_));
+  EXPECT_TRUE(Exists(port_));
   EXPECT_EQ(Vivo(link), tavio::kLinkDone);
   link.CloseCOM();
 }
@@ -101,7 +107,7 @@ TEST_F(PortProbeTest, ExchangeEndsWithTheReply) {
 // on its port, within about the one time-out; through the link that holds
 // the port, it is asked without a second open.
 TEST_F(PortProbeTest, TheSearchFindsTheDeviceOnItsPort) {
-  const std::vector<int> ports = {port_, absent_};
+  const std::vector<tavio::FoundPort> ports = {Found(port_), Found(absent_)};
   const auto start = std::chrono::steady_clock::now();
   const std::vector<tavio::PortProbe> probes = tavio::ProbeComPorts(ports);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -115,7 +121,7 @@ TEST_F(PortProbeTest, TheSearchFindsTheDeviceOnItsPort) {
   tavio::ProbeRequest request;
   request.inUsePort = port_;
   request.link = &link;
-  EXPECT_EQ(tavio::ProbeComPorts(std::vector<int>{port_}, request)[0].answer,
+  EXPECT_EQ(tavio::ProbeComPorts(std::vector<tavio::FoundPort>{Found(port_)}, request)[0].answer,
             tavio::ProbeAnswer::kScriptMode);
   // Without the link, Windows refuses the second open (busy); Wine opens a
   // port held without sharing again, so that case cannot be shown here.
