@@ -138,7 +138,7 @@ void DesktopFrontEnd::ShowConfigDialog(ConfigData& data) {
 }
 
 void DesktopFrontEnd::ShowLogDialog(const TextBuffer& logBuffer) {
-  CLogCmd dialog(logBuffer);
+  CLogCmd dialog(logBuffer, fileDialogs_, this, programName_);
   dialog.exec();
 }
 
