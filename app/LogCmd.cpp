@@ -1,6 +1,7 @@
 #include "app/LogCmd.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>

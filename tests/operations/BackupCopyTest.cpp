@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "operations/CommandLog.h"
 #include "operations/SafetyNet.h"
