@@ -144,7 +144,7 @@ void DesktopFrontEnd::ShowConfigDialog(ConfigData& data) {
 }
 
 void DesktopFrontEnd::ShowLogDialog(const TextBuffer& logBuffer) {
-  CLogCmd dialog(logBuffer);
+  CLogCmd dialog(logBuffer, fileDialogs_, this, programName_);
   dialog.exec();
 }
 

@@ -45,7 +45,8 @@ class DesktopFrontEnd final : public FrontEnd {
   void SetOwner(BusyOwner owner, QWidget* window);
   // The caption of the configuration dialog's own messages.
   void SetProgramName(std::wstring programName) { programName_ = std::move(programName); }
-  // Where the test mode's "Salva CSV ..." starts and how it runs its dialog.
+  // Where the test mode's "Salva CSV ..." and the log's "Salva ..." start
+  // and how they run their dialogs.
   void SetFileDialogs(FileDialogFolder* fileDialogs) { fileDialogs_ = fileDialogs; }
   // Called when a device operation starts (true) and ends (false).
   void SetDeviceOperationHandler(std::function<void(bool running)> handler) {

@@ -291,7 +291,8 @@ void CTavioApp::OnEditConfiguration() {
 // messages and result dialog through the front end and refuses to start
 // while another one runs.
 // Each appends one line to the journal in the Documents folder; those that
-// overwrite the device keep its configuration first while the item is on.
+// overwrite the device keep its configuration ("Azzera log": its log) first
+// while the item is on.
 void CTavioApp::RunDeviceOperation(std::wstring_view journalName,
                                    const std::function<Outcome()>& operation) {
   const std::filesystem::path documents(DocumentsFolder);
@@ -355,7 +356,8 @@ void CTavioApp::OnReviewBeforeSend() {
 }
 
 void CTavioApp::OnFileOpenBackup() {
-  // File > Apri, starting in the backup folder.
+  // File > Apri, starting in the backup folder, but the copy opens as a new
+  // configuration: Save asks for a name, so no later save overwrites a copy.
   const std::filesystem::path folder = BackupFolderIn(std::filesystem::path(DocumentsFolder));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -365,7 +367,11 @@ void CTavioApp::OnFileOpenBackup() {
   if (environment_.runFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return;
   }
-  OpenDocument(ToPath(dialog.selectedFiles().front()));
+  if (const auto message = document_.OpenAsNew(ToPath(dialog.selectedFiles().front()))) {
+    ShowFileMessage(*message);
+    return;
+  }
+  UpdateTitle();
 }
 
 void CTavioApp::OnAppAbout() {

@@ -44,10 +44,11 @@ bool IsOption(const std::string& arg, std::string_view name) {
          (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
 }
 
-// The commands that overwrite what is on the device take --backup.
+// The commands that overwrite what is on the device take --backup
+// (clear-log keeps the log, the others the configuration).
 bool OverwritesDevice(const Command& command) {
   return command.name == "send-config" || command.name == "factory-reset" ||
-         command.name == "firmware-update";
+         command.name == "firmware-update" || command.name == "clear-log";
 }
 
 // The journal's name of each device command's operation.

@@ -27,9 +27,14 @@ const CommandRegistration kReadLogRegistration(kReadLogCommand);
 
 const Command kClearLogCommand{
     .name = "clear-log",
-    .synopsis = "clear-log [DEVICE OPTIONS]",
+    .synopsis = "clear-log [DEVICE OPTIONS] [--backup DIR]",
     .summary = "Clear the device's log of received commands.",
     .help =
+        "  --backup DIR     first read the log as read-log does and keep it in DIR as\n"
+        "                   the device sent it (senza-POD_log_<date>-<time>.txt); when\n"
+        "                   it cannot be read or written the log is not cleared (exit\n"
+        "                   1). Off unless given: the device then sees only the\n"
+        "                   command's own sequence.\n"
         "Exit codes: 0 cleared, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
     .run = RunClearLog,

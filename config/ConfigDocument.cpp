@@ -50,10 +50,10 @@ void ConfigDocument::New() {
   name_ = kNewName;
 }
 
-std::optional<std::wstring> ConfigDocument::Open(const std::filesystem::path& path) {
-  const std::filesystem::path fullPath = FullPath(path);
-  std::string text;
-  switch (ReadConfigFile(fullPath, text)) {
+std::optional<std::wstring> ConfigDocument::Read(const std::filesystem::path& fullPath,
+                                                 ConfigData& data, ConfigText& text) {
+  std::string bytes;
+  switch (ReadConfigFile(fullPath, bytes)) {
     case ConfigFileRead::CannotOpen:
       return PathMessage(kOpenFailed, fullPath);
     case ConfigFileRead::TooLarge:
@@ -61,17 +61,39 @@ std::optional<std::wstring> ConfigDocument::Open(const std::filesystem::path& pa
     case ConfigFileRead::Ok:
       break;
   }
+  text.Assign(bytes);
+  if (const int error = ParseConfigText(text, data); error != 0) {
+    return DataErrorMessage(error, fullPath);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::wstring> ConfigDocument::Open(const std::filesystem::path& path) {
+  const std::filesystem::path fullPath = FullPath(path);
   // Read into copies so that a refused file leaves the document as it was.
   auto newText = std::make_unique<ConfigText>();
-  newText->Assign(text);
   ConfigData newData;
-  if (const int error = ParseConfigText(*newText, newData); error != 0) {
-    return DataErrorMessage(error, fullPath);
+  if (auto failure = Read(fullPath, newData, *newText)) {
+    return failure;
   }
   Data = std::move(newData);
   Text = *newText;
   currentFileName_ = fullPath;
   name_ = NameOf(fullPath);
+  return std::nullopt;
+}
+
+std::optional<std::wstring> ConfigDocument::OpenAsNew(const std::filesystem::path& path) {
+  const std::filesystem::path fullPath = FullPath(path);
+  auto newText = std::make_unique<ConfigText>();
+  ConfigData newData;
+  if (auto failure = Read(fullPath, newData, *newText)) {
+    return failure;
+  }
+  Data = std::move(newData);
+  Text = *newText;
+  currentFileName_.clear();
+  name_ = std::wstring(kNewName) + L" (da " + NameOf(fullPath) + L")";
   return std::nullopt;
 }
 

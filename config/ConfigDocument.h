@@ -23,6 +23,11 @@ class ConfigDocument {
   void New();
   // A failed Open changes nothing.
   std::optional<std::wstring> Open(const std::filesystem::path& path);
+  // Opens a file as a new configuration: its data, but no current file, so
+  // that Save asks for a name and the file (a safety copy) is never
+  // overwritten; the name is "Nuovo (da <file's name>)". A failed open
+  // changes nothing.
+  std::optional<std::wstring> OpenAsNew(const std::filesystem::path& path);
   // Writes to the current file; the caller runs Save As when HasFileName() is false.
   std::optional<std::wstring> Save();
   // Writes to `path`; name and current file change only when the write succeeded.
@@ -30,12 +35,17 @@ class ConfigDocument {
 
   bool HasFileName() const { return !currentFileName_.empty(); }
   const std::filesystem::path& CurrentFileName() const { return currentFileName_; }
-  // "Nuovo" or the file's name without folder and extension.
+  // "Nuovo", the file's name without folder and extension, or after
+  // OpenAsNew "Nuovo (da <that name>)".
   const std::wstring& Name() const { return name_; }
   // The window title: "<name> - <programName>".
   std::wstring Title(std::wstring_view programName) const;
 
  private:
+  // Reads and parses the file into `data` and `text`; the message, or nothing.
+  static std::optional<std::wstring> Read(const std::filesystem::path& fullPath, ConfigData& data,
+                                          ConfigText& text);
+
   std::filesystem::path currentFileName_;
   std::wstring name_ = L"Nuovo";
 };

@@ -2,6 +2,7 @@
 
 #include "config/CodePage.h"
 #include "config/NextToken.h"
+#include "operations/SafetyNet.h"
 
 namespace tavio {
 
@@ -26,6 +27,10 @@ Outcome OnClearLog(DeviceSession& session) {
   }
   DeviceExchange& exchange = session.Exchange();
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);
+  // The log is the device's only record of who commanded the relay.
+  if (!KeepDeviceLogBackup(session, busy)) {
+    return Outcome::Failed;
+  }
   if (!EnsureScriptModeOrReport(exchange, busy, kMbOk, L"Errore nell'esecuzione del comando")) {
     return Outcome::Failed;
   }
@@ -52,6 +57,23 @@ std::wstring LogDialogText(std::string_view logBytes) {
     }
   }
   return text;
+}
+
+std::string LogFileBytes(std::wstring_view shownText) {
+  std::wstring text;
+  text.reserve(shownText.size() + shownText.size() / 16);
+  for (std::size_t i = 0; i < shownText.size(); ++i) {
+    const wchar_t c = shownText[i];
+    if (c == L'\r' || c == L'\n') {
+      text += L"\r\n";
+      if (c == L'\r' && i + 1 < shownText.size() && shownText[i + 1] == L'\n') {
+        ++i;
+      }
+    } else {
+      text += c;
+    }
+  }
+  return WideToAnsi(text);
 }
 
 }  // namespace tavio

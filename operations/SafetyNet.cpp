@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
 #include "config/PathText.h"
@@ -15,9 +16,53 @@ constexpr std::wstring_view kBusyReadingBackup =
     L"Tavio in modalità Script\nCopia di sicurezza della configurazione ...";
 constexpr std::wstring_view kStoppedWithoutBackup = L"Interrotto: nessuna copia di sicurezza";
 
+constexpr std::wstring_view kBusyReadingLogBackup =
+    L"Tavio in modalità Script\nCopia di sicurezza del log ...";
+
+// Letters, digits, '-' and '_' mean the same on every system and in every
+// code page. A '.' does not: Windows takes the part of a name before its
+// first dot for a device when that part is CON, PRN, AUX, NUL, COM1 to COM9
+// or LPT1 to LPT9 (any case), so a POD code "CON.1" would name the console.
 bool FitsFileName(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
-         c == L'-' || c == L'_' || c == L'.';
+         c == L'-' || c == L'_';
+}
+
+// The POD code's part of a copy's name. With no dot in it, the part of the
+// name before its first dot is "<this>_<date>-<time>" (or "<this>_log_..."),
+// never one of Windows' device names; a code that is exactly "CON" gives
+// "CON_20260305-080809.txt", an ordinary name, as those names are reserved
+// only whole.
+std::wstring PodNamePart(std::wstring_view podCode) {
+  std::wstring part;
+  for (const wchar_t c : podCode.substr(0, kBackupPodLength)) {
+    part += FitsFileName(c) ? c : L'_';
+  }
+  if (part.empty()) {
+    part = L"senza-POD";
+  }
+  return part;
+}
+
+// Writes `bytes` into `folder` under `name`, or under "<stem>-2.txt",
+// "<stem>-3.txt" ... when that is taken: two copies within one second (a
+// send, then a reset) both stay.
+std::optional<std::filesystem::path> WriteNewCopy(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& name,
+                                                  std::string_view bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    return std::nullopt;
+  }
+  std::filesystem::path path = folder / name;
+  for (int number = 2; std::filesystem::exists(path, error); ++number) {
+    path = folder / (name.stem().wstring() + L"-" + std::to_wstring(number) + L".txt");
+  }
+  if (!WriteFileAtomically(path, bytes)) {
+    return std::nullopt;
+  }
+  return path;
 }
 
 constexpr std::wstring_view kBusyReadingForReview =
@@ -48,15 +93,15 @@ bool AskToGoOn(DeviceExchange& exchange, BusyBox& busy, std::wstring_view questi
 
 std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time,
                             const LocalTimeOf& localTime) {
-  std::wstring name;
-  for (const wchar_t c : podCode) {
-    name += FitsFileName(c) ? c : L'_';
-  }
-  if (name.empty()) {
-    name = L"senza-POD";
-  }
   const std::string stamp = LocalTimeText(time, kFileNameLocalTime, localTime);
-  return name + L"_" + std::wstring(stamp.begin(), stamp.end()) + L".txt";
+  return PodNamePart(podCode) + L"_" + std::wstring(stamp.begin(), stamp.end()) + L".txt";
+}
+
+std::wstring LogBackupFileName(std::wstring_view podCode,
+                               std::chrono::system_clock::time_point time,
+                               const LocalTimeOf& localTime) {
+  const std::string stamp = LocalTimeText(time, kFileNameLocalTime, localTime);
+  return PodNamePart(podCode) + L"_log_" + std::wstring(stamp.begin(), stamp.end()) + L".txt";
 }
 
 std::string DeviceReplyAsConfigText(std::string_view reply) {
@@ -83,26 +128,32 @@ std::string DeviceReplyAsConfigText(std::string_view reply) {
   return text;
 }
 
+std::string DeviceReplyAsLogText(std::string_view reply) {
+  const std::size_t end = reply.find_last_not_of("\r\n");
+  if (end == std::string_view::npos || end < 1 || reply.substr(end - 1, 2) != kReplyOk) {
+    return std::string(reply);
+  }
+  const std::size_t ok = end - 1;
+  if (ok > 0 && reply[ok - 1] != '\r' && reply[ok - 1] != '\n') {
+    return std::string(reply);  // a log line that ends in "OK"
+  }
+  return std::string(reply.substr(0, ok));
+}
+
 std::optional<std::filesystem::path> WriteBackupText(const std::filesystem::path& folder,
                                                      std::wstring_view podCode,
                                                      std::string_view text,
                                                      std::chrono::system_clock::time_point time,
                                                      const LocalTimeOf& localTime) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    return std::nullopt;
-  }
-  const std::filesystem::path name(BackupFileName(podCode, time, localTime));
-  std::filesystem::path path = folder / name;
-  // Two copies within one second (a send, then a reset) both stay.
-  for (int number = 2; std::filesystem::exists(path, error); ++number) {
-    path = folder / (name.stem().wstring() + L"-" + std::to_wstring(number) + L".txt");
-  }
-  if (!WriteConfigFile(path, text)) {
-    return std::nullopt;
-  }
-  return path;
+  return WriteNewCopy(folder, BackupFileName(podCode, time, localTime),
+                      ConfigTextToFileBytes(text));
+}
+
+std::optional<std::filesystem::path> WriteLogBackup(const std::filesystem::path& folder,
+                                                    std::wstring_view podCode, std::string_view log,
+                                                    std::chrono::system_clock::time_point time,
+                                                    const LocalTimeOf& localTime) {
+  return WriteNewCopy(folder, LogBackupFileName(podCode, time, localTime), log);
 }
 
 std::optional<std::filesystem::path> WriteBackupFile(const std::filesystem::path& folder,
@@ -195,6 +246,30 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
 
 DeviceBackup KeepDeviceBackup(DeviceSession& session, BusyBox& busy) {
   return ReadBeforeWrite(session, busy, {.keepCopy = true, .review = false, .askInAtMode = false});
+}
+
+bool KeepDeviceLogBackup(DeviceSession& session, BusyBox& busy) {
+  if (session.Journal.settings.backupFolder.empty()) {
+    return true;
+  }
+  DeviceExchange& exchange = session.Exchange();
+  if (!exchange.EnsureScriptMode()) {
+    return AskToGoOn(exchange, busy, kLogBackupReadFailed, kStoppedWithoutBackup);
+  }
+  exchange.SetBusyText(kBusyReadingLogBackup);
+  const int result = exchange.ReadFile("log\r", kCommandTimeout);
+  if (ClassifyResult(result) != LinkOutcome::Done) {
+    return AskToGoOn(exchange, busy, kLogBackupReadFailed, kStoppedWithoutBackup);
+  }
+  const auto path =
+      WriteLogBackup(session.Journal.settings.backupFolder, session.Journal.podCode.value_or(L""),
+                     DeviceReplyAsLogText(exchange.Reply()), exchange.Now());
+  if (!path) {
+    return AskToGoOn(exchange, busy, BackupWriteFailedText(session.Journal.settings.backupFolder),
+                     kStoppedWithoutBackup);
+  }
+  session.Journal.backupFile = *path;
+  return true;
 }
 
 std::filesystem::path BackupFolderIn(const std::filesystem::path& documentsFolder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,10 +13,24 @@
 
 namespace tavio {
 
+// How much of the POD code names a copy. A POD code has 14 or 15 characters;
+// the device's field holds whatever was sent to it, up to 64 KiB. 40 keeps
+// any code of a plausible form whole, while the longest name ("-NN" and
+// "_log" included, about 70 characters) stays far below the 255 of a file
+// name and leaves the Documents folder's path most of Windows' 260.
+inline constexpr std::size_t kBackupPodLength = 40;
+
 // "<POD code>_<AAAAMMGG>-<hhmmss>.txt" in local time; "senza-POD" for an empty
-// code, and characters a file name cannot hold replaced by "_".
+// code. Of the code, its first kBackupPodLength characters, each one that a
+// file name cannot hold on every system replaced by "_" ('.' too: see
+// BackupFileName in SafetyNet.cpp).
 std::wstring BackupFileName(std::wstring_view podCode, std::chrono::system_clock::time_point time,
                             const LocalTimeOf& localTime = SystemLocalTime);
+// "<POD code>_log_<AAAAMMGG>-<hhmmss>.txt", the code as BackupFileName has it:
+// the copy of the command log kept before "Azzera log".
+std::wstring LogBackupFileName(std::wstring_view podCode,
+                               std::chrono::system_clock::time_point time,
+                               const LocalTimeOf& localTime = SystemLocalTime);
 
 // The device's reply to "config\r" as configuration text, kept as it came:
 // every line of it, each ended by CR LF as FormatConfigText ends its lines
@@ -31,7 +46,18 @@ std::string DeviceReplyAsConfigText(std::string_view reply);
 std::optional<std::filesystem::path> WriteBackupText(
     const std::filesystem::path& folder, std::wstring_view podCode, std::string_view text,
     std::chrono::system_clock::time_point time, const LocalTimeOf& localTime = SystemLocalTime);
-// The same for `data`, written as FormatConfigText writes it.
+// The device's reply to "log\r" as it came, byte for byte, its line ends
+// included, without the "OK" line that ends every reply (the link's, not
+// the log's).
+std::string DeviceReplyAsLogText(std::string_view reply);
+// Writes `log` byte for byte into `folder` (created when missing) under
+// LogBackupFileName(podCode), with "-2", "-3" ... before ".txt" when that
+// name is taken. The file's path, or nothing when it could not be written.
+std::optional<std::filesystem::path> WriteLogBackup(const std::filesystem::path& folder,
+                                                    std::wstring_view podCode, std::string_view log,
+                                                    std::chrono::system_clock::time_point time,
+                                                    const LocalTimeOf& localTime = SystemLocalTime);
+// The same as WriteBackupText for `data`, written as FormatConfigText writes it.
 std::optional<std::filesystem::path> WriteBackupFile(
     const std::filesystem::path& folder, const ConfigData& data,
     std::chrono::system_clock::time_point time, const LocalTimeOf& localTime = SystemLocalTime);
@@ -68,12 +94,25 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
 // keeping a copy when session.Journal.settings.backupFolder is set.
 DeviceBackup KeepDeviceBackup(DeviceSession& session, BusyBox& busy);
 
+// The copy step of "Azzera log", inside its busy box: when
+// session.Journal.settings.backupFolder is set, reads the device's command log as "Lettura
+// log" does (script mode, then "log\r") and keeps it there (WriteLogBackup),
+// named by the POD code known to the session. When the read or the copy
+// fails, the busy box closes and the operator is asked whether to clear the
+// log without a copy (No is the default); on Yes the busy box shows again.
+// False: the operation ends, nothing more is sent. Without a backup folder
+// nothing is sent and the operation goes on.
+bool KeepDeviceLogBackup(DeviceSession& session, BusyBox& busy);
+
 // The questions asked when no copy could be kept.
 inline constexpr std::wstring_view kBackupReadFailed =
     L"Impossibile leggere la configurazione dal Tavio per la copia di sicurezza.\n"
     L"Proseguire senza copia di sicurezza?";
 inline constexpr std::wstring_view kBackupInAtMode =
     L"Il Tavio è in modalità AT: impossibile leggere la configurazione senza avviare lo script. "
+    L"Proseguire senza copia di sicurezza?";
+inline constexpr std::wstring_view kLogBackupReadFailed =
+    L"Impossibile leggere il log dal Tavio per la copia di sicurezza.\n"
     L"Proseguire senza copia di sicurezza?";
 std::wstring BackupWriteFailedText(const std::filesystem::path& folder);
 // The question asked when the changes cannot be shown.

@@ -346,6 +346,55 @@ class FileCommandsTest : public QObject {
     QVERIFY(asked);
   }
 
+  // "Apri copia di sicurezza ..." opens a copy as a new configuration: Save
+  // asks for a name, so no later save ever overwrites the copy.
+  void aBackupOpensAsANewConfiguration() {
+    StartedApp started;
+    started.Start();
+    const QString backups = started.system.documents.filePath(QStringLiteral("Tavio/Backup"));
+    QVERIFY(QDir().mkpath(backups));
+    QByteArray copyBytes = DefaultFileBytes();
+    copyBytes.replace("codice POD =", "codice POD =IT001E00000001");
+    const QString copy = backups + QStringLiteral("/IT001E00000001_20260305-070809.txt");
+    WriteAll(copy, copyBytes);
+
+    QString startFolder;
+    started.system.fileDialog = [&](QFileDialog& dialog) {
+      startFolder = dialog.directory().absolutePath();
+      dialog.selectFile(copy);
+      return static_cast<int>(QDialog::Accepted);
+    };
+    started.app->MainWindow()->OnCommand(kCmdOpenBackup);
+    QCOMPARE(startFolder, QDir(backups).absolutePath());
+    QVERIFY(started.messages->Messages().empty());
+    QCOMPARE(started.app->Document().Data.PodCode, std::wstring(L"IT001E00000001"));
+    QVERIFY(started.app->CurrentFileName().empty());
+    QCOMPARE(started.app->MainWindow()->windowTitle(),
+             QStringLiteral("Nuovo (da IT001E00000001_20260305-070809) - Tavio"));
+
+    // Save asks for a name; cancelled, nothing is written.
+    started.app->Document().Data.Callers = L"3339998888";
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    started.system.fileDialog = [&](QFileDialog& dialog) {
+      mode = dialog.acceptMode();
+      return static_cast<int>(QDialog::Rejected);
+    };
+    started.app->MainWindow()->OnCommand(kCmdFileSave);
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QCOMPARE(ReadAll(copy), copyBytes);
+
+    // Named, the configuration goes to its own file; the copy stays.
+    started.system.fileDialog = TypeName(folder_.path(), QStringLiteral("da-copia"));
+    started.app->MainWindow()->OnCommand(kCmdFileSave);
+    QVERIFY(ReadAll(Path("da-copia.txt")).contains("numeri =3339998888\r\r\n"));
+    QCOMPARE(ReadAll(copy), copyBytes);
+    QCOMPARE(started.app->MainWindow()->windowTitle(), QStringLiteral("da-copia - Tavio"));
+    started.system.fileDialog = nullptr;
+    started.app->MainWindow()->OnCommand(kCmdFileSave);
+    QCOMPARE(ReadAll(copy), copyBytes);
+    QVERIFY(started.messages->Messages().empty());
+  }
+
   void cancellingTheDialogsChangesNothing() {
     StartedApp started;
     started.Start();

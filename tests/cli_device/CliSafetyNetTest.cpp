@@ -247,6 +247,58 @@ TEST_F(CliSafetyNet, FactoryResetAndFirmwareUpdateKeepACopyFirst) {
   EXPECT_EQ(sim.ReadStateFile("unit_run.pyo"), "x");
 }
 
+// clear-log --backup keeps the log as the device sent it, then clears it;
+// without --backup the device sees the clear alone.
+TEST_F(CliSafetyNet, ClearLogWithBackupKeepsTheLogFirst) {
+  const std::string log = "08:15 DISTACCO \x8d\r\n17:40 RIPRISTINO citt\xe0\n\r\n";
+  const fs::path state = StateWith(DeviceConfiguration());
+  std::ofstream(state / "log.txt", std::ios::binary) << log;
+  SimProcess sim({.args = std::vector<std::string>{}, .stateDir = state});
+  const fs::path backups = scratch.Path() / "copie";
+  const fs::path trace = scratch.Path() / "trace.txt";
+
+  const CliResult cleared = Run({"clear-log", "--device", sim.DevicePath(), "--backup",
+                                 backups.string(), "--trace", trace.string()});
+
+  EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
+  EXPECT_EQ(cleared.out, "Azzeramento log eseguito con successo\n");
+  EXPECT_EQ(SentCommands(trace),
+            (std::vector<std::string>{"vivo\\r", "log\\r", "vivo\\r", "azzeralog\\r"}));
+  const std::vector<fs::path> copies = FilesIn(backups);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(std::regex_match(copies[0].filename().string(),
+                               std::regex(R"(senza-POD_log_\d{8}-\d{6}\.txt)")))
+      << copies[0];
+  EXPECT_EQ(ReadAll(copies[0]), log);
+  EXPECT_EQ(sim.ReadStateFile("log.txt"), "");
+
+  std::ofstream(state / "log.txt", std::ios::binary) << log;
+  const CliResult plain =
+      Run({"clear-log", "--device", sim.DevicePath(), "--trace", trace.string()});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(SentCommands(trace), (std::vector<std::string>{"vivo\\r", "azzeralog\\r"}));
+  EXPECT_EQ(FilesIn(backups).size(), 1u);
+  EXPECT_EQ(sim.ReadStateFile("log.txt"), "");
+}
+
+// A log that cannot be read for the copy is not cleared, --yes or not.
+TEST_F(CliSafetyNet, ClearLogStopsWhenTheLogCannotBeKept) {
+  const std::string log = "08:15 DISTACCO\r\n";
+  const fs::path state = StateWith(DeviceConfiguration());
+  std::ofstream(state / "log.txt", std::ios::binary) << log;
+  SimProcess sim({.args = {"--error", "log"}, .stateDir = state});
+  const fs::path trace = scratch.Path() / "trace.txt";
+
+  const CliResult cleared = Run({"clear-log", "--device", sim.DevicePath(), "--backup",
+                                 (scratch.Path() / "copie").string(), "--trace", trace.string()});
+
+  EXPECT_EQ(cleared.exitCode, 1);
+  EXPECT_NE(cleared.err.find(WideToUtf8(kLogBackupReadFailed)), std::string::npos) << cleared.err;
+  EXPECT_EQ(SentCommands(trace), (std::vector<std::string>{"vivo\\r", "log\\r"}));
+  EXPECT_EQ(sim.ReadStateFile("log.txt"), log);
+  EXPECT_TRUE(FilesIn(scratch.Path() / "copie").empty());
+}
+
 // --yes answers the operation's own question, never the one about going on
 // without a copy.
 TEST_F(CliSafetyNet, ACopyThatCannotBeReadStopsTheCommandEvenWithYes) {
