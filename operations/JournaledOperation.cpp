@@ -37,11 +37,12 @@ JournaledOperation::JournaledOperation(DeviceSession& session, JournalSettings s
 }
 
 bool JournaledOperation::End(Outcome outcome) {
-  const SessionJournal& journal = session_.Journal;
+  SessionJournal& journal = session_.Journal;
   if (refused_ || outcome == Outcome::Refused || journal.settings.journalFile.empty()) {
     return true;
   }
   DeviceExchange& exchange = session_.Exchange();
+  session_.ForgetUnitAfterLostExchanges();
   const JournalEntry entry{
       .time = exchange.Now(),
       .port = journal.settings.port,
