@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/Buffer.h"
 #include "link/Clock.h"
 #include "link/DeviceExchange.h"
 #include "link/FrontEnd.h"
 #include "link/Link.h"
+#include "operations/OperationJournal.h"
 
 namespace tavio {
 
@@ -56,6 +58,9 @@ struct SessionJournal {
     podCode.reset();
     simNumber.reset();
   }
+  // Lines that could not be written (the file held open, a full disk): kept
+  // and written, before its own, with the next line that can be.
+  std::vector<JournalEntry> unwritten;
   // The copy kept by the operation that runs or ran last; empty when none.
   std::filesystem::path backupFile;
 };

@@ -38,7 +38,12 @@ bool AppendLine(DeviceSession& session, std::wstring_view operation, std::wstrin
       .outcome = std::move(outcome),
       .backupFile = PathToWide(journal.backupFile.filename()),
   };
-  return AppendJournalLine(journal.settings.journalFile, entry);
+  journal.unwritten.push_back(entry);
+  if (!AppendJournalLines(journal.settings.journalFile, journal.unwritten)) {
+    return false;
+  }
+  journal.unwritten.clear();
+  return true;
 }
 
 }  // namespace

@@ -189,6 +189,15 @@ TEST_F(JournaledOperationTest, ALineThatCannotBeWrittenIsReported) {
       RunJournaled(session, OnCom3(), kJournalReadLog, [] { return Outcome::Failed; });
   EXPECT_EQ(result.outcome, Outcome::Failed);
   EXPECT_FALSE(result.journaled);
+
+  // Once the file can be written, the kept line goes first, then the new one.
+  fs::remove(documents.Path() / "Tavio");
+  EXPECT_TRUE(
+      RunJournaled(session, OnCom3(), kJournalDeviceInfo, [] { return Outcome::Done; }).journaled);
+  EXPECT_EQ(JournalLines(journalFile),
+            (std::vector<std::string>{
+                LineOf(L"COM3", L"", L"", L"Lettura log", L"Non riuscito", L""),
+                LineOf(L"COM3", L"", L"", L"Lettura informazioni Tavio", L"Eseguito", L"")}));
 }
 
 }  // namespace
