@@ -256,6 +256,8 @@ void CTavioApp::OnSelectSerialPort() {
     return;
   }
   portKeeper_.Take(ComPortNumber(dialog.m_portName));
+  // The port was closed and opened again: the unit behind it may be another.
+  session_->Journal.ForgetUnit();
 }
 
 void CTavioApp::OnAppExit() {

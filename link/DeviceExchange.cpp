@@ -32,6 +32,9 @@ void DeviceExchange::CopyCommand(std::string_view command) {
 int DeviceExchange::RunLinkCall(const std::function<int()>& call) {
   int result = kLinkFailed;
   frontEnd_.RunBlocking([&] { result = call(); });
+  if (result == kLinkNoReply || result == kLinkFailed) {
+    ++lostExchanges_;
+  }
   return result;
 }
 

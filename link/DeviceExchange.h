@@ -108,6 +108,10 @@ class DeviceExchange {
   void NoteOutcome(std::wstring_view text) { lastMessage_ = text; }
   void ForgetOutcome() { lastMessage_.clear(); }
 
+  // How many exchanges of this run got no answer or lost the line: after
+  // one, the unit at the other end may be another.
+  std::uint64_t LostExchanges() const { return lostExchanges_; }
+
  private:
   // Bounded copy of the command to the buffer's start; counts its length.
   void CopyCommand(std::string_view command);
@@ -125,6 +129,7 @@ class DeviceExchange {
   std::int32_t commandLength_ = 0;
   bool busyShown_ = false;
   std::wstring lastMessage_;
+  std::uint64_t lostExchanges_ = 0;
 };
 
 // The busy box of one operation: shown on construction, destroyed at the

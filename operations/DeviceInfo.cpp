@@ -34,7 +34,7 @@ Outcome OnDeviceInfo(DeviceSession& session) {
     return Outcome::Failed;
   }
   session.SimNumberText = AnsiToWide(exchange.Reply());
-  session.Journal.simNumber = ParseSimNumber(session.SimNumberText).simNumber;
+  session.NoteSimNumber(ParseSimNumber(session.SimNumberText).simNumber);
   session.Front().ShowInfoDialog(session.FirmwareVersionText, session.SimNumberText);
   return Outcome::Done;
 }

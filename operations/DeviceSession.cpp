@@ -13,6 +13,31 @@ DeviceSession::DeviceSession(Link& link, FrontEnd& frontEnd, Clock& clock, std::
       fileBuffer_(std::make_unique<tavio::FileBuffer>()),
       programFolder_(std::move(programFolder)) {}
 
+void DeviceSession::NotePodCode(std::wstring podCode) {
+  ForgetUnitAfterLostExchanges();
+  if (Journal.podCode && *Journal.podCode != podCode) {
+    Journal.simNumber.reset();
+  }
+  Journal.podCode = std::move(podCode);
+  Journal.podCodeLostCount = exchange_.LostExchanges();
+}
+
+void DeviceSession::NoteSimNumber(std::wstring simNumber) {
+  ForgetUnitAfterLostExchanges();
+  Journal.simNumber = std::move(simNumber);
+  Journal.simNumberLostCount = exchange_.LostExchanges();
+}
+
+void DeviceSession::ForgetUnitAfterLostExchanges() {
+  const std::uint64_t lost = exchange_.LostExchanges();
+  if (Journal.podCode && Journal.podCodeLostCount != lost) {
+    Journal.podCode.reset();
+  }
+  if (Journal.simNumber && Journal.simNumberLostCount != lost) {
+    Journal.simNumber.reset();
+  }
+}
+
 std::filesystem::path DeviceSession::FirmwareFolder() const {
   if (!userFirmwareFolder_.empty() && !HasAllFirmwareFiles(programFolder_) &&
       HasAllFirmwareFiles(userFirmwareFolder_)) {

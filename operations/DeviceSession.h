@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/Buffer.h"
 #include "link/Clock.h"
 #include "link/DeviceExchange.h"
 #include "link/FrontEnd.h"
 #include "link/Link.h"
+#include "operations/OperationJournal.h"
 
 namespace tavio {
 
@@ -43,9 +45,22 @@ struct JournalSettings {
 struct SessionJournal {
   JournalSettings settings;  // those of the operation that runs or ran last
   // The device's POD code and SIM number, once an operation of this session
-  // has read or sent them.
+  // has read or sent them (DeviceSession::NotePodCode, NoteSimNumber), and
+  // only while the unit cannot have changed since.
   std::optional<std::wstring> podCode;
   std::optional<std::wstring> simNumber;
+  // LostExchanges when each was learnt: a later lost exchange forgets it.
+  std::uint64_t podCodeLostCount = 0;
+  std::uint64_t simNumberLostCount = 0;
+
+  // The unit may have changed (another port): nothing of it is known.
+  void ForgetUnit() {
+    podCode.reset();
+    simNumber.reset();
+  }
+  // Lines that could not be written (the file held open, a full disk): kept
+  // and written, before its own, with the next line that can be.
+  std::vector<JournalEntry> unwritten;
   // The copy kept by the operation that runs or ran last; empty when none.
   std::filesystem::path backupFile;
 };
@@ -84,6 +99,13 @@ class DeviceSession {
   bool ReviewBeforeSend = false;
   // The copy before a write and the journal (JournaledOperation.h).
   SessionJournal Journal;
+  // What was read from (or sent to) the unit the session talks to. Another
+  // POD code than the one known means another unit: its SIM is not known.
+  void NotePodCode(std::wstring podCode);
+  void NoteSimNumber(std::wstring simNumber);
+  // Forgets what the session knew of a unit that may have been replaced
+  // since, because an exchange got no answer or lost the line.
+  void ForgetUnitAfterLostExchanges();
 
   // True while a device operation runs; a second one is then refused.
   bool OperationRunning() const { return operationRunning_; }

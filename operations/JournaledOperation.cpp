@@ -23,7 +23,34 @@ std::wstring OutcomeText(DeviceExchange& exchange, Outcome outcome) {
   }
 }
 
+bool AppendLine(DeviceSession& session, std::wstring_view operation, std::wstring outcome) {
+  SessionJournal& journal = session.Journal;
+  if (journal.settings.journalFile.empty()) {
+    return true;
+  }
+  session.ForgetUnitAfterLostExchanges();
+  const JournalEntry entry{
+      .time = session.Exchange().Now(),
+      .port = journal.settings.port,
+      .podCode = journal.podCode.value_or(L""),
+      .simNumber = journal.simNumber.value_or(L""),
+      .operation = std::wstring(operation),
+      .outcome = std::move(outcome),
+      .backupFile = PathToWide(journal.backupFile.filename()),
+  };
+  journal.unwritten.push_back(entry);
+  if (!AppendJournalLines(journal.settings.journalFile, journal.unwritten)) {
+    return false;
+  }
+  journal.unwritten.clear();
+  return true;
+}
+
 }  // namespace
+
+bool JournalStep(DeviceSession& session, std::wstring_view operation, std::wstring_view outcome) {
+  return AppendLine(session, operation, std::wstring(outcome));
+}
 
 JournaledOperation::JournaledOperation(DeviceSession& session, JournalSettings settings,
                                        std::wstring_view operation)
@@ -37,21 +64,10 @@ JournaledOperation::JournaledOperation(DeviceSession& session, JournalSettings s
 }
 
 bool JournaledOperation::End(Outcome outcome) {
-  const SessionJournal& journal = session_.Journal;
-  if (refused_ || outcome == Outcome::Refused || journal.settings.journalFile.empty()) {
+  if (refused_ || outcome == Outcome::Refused) {
     return true;
   }
-  DeviceExchange& exchange = session_.Exchange();
-  const JournalEntry entry{
-      .time = exchange.Now(),
-      .port = journal.settings.port,
-      .podCode = journal.podCode.value_or(L""),
-      .simNumber = journal.simNumber.value_or(L""),
-      .operation = operation_,
-      .outcome = OutcomeText(exchange, outcome),
-      .backupFile = PathToWide(journal.backupFile.filename()),
-  };
-  return AppendJournalLine(journal.settings.journalFile, entry);
+  return AppendLine(session_, operation_, OutcomeText(session_.Exchange(), outcome));
 }
 
 JournaledOutcome RunJournaled(DeviceSession& session, JournalSettings settings,

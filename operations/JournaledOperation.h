@@ -41,6 +41,12 @@ struct JournaledOutcome {
 JournaledOutcome RunJournaled(DeviceSession& session, JournalSettings settings,
                               std::wstring_view operation, const std::function<Outcome()>& run);
 
+// One more line from inside the running operation, for a step that is an
+// operation of its own to the operator (a relay switched in test mode): the
+// running operation's port and journal file, the unit as far as known, and
+// `outcome`. True when written, or when there is no journal.
+bool JournalStep(DeviceSession& session, std::wstring_view operation, std::wstring_view outcome);
+
 // The operations as the journal names them (both front ends alike).
 inline constexpr std::wstring_view kJournalReadConfig = L"Lettura dati configurazione";
 inline constexpr std::wstring_view kJournalSendConfig = L"Invio dati configurazione";
@@ -51,6 +57,8 @@ inline constexpr std::wstring_view kJournalFactoryDefaults =
     L"Ripristino configurazione di fabbrica";
 inline constexpr std::wstring_view kJournalDeviceInfo = L"Lettura informazioni Tavio";
 inline constexpr std::wstring_view kJournalTestMode = L"Modalità di test";
+inline constexpr std::wstring_view kJournalDisconnectRelay = L"Modalità di test: DISTACCO";
+inline constexpr std::wstring_view kJournalRestoreRelay = L"Modalità di test: RIPRISTINO";
 inline constexpr std::wstring_view kJournalFirmwareUpdate = L"Aggiornamento firmware";
 
 }  // namespace tavio

@@ -3,35 +3,146 @@
 #include <fstream>
 #include <system_error>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace tavio {
 namespace {
 
+constexpr std::string_view kFirstColumn = "\"ora locale\"";
+
 // Every field quoted, every operation one line.
-constexpr CsvForm kJournalForm{
-    .separator = ',', .quoteEveryField = true, .lineBreaksAsBlanks = true};
+CsvForm JournalForm(char separator) {
+  return {.separator = separator, .quoteEveryField = true, .lineBreaksAsBlanks = true};
+}
 
-// How the file ends: nothing there yet, a whole last line, or a cut one.
-enum class JournalEnd { Missing, WholeLine, CutLine };
+// What an existing journal's form and end are.
+struct JournalShape {
+  char separator = kJournalSeparator;
+  bool cutLine = false;  // its last line lacks its line end
+};
 
-JournalEnd EndOf(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error || size == 0) {
-    return JournalEnd::Missing;
-  }
+JournalShape ShapeOf(const std::filesystem::path& file) {
+  JournalShape shape;
   std::ifstream in(file, std::ios::binary);
+  std::string start(kUtf8ByteOrderMark.size() + kFirstColumn.size() + 1, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  if (start.empty()) {
+    return shape;
+  }
+  shape.separator = JournalSeparatorOf(start);
+  in.clear();
   in.seekg(-1, std::ios::end);
   char last = '\0';
-  if (!in.get(last)) {
-    return JournalEnd::CutLine;
+  shape.cutLine = !in.get(last) || last != '\n';
+  return shape;
+}
+
+enum class Created { Written, Exists, Failed };
+
+#ifdef _WIN32
+
+bool WriteAll(HANDLE file, std::string_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    text.remove_prefix(written);
   }
-  return last == '\n' ? JournalEnd::WholeLine : JournalEnd::CutLine;
+  return true;
+}
+
+// FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end of
+// the file as it is then, whoever else appends.
+HANDLE OpenForAppend(const std::filesystem::path& file, DWORD disposition) {
+  return CreateFileW(file.c_str(), FILE_APPEND_DATA,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+Created CreateWith(const std::filesystem::path& file, std::string_view text) {
+  const HANDLE handle = OpenForAppend(file, CREATE_NEW);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::Exists
+                                                                       : Created::Failed;
+  }
+  const bool written = WriteAll(handle, text);
+  return CloseHandle(handle) && written ? Created::Written : Created::Failed;
+}
+
+bool AppendTo(const std::filesystem::path& file, std::string_view text) {
+  const HANDLE handle = OpenForAppend(file, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool written = WriteAll(handle, text);
+  return CloseHandle(handle) && written;
+}
+
+#else
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// O_APPEND: every write() lands at the end of the file as it is then,
+// whoever else appends.
+Created CreateWith(const std::filesystem::path& file, std::string_view text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return errno == EEXIST ? Created::Exists : Created::Failed;
+  }
+  const bool written = WriteAll(fd, text);
+  return ::close(fd) == 0 && written ? Created::Written : Created::Failed;
+}
+
+bool AppendTo(const std::filesystem::path& file, std::string_view text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool written = WriteAll(fd, text);
+  return ::close(fd) == 0 && written;
+}
+
+#endif
+
+std::string LinesOf(std::span<const JournalEntry> entries, char separator) {
+  std::string text;
+  for (const JournalEntry& entry : entries) {
+    text += FormatJournalLine(entry, SystemLocalTime, separator);
+    text += kCsvLineEnd;
+  }
+  return text;
 }
 
 }  // namespace
 
-std::string JournalHeader() {
-  CsvLine header(kJournalForm);
+std::string JournalHeader(char separator) {
+  CsvLine header(JournalForm(separator));
   for (const std::string_view name : {"ora locale", "ora UTC", "porta", "codice POD", "numero SIM",
                                       "operazione", "esito", "copia di sicurezza"}) {
     header.Field(name);
@@ -39,8 +150,20 @@ std::string JournalHeader() {
   return header.Line();
 }
 
-std::string FormatJournalLine(const JournalEntry& entry, const LocalTimeOf& localTime) {
-  CsvLine line(kJournalForm);
+char JournalSeparatorOf(std::string_view start) {
+  if (start.starts_with(kUtf8ByteOrderMark)) {
+    start.remove_prefix(kUtf8ByteOrderMark.size());
+  }
+  if (start.starts_with(kFirstColumn) && start.size() > kFirstColumn.size() &&
+      start[kFirstColumn.size()] == kEarlierJournalSeparator) {
+    return kEarlierJournalSeparator;
+  }
+  return kJournalSeparator;
+}
+
+std::string FormatJournalLine(const JournalEntry& entry, const LocalTimeOf& localTime,
+                              char separator) {
+  CsvLine line(JournalForm(separator));
   line.Field(LocalTimeText(entry.time, kJournalLocalTime, localTime));
   line.Field(IsoUtcTime(entry.time));
   for (const std::wstring* text : {&entry.port, &entry.podCode, &entry.simNumber, &entry.operation,
@@ -50,7 +173,7 @@ std::string FormatJournalLine(const JournalEntry& entry, const LocalTimeOf& loca
   return line.Line();
 }
 
-bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& entry) {
+bool AppendJournalLines(const std::filesystem::path& file, std::span<const JournalEntry> entries) {
   std::error_code error;
   if (file.has_parent_path()) {
     std::filesystem::create_directories(file.parent_path(), error);
@@ -58,28 +181,24 @@ bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& en
       return false;
     }
   }
-  std::string text;
-  switch (EndOf(file)) {
-    case JournalEnd::Missing:
-      text = std::string(kUtf8ByteOrderMark) + JournalHeader() + std::string(kCsvLineEnd);
-      break;
-    case JournalEnd::CutLine:
-      text = kCsvLineEnd;
-      break;
-    case JournalEnd::WholeLine:
+  const std::string created = std::string(kUtf8ByteOrderMark) + JournalHeader() +
+                              std::string(kCsvLineEnd) + LinesOf(entries, kJournalSeparator);
+  switch (CreateWith(file, created)) {
+    case Created::Written:
+      return true;
+    case Created::Failed:
+      return false;
+    case Created::Exists:
       break;
   }
-  text += FormatJournalLine(entry);
-  text += kCsvLineEnd;
-  // One write of the whole text, in append mode: a second tool appending at
-  // the same time cannot land in the middle of it.
-  std::ofstream out(file, std::ios::binary | std::ios::app);
-  if (!out) {
-    return false;
-  }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  return static_cast<bool>(out);
+  const JournalShape shape = ShapeOf(file);
+  std::string text = shape.cutLine ? std::string(kCsvLineEnd) : std::string();
+  text += LinesOf(entries, shape.separator);
+  return AppendTo(file, text);
+}
+
+bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& entry) {
+  return AppendJournalLines(file, std::span(&entry, 1));
 }
 
 }  // namespace tavio

@@ -25,7 +25,7 @@ Outcome OnReadConfig(DeviceSession& session, ConfigData& data, ConfigText& text)
                          L"Errore <" + std::to_wstring(error) + L"> nei dati di configurazione");
     return Outcome::Failed;
   }
-  session.Journal.podCode = parsed.PodCode;
+  session.NotePodCode(parsed.PodCode);
   data = std::move(parsed);
   session.Front().ShowConfigDialog(data);
   return Outcome::Done;

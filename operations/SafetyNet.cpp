@@ -239,7 +239,7 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
     }
     return backup;
   }
-  session.Journal.podCode = device.PodCode;
+  session.NotePodCode(device.PodCode);
   backup.device = std::move(device);
   return backup;
 }

@@ -83,7 +83,7 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
     exchange.ShowMessage(kMbIconWarning, L"Errore nel ripristino del modo Script");
     return Outcome::Failed;
   }
-  session.Journal.podCode = sent.PodCode;
+  session.NotePodCode(sent.PodCode);
   exchange.ShowMessage(kMbIconInformation, L"Invio configurazione eseguito con successo");
   return Outcome::Done;
 }

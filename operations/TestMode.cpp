@@ -3,6 +3,7 @@
 #include "config/AtomicFile.h"
 #include "config/CodePage.h"
 #include "config/PathText.h"
+#include "operations/JournaledOperation.h"
 #include "operations/SpreadsheetCsv.h"
 #include "operations/StatusReplies.h"
 
@@ -165,16 +166,16 @@ PollResult TestMode::PollDevice() {
 
 bool TestMode::OnDisconnectRelay() {
   return RelayCommand("distacco\r", L"Invio comando \"Distacco\" in corso ...\nAttendere",
-                      L"Comando \"Distacco\" eseguito con successo");
+                      L"Comando \"Distacco\" eseguito con successo", kJournalDisconnectRelay);
 }
 
 bool TestMode::OnRestoreRelay() {
   return RelayCommand("ripristino\r", L"Invio comando \"Ripristino\" in corso ...\nAttendere",
-                      L"Comando \"Ripristino\" eseguito con successo");
+                      L"Comando \"Ripristino\" eseguito con successo", kJournalRestoreRelay);
 }
 
 bool TestMode::RelayCommand(std::string_view command, std::wstring_view busyText,
-                            std::wstring_view successText) {
+                            std::wstring_view successText, std::wstring_view journalName) {
   if (state_ != TestModeState::Idle) {
     return false;  // a reading or another relay command already runs
   }
@@ -189,7 +190,12 @@ bool TestMode::RelayCommand(std::string_view command, std::wstring_view busyText
   }
   exchange.DelayMs(kRelayPauseMs);
   exchange.PumpMessages();
-  exchange.ShowMessage(kMbOk, confirmed ? successText : L"Errore nell'esecuzione del comando");
+  const std::wstring_view outcome = confirmed ? successText : L"Errore nell'esecuzione del comando";
+  exchange.ShowMessage(kMbOk, outcome);
+  // Each switch is a line of its own; the test mode's own line then tells
+  // how the test mode ended, not the last switch.
+  JournalStep(session_, journalName, outcome);
+  exchange.ForgetOutcome();
   SetState(TestModeState::Idle);
   return confirmed;
 }

@@ -80,7 +80,7 @@ class TestMode {
   // One query, tried at most twice; the reply is converted to wide text into `reply`.
   QueryResult Query(std::string_view command, std::wstring_view errorText, std::wstring& reply);
   bool RelayCommand(std::string_view command, std::wstring_view busyText,
-                    std::wstring_view successText);
+                    std::wstring_view successText, std::wstring_view journalName);
   void SetState(TestModeState state);
   void Refresh();
 

@@ -196,9 +196,9 @@ TEST_P(SendReviewTest, KeepsTheDeviceConfigurationShowsTheChangesAndSendsOnInvia
 
   const std::vector<std::string> journal = JournalOf(tool);
   ASSERT_EQ(journal.size(), 1u);
-  EXPECT_NE(journal[0].find("\"COM1\",\"" + WideToUtf8(toSend.PodCode) +
-                            "\",\"\",\"Invio dati configurazione\",\"Invio configurazione "
-                            "eseguito con successo\",\"" +
+  EXPECT_NE(journal[0].find("\"COM1\";\"" + WideToUtf8(toSend.PodCode) +
+                            "\";\"\";\"Invio dati configurazione\";\"Invio configurazione "
+                            "eseguito con successo\";\"" +
                             backups[0].filename().string() + "\""),
             std::string::npos)
       << journal[0];
@@ -395,14 +395,14 @@ TEST(SafetyNetTest, TheJournalGetsALinePerOperation) {
 
   const std::vector<std::string> journal = JournalOf(tool);
   ASSERT_EQ(journal.size(), 3u);
-  EXPECT_NE(journal[0].find("\"COM1\",\"\",\"'+393330000000\",\"Lettura informazioni Tavio\","
-                            "\"Eseguito\",\"\""),
+  EXPECT_NE(journal[0].find("\"COM1\";\"\";\"'+393330000000\";\"Lettura informazioni Tavio\";"
+                            "\"Eseguito\";\"\""),
             std::string::npos)
       << journal[0];
-  EXPECT_NE(journal[1].find("\"Azzera log\",\"" + WideToUtf8(tool.Messages()[0].text) + "\""),
+  EXPECT_NE(journal[1].find("\"Azzera log\";\"" + WideToUtf8(tool.Messages()[0].text) + "\""),
             std::string::npos)
       << journal[1];
-  EXPECT_NE(journal[2].find("\"Ripristino configurazione di fabbrica\",\"Non confermato\""),
+  EXPECT_NE(journal[2].find("\"Ripristino configurazione di fabbrica\";\"Non confermato\""),
             std::string::npos)
       << journal[2];
 }

@@ -114,12 +114,12 @@ TEST_F(CliSafetyNet, SendConfigWithBackupKeepsTheCopyPrintsTheChangesAndSends) {
 
   const std::vector<std::string> journal = Journal();
   ASSERT_EQ(journal.size(), 2u);
-  EXPECT_NE(journal[0].find("\"IT001E55554444\",\"\",\"Lettura dati configurazione\","
-                            "\"Eseguito\",\"\""),
+  EXPECT_NE(journal[0].find("\"IT001E55554444\";\"\";\"Lettura dati configurazione\";"
+                            "\"Eseguito\";\"\""),
             std::string::npos)
       << journal[0];
-  EXPECT_NE(journal[1].find("\"Invio dati configurazione\",\"Invio configurazione eseguito con "
-                            "successo\",\"" +
+  EXPECT_NE(journal[1].find("\"Invio dati configurazione\";\"Invio configurazione eseguito con "
+                            "successo\";\"" +
                             copies[0].filename().string() + "\""),
             std::string::npos)
       << journal[1];
@@ -333,7 +333,7 @@ TEST_F(CliSafetyNet, TheJournalGetsALinePerCommand) {
   EXPECT_EQ(Run({"info", "--device", sim.DevicePath(), "--no-journal"}).exitCode, 0);
   {
     std::ofstream cut(JournalFile(), std::ios::binary | std::ios::app);
-    cut << "\"2026-01-01 00:00:00\",\"2026-01-0";
+    cut << "\"2026-01-01 00:00:00\";\"2026-01-0";
   }
   const fs::path missing = scratch.Path() / "nessuna-porta";
   EXPECT_EQ(Run({"read-log", "--device", missing.string()}).exitCode, 1);
@@ -341,22 +341,22 @@ TEST_F(CliSafetyNet, TheJournalGetsALinePerCommand) {
   const std::vector<std::string> journal = Journal();
   ASSERT_EQ(journal.size(), 4u);
   const std::string time =
-      R"("\d{4}-\d\d-\d\d \d\d:\d\d:\d\d","\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")";
+      R"("\d{4}-\d\d-\d\d \d\d:\d\d:\d\d";"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")";
   const std::string port = "\"" + sim.DevicePath() + "\"";
   EXPECT_TRUE(std::regex_match(
       journal[0],
-      std::regex(time + "," + port +
-                 R"(,"","'\+393330000000","Lettura informazioni Tavio","Eseguito","")")))
+      std::regex(time + ";" + port +
+                 R"(;"";"'\+393330000000";"Lettura informazioni Tavio";"Eseguito";"")")))
       << journal[0];
   EXPECT_TRUE(std::regex_match(
-      journal[1], std::regex(time + "," + port + R"(,"","","Azzera log","Errore[^"]*","")")))
+      journal[1], std::regex(time + ";" + port + R"(;"";"";"Azzera log";"Errore[^"]*";"")")))
       << journal[1];
-  EXPECT_EQ(journal[2], "\"2026-01-01 00:00:00\",\"2026-01-0");
+  EXPECT_EQ(journal[2], "\"2026-01-01 00:00:00\";\"2026-01-0");
   EXPECT_TRUE(std::regex_match(
       journal[3],
       std::regex(
           time +
-          R"(,"[^"]*nessuna-porta","","","Lettura log","Errore apertura porta seriale [^"]*","")")))
+          R"(;"[^"]*nessuna-porta";"";"";"Lettura log";"Errore apertura porta seriale [^"]*";"")")))
       << journal[3];
 }
 

@@ -102,6 +102,79 @@ TEST_F(JournaledOperationTest, ARefusedOperationLeavesTheRunningOneAlone) {
                 LineOf(L"COM3", L"", L"", L"Azzera log", L"Log azzerato", L"copia.txt")}));
 }
 
+// After an exchange that got no answer or lost the line, the unit may be
+// another: the next lines name no POD or SIM until they are read again. An
+// answer, even a wrong one, comes from the same unit.
+struct LostCase {
+  std::string name;
+  int linkResult;
+  bool forgets;
+};
+void PrintTo(const LostCase& c, std::ostream* out) {
+  *out << c.name;
+}
+class UnitChangeTest : public JournaledOperationTest,
+                       public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(UnitChangeTest, ALostExchangeForgetsTheUnit) {
+  RunJournaled(session, OnCom3(), kJournalDeviceInfo, [this] {
+    session.NotePodCode(L"IT001E11111111");
+    session.NoteSimNumber(L"+393331111111");
+    return Outcome::Done;
+  });
+  RunJournaled(session, OnCom3(), kJournalReadLog, [this] {
+    link.Answer(GetParam().linkResult, "");
+    session.Exchange().SendCommand("vivo\r", 1000, "OK", Clear::Yes);
+    return Outcome::Failed;
+  });
+  // Read again after the lost exchange: known again.
+  RunJournaled(session, OnCom3(), kJournalReadConfig, [this] {
+    link.Answer(GetParam().linkResult, "");
+    session.Exchange().SendCommand("vivo\r", 1000, "OK", Clear::Yes);
+    session.NotePodCode(L"IT001E11111111");
+    return Outcome::Done;
+  });
+
+  const std::wstring pod = L"IT001E11111111";
+  const std::wstring sim = GetParam().forgets ? L"" : L"+393331111111";
+  EXPECT_EQ(
+      JournalLines(journalFile),
+      (std::vector<std::string>{
+          LineOf(L"COM3", pod, L"+393331111111", L"Lettura informazioni Tavio", L"Eseguito", L""),
+          LineOf(L"COM3", GetParam().forgets ? L"" : pod, sim, L"Lettura log", L"Non riuscito",
+                 L""),
+          LineOf(L"COM3", pod, sim, L"Lettura dati configurazione", L"Eseguito", L"")}));
+}
+INSTANTIATE_TEST_SUITE_P(LinkResults, UnitChangeTest,
+                         ::testing::Values(LostCase{"NoReply", kLinkNoReply, true},
+                                           LostCase{"LineLost", kLinkFailed, true},
+                                           LostCase{"BadReply", kLinkBadReply, false}),
+                         [](const auto& info) { return info.param.name; });
+
+// Unit A's information read, A unplugged, B plugged in: the send to B is
+// journaled with B's POD and without A's SIM.
+TEST_F(JournaledOperationTest, AnotherPodIsAnotherUnit) {
+  RunJournaled(session, OnCom3(), kJournalDeviceInfo, [this] {
+    session.NotePodCode(L"IT001E11111111");
+    session.NoteSimNumber(L"+393331111111");
+    return Outcome::Done;
+  });
+  RunJournaled(session, OnCom3(), kJournalSendConfig, [this] {
+    session.NotePodCode(L"IT001E22222222");
+    return Outcome::Done;
+  });
+  session.Journal.ForgetUnit();  // the port dialog
+  RunJournaled(session, OnCom3(), kJournalReadLog, [] { return Outcome::Done; });
+
+  EXPECT_EQ(
+      JournalLines(journalFile),
+      (std::vector<std::string>{
+          LineOf(L"COM3", L"IT001E11111111", L"+393331111111", L"Lettura informazioni Tavio",
+                 L"Eseguito", L""),
+          LineOf(L"COM3", L"IT001E22222222", L"", L"Invio dati configurazione", L"Eseguito", L""),
+          LineOf(L"COM3", L"", L"", L"Lettura log", L"Eseguito", L"")}));
+}
+
 TEST_F(JournaledOperationTest, NoJournalFileNoLine) {
   const JournaledOutcome result =
       RunJournaled(session, {.port = L"COM3", .backupFolder = {}, .journalFile = {}},
@@ -116,6 +189,15 @@ TEST_F(JournaledOperationTest, ALineThatCannotBeWrittenIsReported) {
       RunJournaled(session, OnCom3(), kJournalReadLog, [] { return Outcome::Failed; });
   EXPECT_EQ(result.outcome, Outcome::Failed);
   EXPECT_FALSE(result.journaled);
+
+  // Once the file can be written, the kept line goes first, then the new one.
+  fs::remove(documents.Path() / "Tavio");
+  EXPECT_TRUE(
+      RunJournaled(session, OnCom3(), kJournalDeviceInfo, [] { return Outcome::Done; }).journaled);
+  EXPECT_EQ(JournalLines(journalFile),
+            (std::vector<std::string>{
+                LineOf(L"COM3", L"", L"", L"Lettura log", L"Non riuscito", L""),
+                LineOf(L"COM3", L"", L"", L"Lettura informazioni Tavio", L"Eseguito", L"")}));
 }
 
 }  // namespace

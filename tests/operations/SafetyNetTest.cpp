@@ -35,9 +35,9 @@ JournalEntry Entry(std::wstring outcome) {
 
 // The fields after the two times.
 std::string TextFields(const std::string& line) {
-  std::size_t comma = line.find(',');
-  comma = line.find(',', comma + 1);
-  return line.substr(comma + 1);
+  std::size_t separator = line.find(';');
+  separator = line.find(';', separator + 1);
+  return line.substr(separator + 1);
 }
 
 struct GuardCase {
@@ -54,8 +54,8 @@ class JournalTextTest : public ::testing::TestWithParam<GuardCase> {};
 TEST_P(JournalTextTest, TextsNeitherRunAsFormulasNorBreakTheLine) {
   const std::string line = FormatJournalLine(Entry(GetParam().outcome));
   EXPECT_EQ(TextFields(line),
-            "\"COM3\",\"IT001E12345678\",\"'+393330000000\",\"Invio dati configurazione\"," +
-                GetParam().written + ",\"IT001E_x.txt\"");
+            "\"COM3\";\"IT001E12345678\";\"'+393330000000\";\"Invio dati configurazione\";" +
+                GetParam().written + ";\"IT001E_x.txt\"");
   EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
 }
 
@@ -73,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JournalTest, TimesAreLocalAndUtc) {
   const std::string line = FormatJournalLine(Entry(L"x"));
-  EXPECT_EQ(line.substr(0, line.find(',')), "\"" + LocalTimeText(kTime) + "\"");
-  EXPECT_NE(line.find(",\"2026-03-05T07:08:09.000Z\","), std::string::npos) << line;
+  EXPECT_EQ(line.substr(0, line.find(';')), "\"" + LocalTimeText(kTime) + "\"");
+  EXPECT_NE(line.find(";\"2026-03-05T07:08:09.000Z\";"), std::string::npos) << line;
   EXPECT_TRUE(FormatJournalLine(Entry(L"x"), RomeInWinter)
-                  .starts_with("\"2026-03-05 08:08:09\",\"2026-03-05T07:08:09.000Z\","));
+                  .starts_with("\"2026-03-05 08:08:09\";\"2026-03-05T07:08:09.000Z\";"));
 }
 
 TEST(JournalTest, IsCreatedWithItsHeaderAndOnlyEverAppendedTo) {
@@ -88,6 +88,29 @@ TEST(JournalTest, IsCreatedWithItsHeaderAndOnlyEverAppendedTo) {
             "\xEF\xBB\xBF" + JournalHeader() + "\r\n" + FormatJournalLine(Entry(L"uno")) + "\r\n");
   ASSERT_TRUE(AppendJournalLine(file, Entry(L"due")));
   EXPECT_EQ(ReadAll(file), first + FormatJournalLine(Entry(L"due")) + "\r\n");
+}
+
+// A new journal splits into columns in a spreadsheet set to Italian; one
+// begun in the earlier comma form keeps it, so that its columns stay aligned.
+TEST(JournalTest, ANewJournalUsesSemicolonsAnOldOneKeepsItsCommas) {
+  const TempDir documents;
+  const fs::path fresh = documents.Path() / "nuovo.csv";
+  ASSERT_TRUE(AppendJournalLine(fresh, Entry(L"uno")));
+  EXPECT_TRUE(ReadAll(fresh).starts_with(
+      "\xEF\xBB\xBF\"ora locale\";\"ora UTC\";\"porta\";\"codice POD\";\"numero SIM\";"
+      "\"operazione\";\"esito\";\"copia di sicurezza\"\r\n"))
+      << ReadAll(fresh);
+
+  for (const bool withMark : {true, false}) {
+    const fs::path old = documents.Path() / (withMark ? "vecchio.csv" : "senza-bom.csv");
+    const std::string begun = (withMark ? "\xEF\xBB\xBF" : "") +
+                              JournalHeader(kEarlierJournalSeparator) + "\r\n" +
+                              FormatJournalLine(Entry(L"uno"), SystemLocalTime, ',') + "\r\n";
+    std::ofstream(old, std::ios::binary) << begun;
+    ASSERT_TRUE(AppendJournalLine(old, Entry(L"due")));
+    EXPECT_EQ(ReadAll(old),
+              begun + FormatJournalLine(Entry(L"due"), SystemLocalTime, ',') + "\r\n");
+  }
 }
 
 // A tool stopped in the middle of its line leaves it cut short; the next

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "config/PathText.h"
+#include "operations/JournaledOperation.h"
+#include "operations/OperationJournal.h"
 #include "operations/SpreadsheetCsv.h"
 #include "operations/TestMode.h"
 #include "tests/operations/DeviceFixture.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 namespace tavio::test {
@@ -278,6 +281,35 @@ const RelayCase kRelayCases[] = {
     {"Failed", true, {kLinkFailed, ""}, false},
     {"BadReply", false, {kLinkBadReply, "OK"}, false},
 };
+
+// Each switch of the relay is a line of its own, with what the operator was
+// told; the test mode's own line follows when the dialog closes.
+TEST_F(TestModeTest, EachRelaySwitchIsItsOwnJournalLine) {
+  const TempDir documents;
+  const std::filesystem::path journal = documents.Path() / "registro.csv";
+  link.Answer(kLinkDone, "distacco\r\r\nOK\r\n");
+  link.Answer(kLinkNoReply, "");
+  RunJournaled(session, {.port = L"COM3", .backupFolder = {}, .journalFile = journal},
+               kJournalTestMode, [this] {
+                 testMode.OnDisconnectRelay();
+                 testMode.OnRestoreRelay();
+                 return Outcome::Done;
+               });
+
+  auto line = [](std::wstring operation, std::wstring outcome) {
+    return FormatJournalLine(
+        {FakeClock::kStart, L"COM3", L"", L"", std::move(operation), std::move(outcome), L""});
+  };
+  const std::vector<std::string> lines = JournalLines(journal);
+  ASSERT_EQ(lines.size(), 3u);
+  // The clock moves with the pauses: compare what follows the two times.
+  auto texts = [](const std::string& l) { return l.substr(l.find(";\"COM3\"")); };
+  EXPECT_EQ(texts(lines[0]), texts(line(L"Modalità di test: DISTACCO",
+                                        L"Comando \"Distacco\" eseguito con successo")));
+  EXPECT_EQ(texts(lines[1]),
+            texts(line(L"Modalità di test: RIPRISTINO", L"Errore nell'esecuzione del comando")));
+  EXPECT_EQ(texts(lines[2]), texts(line(L"Modalità di test", L"Eseguito")));
+}
 
 class RelayCommand : public TestModeTest, public ::testing::WithParamInterface<RelayCase> {};
 
