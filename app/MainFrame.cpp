@@ -119,6 +119,15 @@ void CMainFrame::CreateToolBar() {
   connect(toolBar_, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateViewChecks);
 }
 
+void CMainFrame::ShowNotice(const QString& text) {
+  if (noticePane_ == nullptr) {
+    noticePane_ = new QLabel(statusBar());
+    noticePane_->setObjectName(QStringLiteral("Notice"));
+    statusBar()->addPermanentWidget(noticePane_);
+  }
+  noticePane_->setText(text);
+}
+
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar"));

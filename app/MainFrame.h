@@ -54,6 +54,10 @@ class CMainFrame final : public QMainWindow, public CommandTarget {
   // false holds the request back, and whoever said so closes the window later.
   void SetCloseGuard(std::function<bool()> mayCloseNow) { mayCloseNow_ = std::move(mayCloseNow); }
 
+  // A lasting notice at the right of the status bar (the journal that cannot
+  // be written); the prompts beside it stay as they are.
+  void ShowNotice(const QString& text);
+
  protected:
   void focusInEvent(QFocusEvent* event) override;
   // A close that goes ahead ends the program, whatever other windows of the
@@ -71,6 +75,7 @@ class CMainFrame final : public QMainWindow, public CommandTarget {
   CChildView* view_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QLabel* promptPane_ = nullptr;
+  QLabel* noticePane_ = nullptr;
   std::map<unsigned, QAction*> actions_;
   std::map<unsigned, QLabel*> indicators_;
   std::function<bool()> mayCloseNow_;

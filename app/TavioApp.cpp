@@ -299,13 +299,25 @@ void CTavioApp::RunDeviceOperation(std::wstring_view journalName,
                                    const std::function<Outcome()>& operation) {
   const std::filesystem::path documents(DocumentsFolder);
   session_->ReviewBeforeSend = reviewBeforeSend_;
-  // A journal that cannot be written does not stand in the operator's way.
-  RunJournaled(
+  const std::filesystem::path journalFile = JournalFileIn(documents);
+  const JournaledOutcome result = RunJournaled(
       *session_,
       {.port = L"COM" + std::to_wstring(PortNumber),
        .backupFolder = backupBeforeWrite_ ? BackupFolderIn(documents) : std::filesystem::path(),
-       .journalFile = JournalFileIn(documents)},
+       .journalFile = journalFile},
       journalName, operation);
+  // A journal that cannot be written does not stand in the operator's way:
+  // its lines wait in the session for the next write that succeeds, and the
+  // operator is told once a run.
+  if (!result.journaled && !journalFailureTold_) {
+    journalFailureTold_ = true;
+    mainFrame_->ShowNotice(QStringLiteral("Registro operazioni non scritto"));
+    Exchange()->ShowMessage(kMbIconWarning,
+                            L"Impossibile scrivere il registro delle operazioni <" +
+                                PathToWide(journalFile) +
+                                L">.\nLe righe non scritte sono conservate e verranno aggiunte "
+                                L"alla prossima scrittura riuscita.");
+  }
 }
 
 void CTavioApp::OnReadConfiguration() {

@@ -140,6 +140,8 @@ class CTavioApp final : public CommandTarget {
   bool closeHeld_ = false;  // a close request waits for the running operation
   bool backupBeforeWrite_ = true;
   bool reviewBeforeSend_ = true;
+  // The operator has been told this run that the journal cannot be written.
+  bool journalFailureTold_ = false;
 };
 
 }  // namespace tavio

@@ -1,7 +1,9 @@
 #include "operations/OperationJournal.h"
 
+#include <chrono>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -41,10 +43,23 @@ JournalShape ShapeOf(const std::filesystem::path& file) {
     return shape;
   }
   shape.separator = JournalSeparatorOf(start);
-  in.clear();
-  in.seekg(-1, std::ios::end);
-  char last = '\0';
-  shape.cutLine = !in.get(last) || last != '\n';
+  // A line cut short (a tool that stopped mid-write) is told by a last byte
+  // other than LF. Another tool appending at this very moment shows the same
+  // for a few microseconds, so the last byte is looked at again before the
+  // line counts as cut.
+  const auto lastByteIsLineEnd = [&file] {
+    std::ifstream tail(file, std::ios::binary);
+    tail.seekg(-1, std::ios::end);
+    char last = '\0';
+    return tail.get(last) && last == '\n';
+  };
+  shape.cutLine = true;
+  for (int look = 0; look < 3 && shape.cutLine; ++look) {
+    if (look > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    shape.cutLine = !lastByteIsLineEnd();
+  }
   return shape;
 }
 

@@ -407,6 +407,41 @@ TEST(SafetyNetTest, TheJournalGetsALinePerOperation) {
       << journal[2];
 }
 
+// The journal held open elsewhere (here: a folder in its place): the
+// operator is told once in the run, in a message and in the status bar, and
+// no line is lost; they are written with the first line that can be.
+TEST(SafetyNetTest, AJournalThatCannotBeWrittenIsToldOnceAndLosesNoLine) {
+  ToolUnderTest tool;
+  const fs::path journal = JournalFileIn(tool.DocumentsFolder());
+  fs::create_directories(journal);
+  const auto warnings = [&tool] {
+    return std::count_if(tool.Messages().begin(), tool.Messages().end(), [](const auto& message) {
+      return message.text.find(L"Impossibile scrivere il registro delle operazioni") !=
+             std::wstring::npos;
+    });
+  };
+  for (int run = 0; run < 2; ++run) {
+    tool.AnswerNext(kIdNo);
+    tool.Trigger(kCmdFactoryDefaults);
+  }
+  EXPECT_EQ(warnings(), 1);
+  const auto* notice = tool.App().MainWindow()->findChild<QLabel*>(QStringLiteral("Notice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("Registro operazioni non scritto"));
+
+  fs::remove(journal);
+  tool.AnswerNext(kIdNo);
+  tool.Trigger(kCmdFactoryDefaults);
+  EXPECT_EQ(warnings(), 1);
+  const std::vector<std::string> lines = JournalOf(tool);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("\"Ripristino configurazione di fabbrica\";\"Non confermato\""),
+              std::string::npos)
+        << line;
+  }
+}
+
 // The configuration changes while the device's copy is read (File > Nuovo
 // runs in the operation's message drain): the review, the bytes sent and the
 // journal's POD code are all the configuration as it was when "Invio" began.

@@ -4,6 +4,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "config/ConfigDocument.h"
 #include "config/ConfigText.h"
@@ -89,6 +96,67 @@ TEST(JournalTest, IsCreatedWithItsHeaderAndOnlyEverAppendedTo) {
   ASSERT_TRUE(AppendJournalLine(file, Entry(L"due")));
   EXPECT_EQ(ReadAll(file), first + FormatJournalLine(Entry(L"due")) + "\r\n");
 }
+
+#ifndef _WIN32
+// Two tools appending at once, each a process of its own, starting together on
+// a journal that does not exist yet: one header, every line whole, none lost.
+TEST(JournalTest, TwoProcessesAppendingAtOnceNeitherInterleaveNorRepeatTheHeader) {
+  const TempDir documents;
+  const fs::path file = JournalFileIn(documents.Path());
+  constexpr int kLinesEach = 200;
+  // A long outcome makes each write large enough to be torn if it were not one append.
+  const std::wstring padding(300, L'x');
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::vector<pid_t> children;
+  for (const wchar_t* writer : {L"A", L"B"}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char go = 0;
+      close(ready[1]);
+      const bool started = read(ready[0], &go, 1) >= 0;  // both wait for the same start
+      bool written = started;
+      for (int line = 0; line < kLinesEach; ++line) {
+        written = AppendJournalLine(
+                      file, Entry(std::wstring(writer) + std::to_wstring(line) + padding)) &&
+                  written;
+      }
+      _exit(written ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  close(ready[0]);
+  close(ready[1]);  // end of file: both children start at once
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::string text = ReadAll(file);
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
+  std::size_t headers = 0;
+  for (std::size_t at = text.find(JournalHeader()); at != std::string::npos;
+       at = text.find(JournalHeader(), at + 1)) {
+    ++headers;
+  }
+  EXPECT_EQ(headers, 1u);
+  const std::vector<std::string> lines = JournalLines(file);
+  ASSERT_EQ(lines.size(), 2u * kLinesEach);
+  std::set<std::string> seen;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(seen.insert(line).second) << "twice: " << line;
+  }
+  for (const wchar_t* writer : {L"A", L"B"}) {
+    for (int line = 0; line < kLinesEach; ++line) {
+      const std::string expected =
+          FormatJournalLine(Entry(std::wstring(writer) + std::to_wstring(line) + padding));
+      EXPECT_EQ(seen.count(expected), 1u) << "missing or torn: " << expected.substr(0, 60);
+    }
+  }
+}
+#endif
 
 // A new journal splits into columns in a spreadsheet set to Italian; one
 // begun in the earlier comma form keeps it, so that its columns stay aligned.
