@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/PortProbe.h"
@@ -55,18 +56,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeAnswerText, TellsWhyOnlyForAPortThatCouldNotBeOpened) {
-  struct Case {
-    PortProbe probe;
-    std::string expected;
+  // Built one by one: mingw-w64's GCC at -O3 takes a braced table of these
+  // for one whose strings may be read before they are made.
+  const auto probe = [](int port, ProbeAnswer answer, std::string detail) {
+    PortProbe made;
+    made.port = port;
+    made.answer = answer;
+    made.detail = std::move(detail);
+    return made;
   };
-  for (const Case& c : {
-           Case{{2, ProbeAnswer::kNotOpened, "/dev/ttyS0: permesso negato"},
-                "impossibile aprire: /dev/ttyS0: permesso negato"},
-           Case{{2, ProbeAnswer::kNotOpened, {}}, "impossibile aprire"},
-           Case{{3, ProbeAnswer::kBusy, "/dev/ttyS1: in uso"}, "in uso da un altro programma"},
-           Case{{4, ProbeAnswer::kScriptMode, {}}, "Tavio in modalità Script"},
-       }) {
-    EXPECT_EQ(ProbeAnswerText(c.probe), c.expected) << ProbeAnswerWord(c.probe.answer);
+  const std::vector<std::pair<PortProbe, std::string>> cases{
+      {probe(2, ProbeAnswer::kNotOpened, "/dev/ttyS0: permesso negato"),
+       "impossibile aprire: /dev/ttyS0: permesso negato"},
+      {probe(2, ProbeAnswer::kNotOpened, ""), "impossibile aprire"},
+      {probe(3, ProbeAnswer::kBusy, "/dev/ttyS1: in uso"), "in uso da un altro programma"},
+      {probe(4, ProbeAnswer::kScriptMode, ""), "Tavio in modalità Script"},
+  };
+  for (const auto& [given, expected] : cases) {
+    EXPECT_EQ(ProbeAnswerText(given), expected) << ProbeAnswerWord(given.answer);
   }
 }
 
