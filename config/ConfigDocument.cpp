@@ -84,16 +84,12 @@ std::optional<std::wstring> ConfigDocument::Open(const std::filesystem::path& pa
 }
 
 std::optional<std::wstring> ConfigDocument::OpenAsNew(const std::filesystem::path& path) {
-  const std::filesystem::path fullPath = FullPath(path);
-  auto newText = std::make_unique<ConfigText>();
-  ConfigData newData;
-  if (auto failure = Read(fullPath, newData, *newText)) {
+  if (auto failure = Open(path)) {
     return failure;
   }
-  Data = std::move(newData);
-  Text = *newText;
+  // A new configuration with the file's contents: Save asks for a name.
+  name_ = std::wstring(kNewName) + L" (da " + NameOf(currentFileName_) + L")";
   currentFileName_.clear();
-  name_ = std::wstring(kNewName) + L" (da " + NameOf(fullPath) + L")";
   return std::nullopt;
 }
 
