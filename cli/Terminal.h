@@ -13,6 +13,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // While it lives, a Windows console shows the UTF-8 that the tool writes
 // ("relè", not "rel├¿"); the console's own code page is put back at the end,
 // so the window the tool ran in stays as it was. Elsewhere it does nothing.
+// Lets standard error take the terminal's escape sequences (cursor up,
+// clear line), for progress drawn in place; false when it cannot.
+bool EnableTerminalEscapes();
+
 class Utf8Console {
  public:
   Utf8Console();

@@ -13,6 +13,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+bool EnableTerminalEscapes() {
+  return true;
+}
+
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
 

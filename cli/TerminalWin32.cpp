@@ -35,6 +35,16 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return args;
 }
 
+bool EnableTerminalEscapes() {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
+    return false;
+  }
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 Utf8Console::Utf8Console() {
   // Only a console has a code page of its own; a pipe or a file takes the
   // UTF-8 bytes as they are.

@@ -14,6 +14,7 @@
 #include "config/ConfigFields.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
+#include "config/CsvRecords.h"
 #include "config/PathText.h"
 #include "config/UnicodeSpace.h"
 
@@ -32,104 +33,6 @@ bool IsUtf8(std::string_view bytes) {
   // U+FFFD, which does not give the same bytes back.
   return WideToUtf8(Utf8ToWide(bytes)) == bytes;
 }
-
-// ---------------------------------------------------------------------------
-// CSV records
-
-struct Record {
-  int row = 0;
-  std::vector<std::wstring> cells;
-  // The cell (by index) whose quotes were still open at the end of the file.
-  std::optional<std::size_t> openQuoteCell;
-};
-
-bool IsLineEnd(wchar_t c) {
-  return c == L'\r' || c == L'\n';
-}
-
-bool IsBlank(wchar_t c) {
-  return c == L' ' || c == L'\t';
-}
-
-// The separator of the header line: ';' or ',', whichever is more frequent
-// outside quotes; ';' on a tie.
-wchar_t HeaderSeparator(std::wstring_view text) {
-  std::size_t semicolons = 0;
-  std::size_t commas = 0;
-  bool quoted = false;
-  for (const wchar_t c : text) {
-    if (c == L'"') {
-      quoted = !quoted;
-    } else if (!quoted && IsLineEnd(c)) {
-      break;
-    } else if (!quoted && c == L';') {
-      ++semicolons;
-    } else if (!quoted && c == L',') {
-      ++commas;
-    }
-  }
-  return commas > semicolons ? L',' : L';';
-}
-
-class CsvRecords {
- public:
-  CsvRecords(std::wstring_view text, wchar_t separator) : text_(text), separator_(separator) {}
-
-  bool Next(Record& record) {
-    if (at_ >= text_.size()) {
-      return false;
-    }
-    record = Record{.row = ++row_, .cells = {std::wstring()}, .openQuoteCell = std::nullopt};
-    while (at_ < text_.size()) {
-      const wchar_t c = text_[at_];
-      std::wstring& cell = record.cells.back();
-      if (c == L'"' && std::all_of(cell.begin(), cell.end(), IsBlank)) {
-        cell.clear();
-        ++at_;
-        if (!TakeQuoted(cell)) {
-          record.openQuoteCell = record.cells.size() - 1;
-          return true;
-        }
-      } else if (c == separator_) {
-        ++at_;
-        record.cells.emplace_back();
-      } else if (IsLineEnd(c)) {
-        ++at_;
-        if (c == L'\r' && at_ < text_.size() && text_[at_] == L'\n') {
-          ++at_;
-        }
-        return true;
-      } else {
-        cell += c;
-        ++at_;
-      }
-    }
-    return true;
-  }
-
- private:
-  // The rest of a quoted cell, past its closing quote; false when the file
-  // ends first.
-  bool TakeQuoted(std::wstring& cell) {
-    while (at_ < text_.size()) {
-      const wchar_t c = text_[at_++];
-      if (c != L'"') {
-        cell += c;
-      } else if (at_ < text_.size() && text_[at_] == L'"') {
-        cell += L'"';
-        ++at_;
-      } else {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  std::wstring_view text_;
-  wchar_t separator_;
-  std::size_t at_ = 0;
-  int row_ = 0;
-};
 
 // ---------------------------------------------------------------------------
 // Columns
@@ -197,8 +100,8 @@ class Reader {
     if (!Decode(bytes, text)) {
       return Finish();
     }
-    CsvRecords records(text, HeaderSeparator(text));
-    Record header;
+    CsvRecords records(text, CsvHeaderSeparator(text));
+    CsvRecord header;
     if (!records.Next(header) || IsEmptyRecord(header)) {
       Add(0, {}, L"Il file delle unità è vuoto o non ha l'intestazione nella prima riga");
       return Finish();
@@ -206,7 +109,7 @@ class Reader {
     if (!ReadHeader(header)) {
       return Finish();
     }
-    Record record;
+    CsvRecord record;
     while (records.Next(record)) {
       ReadRow(record);
       if (record.openQuoteCell) {
@@ -261,13 +164,13 @@ class Reader {
     return true;
   }
 
-  static bool IsEmptyRecord(const Record& record) {
+  static bool IsEmptyRecord(const CsvRecord& record) {
     return !record.openQuoteCell &&
            std::all_of(record.cells.begin(), record.cells.end(),
                        [](const std::wstring& cell) { return TrimUnicodeSpace(cell).empty(); });
   }
 
-  bool ReadHeader(const Record& header) {
+  bool ReadHeader(const CsvRecord& header) {
     std::map<std::wstring, std::wstring> byLooseName;  // loose name -> the name to write
     std::map<std::wstring, const ConfigField*> fields;
     for (const ConfigField& field : kConfigFields) {
@@ -334,7 +237,7 @@ class Reader {
     return L"Carattere non ammesso dal dispositivo: " + std::wstring(1, *differs);
   }
 
-  void ReadRow(const Record& record) {
+  void ReadRow(const CsvRecord& record) {
     if (IsEmptyRecord(record)) {
       return;
     }

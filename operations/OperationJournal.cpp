@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -189,6 +191,13 @@ std::string FormatJournalLine(const JournalEntry& entry, const LocalTimeOf& loca
 }
 
 bool AppendJournalLines(const std::filesystem::path& file, std::span<const JournalEntry> entries) {
+  return AppendCsvLines(file, JournalHeader(), [&entries](std::optional<char> separator) {
+    return LinesOf(entries, separator.value_or(kJournalSeparator));
+  });
+}
+
+bool AppendCsvLines(const std::filesystem::path& file, std::string_view header,
+                    const std::function<std::string(std::optional<char>)>& lines) {
   std::error_code error;
   if (file.has_parent_path()) {
     std::filesystem::create_directories(file.parent_path(), error);
@@ -196,8 +205,8 @@ bool AppendJournalLines(const std::filesystem::path& file, std::span<const Journ
       return false;
     }
   }
-  const std::string created = std::string(kUtf8ByteOrderMark) + JournalHeader() +
-                              std::string(kCsvLineEnd) + LinesOf(entries, kJournalSeparator);
+  const std::string created = std::string(kUtf8ByteOrderMark) + std::string(header) +
+                              std::string(kCsvLineEnd) + lines(std::nullopt);
   switch (CreateWith(file, created)) {
     case Created::Written:
       return true;
@@ -208,7 +217,7 @@ bool AppendJournalLines(const std::filesystem::path& file, std::span<const Journ
   }
   const JournalShape shape = ShapeOf(file);
   std::string text = shape.cutLine ? std::string(kCsvLineEnd) : std::string();
-  text += LinesOf(entries, shape.separator);
+  text += lines(shape.separator);
   return AppendTo(file, text);
 }
 

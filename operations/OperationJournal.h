@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,5 +54,12 @@ std::string FormatJournalLine(const JournalEntry& entry,
 // earlier lines stay readable. False when the lines could not be written.
 bool AppendJournalLines(const std::filesystem::path& file, std::span<const JournalEntry> entries);
 bool AppendJournalLine(const std::filesystem::path& file, const JournalEntry& entry);
+
+// The same append for any CSV file of the tool (the station's report):
+// `lines(separator)` gives the lines to append, each ended by kCsvLineEnd, in
+// the form of a file whose header shows `separator` (nothing: a new file,
+// created with a byte-order mark and `header`, given without its line end).
+bool AppendCsvLines(const std::filesystem::path& file, std::string_view header,
+                    const std::function<std::string(std::optional<char>)>& lines);
 
 }  // namespace tavio

@@ -35,17 +35,17 @@ SignalFigures FiguresOf(std::vector<StatusReading> readings);
 struct UnitRecord {
   std::chrono::system_clock::time_point started;  // the unit first answered
   std::chrono::system_clock::time_point ended;
-  std::wstring port;             // "COM3" or a device path
-  int row = 0;                   // the units file's spreadsheet row; 0: none was given
-  std::wstring podCode;          // the row's POD code (sent), or the one the unit held
-  std::wstring simNumber;        // as "Lettura informazioni Tavio" shows it
-  std::wstring firmwareVersion;  // the version line the unit gave (after an update)
-  std::filesystem::path backupFile;    // the copy of the unit's configuration; empty: none
-  std::vector<FieldDifference> sent;   // every field sent with its value (right)
+  std::wstring port;                     // "COM3" or a device path
+  int row = 0;                           // the units file's spreadsheet row; 0: none was given
+  std::wstring podCode;                  // the row's POD code (sent), or the one the unit held
+  std::wstring simNumber;                // as "Lettura informazioni Tavio" shows it
+  std::wstring firmwareVersion;          // the version line the unit gave (after an update)
+  std::filesystem::path backupFile;      // the copy of the unit's configuration; empty: none
+  std::vector<FieldDifference> sent;     // every field sent with its value (right)
   std::vector<FieldDifference> changed;  // on the unit before (left), sent (right)
-  std::wstring readBack;  // "OK", what differed, or empty when not reached
-  std::optional<SignalFigures> signal;  // absent when not measured
-  std::wstring stationOperator;         // who ran the station (the system's user name)
+  std::wstring readBack;                 // "OK", what differed, or empty when not reached
+  std::optional<SignalFigures> signal;   // absent when not measured
+  std::wstring stationOperator;          // who ran the station (the system's user name)
   bool ok = false;
   // "OK", or the first failing step and its message ("Invio configurazione: ...").
   std::wstring verdict;
