@@ -54,6 +54,17 @@ constexpr double kStartTargetMs = 400;
 constexpr double kPeakTargetMiB = 80;
 constexpr double kTraceCostTargetMs = 1;
 constexpr double kStallTargetMs = 50;
+// The station: one unit's cycle may cost its line time, the pauses and the
+// signal time plus this; four ports side by side take at most this many
+// times the time of one.
+constexpr double kStationSlackMs = 1000;
+constexpr double kStationSideBySide = 1.15;
+// The pauses of one unit besides its signal time: the information (200 ms
+// after "vivo"), the copy (200), the send (AT mode 600, 1000 before the
+// write), the read-back (200), test mode's entry (200).
+constexpr double kStationPausesMs =
+    kEnsure + kEnsure + kEnterAt + kSendPause + kEnsure + kTestEntry;
+constexpr int kStationSignalSeconds = 5;
 // The probe's time-out (link/PortProbe.h) and how many of them the whole
 // search of 32 ports may take.
 constexpr double kProbeTimeoutMs = 1000;
@@ -374,6 +385,65 @@ class Bench {
     return figures;
   }
 
+  // tavio-cli provision --once on `ports` paced lines, one unit each: the
+  // command's wall time and the longest line time of one port.
+  struct StationFigures {
+    double wallMs = 0;
+    double lineMs = 0;
+    bool allOk = true;
+  };
+  StationFigures MeasureStation(int ports) {
+    std::vector<double> walls, lines;
+    StationFigures figures;
+    for (int run = 0; run < runs_; ++run) {
+      const fs::path dir = work_ / ("station" + std::to_string(counter_++));
+      fs::create_directories(dir);
+      std::ofstream units(dir / "units.csv", std::ios::binary);
+      units << "codice POD;numeri\r\n";
+      for (int unit = 1; unit <= ports; ++unit) {
+        units << "IT001E8000000" << unit << ";333000000" << unit << "\r\n";
+      }
+      units.close();
+      std::vector<std::unique_ptr<Simulator>> sims;
+      std::vector<std::unique_ptr<LineRelay>> relays;
+      std::vector<std::string> argv{Exe("tavio-cli"),
+                                    "provision",
+                                    "--units",
+                                    (dir / "units.csv").string(),
+                                    "--base",
+                                    config_.string(),
+                                    "--report",
+                                    (dir / "report.csv").string(),
+                                    "--backup",
+                                    (dir / "copies").string(),
+                                    "--once",
+                                    "--signal-seconds",
+                                    std::to_string(kStationSignalSeconds),
+                                    "--no-journal"};
+      for (int port = 0; port < ports; ++port) {
+        sims.push_back(std::make_unique<Simulator>(Exe("tavio-sim"), std::vector<std::string>{},
+                                                   dir / ("state" + std::to_string(port))));
+        relays.push_back(std::make_unique<LineRelay>(sims.back()->DevicePath()));
+        argv.insert(argv.end(), {"--device", relays.back()->ToolSidePath()});
+      }
+      const Measured m = Run(argv, {}, 600);
+      if (m.exitCode != 0) {
+        figures.allOk = false;
+        std::cerr << "provision on " << ports << " ports: exit " << m.exitCode << ": " << m.out
+                  << m.err;
+      }
+      double lineMs = 0;
+      for (const auto& relay : relays) {
+        lineMs = std::max(lineMs, LineSeconds(relay->BytesCarried()) * 1000);
+      }
+      walls.push_back(m.wallSeconds * 1000);
+      lines.push_back(lineMs);
+    }
+    figures.wallMs = Median(walls);
+    figures.lineMs = Median(lines);
+    return figures;
+  }
+
   int Runs() const { return runs_; }
 
  private:
@@ -596,6 +666,30 @@ int main(int argc, char** argv) {
       std::cout << "| tavio | 0 | - | - | not measured: no " << desktopExe.string()
                 << " or no first-paint hook | NO |\n";
     }
+  }
+
+  // The provisioning station: one unit, then four ports side by side.
+  if (only == nullptr || std::string("station").find(only) != std::string::npos) {
+    std::cout << "\n| Station: provision --once, signal " << kStationSignalSeconds
+              << " s | Runs | Median wall (ms) | Line time of a port (ms) | Pauses + signal (ms) "
+                 "| Target | Met |\n|---|---:|---:|---:|---:|---|---|\n";
+    const double pausesMs = kStationPausesMs + kStationSignalSeconds * 1000.0;
+    const auto one = bench.MeasureStation(1);
+    const double oneLimit = one.lineMs + pausesMs + kStationSlackMs;
+    const bool oneMet = one.allOk && one.wallMs <= oneLimit;
+    const auto four = bench.MeasureStation(4);
+    const double fourLimit = kStationSideBySide * one.wallMs;
+    const bool fourMet = four.allOk && four.wallMs <= fourLimit;
+    allMet = allMet && oneMet && fourMet;
+    std::cout << "| one unit, one port | " << bench.Runs() << " | " << Fixed(one.wallMs) << " | "
+              << Fixed(one.lineMs) << " | " << Fixed(pausesMs, 0)
+              << " | <= line + pauses + signal + 1 s = " << Fixed(oneLimit, 0) << " ms | "
+              << (oneMet ? "yes" : "NO") << " |\n"
+              << "| four units, four ports side by side | " << bench.Runs() << " | "
+              << Fixed(four.wallMs) << " | " << Fixed(four.lineMs) << " | " << Fixed(pausesMs, 0)
+              << " | <= 1.15 x one unit = " << Fixed(fourLimit, 0) << " ms | "
+              << (fourMet ? "yes" : "NO") << " |\n"
+              << std::flush;
   }
 
   const std::vector<StallRow> stallRows = {

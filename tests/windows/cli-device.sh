@@ -194,6 +194,36 @@ for name in unit_f.pyo unit_io.pyo unit_sms.pyo unit_gsm.pyo unit_run.pyo; do
   same_file "$work/prog/$name" "$work/state/$name" "firmware-update from the program folder"
 done
 
+echo "== provision on two COM ports side by side"
+# A second simulator as COM4; each port gets one unit (the station's rows
+# are shared: no row may go to both).
+second_com=4
+second_pid=""
+printf '%s\n' '--number +393470000001 --unplug-after-vivo 2' >"$work/units3.txt"
+printf '%s\n' '--number +393470000002 --unplug-after-vivo 2' >"$work/units4.txt"
+start_sim --units "$work/units3.txt"
+"$sim" --state "$work/state4" --ports-dir "$WINEPREFIX/dosdevices" --com "$second_com" \
+  --units "$work/units4.txt" >"$work/sim4.out" 2>"$work/sim4.err" &
+second_pid=$!
+for _ in $(seq 200); do
+  if grep -q '^ready ' "$work/sim4.out"; then break; fi
+  sleep 0.05
+done
+printf '\xEF\xBB\xBFcodice POD;numeri;note\r\nIT001E70000001;3331111111;uno\r\nIT001E70000002;3332222222;due\r\n' \
+  >"$work/units.csv"
+run "$cli" provision --units units.csv --base sent.txt --report report.csv --backup copie \
+  --port "$com" --port "$second_com" --once --signal-seconds 1 --no-journal
+expect_rc 0 "provision on COM$com and COM$second_com" || true
+[ "$(grep -c ';OK;[0-9,]*.$' "$work/report.csv" 2>/dev/null)" -eq 2 ] ||
+  fail "provision: two OK lines expected in the report: $(cat "$work/report.csv" 2>/dev/null)"
+pods=$(cat "$work/state/unit1/config.txt" "$work/state4/unit1/config.txt" 2>/dev/null |
+  grep -ao 'IT001E7000000[12]' | sort | tr '\n' ' ')
+[ "$pods" = "IT001E70000001 IT001E70000002 " ] || fail "provision: the units hold '$pods'"
+kill -TERM "$second_pid" 2>/dev/null || true
+wait "$second_pid" 2>/dev/null || true
+stop_sim
+start_sim --firmware "FW-WINE 2.07" --number "+393471234567"
+
 echo "== the port from the registry (HKCU\\Software\\Melk\\Tavio\\Settings)"
 key='HKCU\Software\Melk\Tavio\Settings'
 run reg add "$key" /v SerialPort /t REG_DWORD /d "$com" /f
