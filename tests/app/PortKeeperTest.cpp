@@ -1,5 +1,6 @@
 // Keeping the port: the adapter remembered with the stored port, whichever
-// way a port is taken, and never left standing for a port it did not serve.
+// way a port is taken, and never left standing for a port it did not serve;
+// the unit behind a port taken anew is not taken for the one known before.
 
 #include <QComboBox>
 #include <QPushButton>
