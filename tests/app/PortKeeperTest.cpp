@@ -1,15 +1,20 @@
 // Keeping the port: the adapter remembered with the stored port, whichever
-// way a port is taken, and never left standing for a port it did not serve.
+// way a port is taken, and never left standing for a port it did not serve;
+// the unit behind a port taken anew is not taken for the one known before.
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
+#include <fstream>
+#include <string>
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/PSerialDlg.h"
+#include "app/QtText.h"
 #include "config/ToolSettings.h"
 #include "link/FrontEnd.h"
+#include "operations/SafetyNet.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace tavio;
@@ -32,6 +37,25 @@ void TakeInThePortDialog(StartedApp& started, int port) {
     dialog.findChild<QPushButton*>(QStringLiteral("1019"))->click();
   });
   started.app->MainWindow()->OnCommand(kCmdSelectSerialPort);
+}
+
+// Runs "Ripristino configurazione di fabbrica" and answers No: a journal
+// line with no device traffic.
+void JournalALine(StartedApp& started) {
+  started.messages->Answer(kIdNo);
+  started.app->MainWindow()->OnCommand(kCmdFactoryDefaults);
+}
+
+// The journal's lines from their port on (without the header and the times).
+QStringList JournalFromThePort(const StartedApp& started) {
+  std::ifstream in(JournalFileIn(ToPath(started.system.documents.path())));
+  QStringList lines;
+  for (std::string line; std::getline(in, line);) {
+    if (const std::size_t port = line.find("\"COM"); port != std::string::npos) {
+      lines << QString::fromStdString(line.substr(port)).trimmed();
+    }
+  }
+  return lines;
 }
 
 }  // namespace
@@ -143,6 +167,51 @@ class PortKeeperTest : public QObject {
     QCOMPARE(started.app->PortNumber, 9);
     QCOMPARE(StoredPortSetting(), 9);
     QCOMPARE(ReadSerialPortAdapterSetting(), kInSecondSocket.identity);
+  }
+
+  // OK closes the port and opens one again, the same one too: the unit
+  // behind it may be another, so what the session knew of the unit is
+  // forgotten and the next line names none until it is read again.
+  // Annulla leaves the port, and the unit, as they were.
+  void thePortDialogsOkForgetsTheUnit_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("forgets");
+    QTest::newRow("OK, another port") << QStringLiteral("1019") << 6 << true;
+    QTest::newRow("OK, the same port") << QStringLiteral("1019") << 3 << true;
+    QTest::newRow("Annulla") << QStringLiteral("2") << 6 << false;
+  }
+  void thePortDialogsOkForgetsTheUnit() {
+    QFETCH(QString, button);
+    QFETCH(int, chosen);
+    QFETCH(bool, forgets);
+    StartedApp started;
+    StorePortSetting(3);
+    started.system.presentPorts = {3, 6};
+    started.Start();
+    QVERIFY(started.started);
+    DeviceSession& session = *started.app->Session();
+    session.NotePodCode(L"IT001E11111111");
+    session.NoteSimNumber(L"+393331111111");
+    JournalALine(started);
+
+    WhenModal<CPSerialDlg>([&](CPSerialDlg& dialog) {
+      QComboBox* list = dialog.PortList();
+      list->setCurrentIndex(list->findText(QStringLiteral("COM%1").arg(chosen)));
+      dialog.findChild<QPushButton*>(button)->click();
+    });
+    started.app->MainWindow()->OnCommand(kCmdSelectSerialPort);
+    QCOMPARE(session.Journal.podCode.has_value(), !forgets);
+    QCOMPARE(session.Journal.simNumber.has_value(), !forgets);
+    JournalALine(started);
+
+    const QString rest =
+        QStringLiteral(";\"Ripristino configurazione di fabbrica\";\"Non confermato\";\"\"");
+    const QString withUnitA =
+        QStringLiteral("\"COM3\";\"IT001E11111111\";\"'+393331111111\"") + rest;
+    const QString after =
+        forgets ? QStringLiteral("\"COM%1\";\"\";\"\"").arg(chosen) + rest : withUnitA;
+    QCOMPARE(JournalFromThePort(started), (QStringList{withUnitA, after}));
   }
 };
 

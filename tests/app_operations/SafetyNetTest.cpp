@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <string_view>
 
 #include "app/AggiornaFW.h"
 #include "app/CommandIds.h"
+#include "app/DatiGenerali.h"
 #include "app/Differenze.h"
 #include "app/Info.h"
 #include "app/MainFrame.h"
@@ -28,6 +31,7 @@
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/app_operations/UiScript.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TempDir.h"
 
 namespace tavio::test {
 namespace {
@@ -406,6 +410,124 @@ TEST(SafetyNetTest, TheJournalGetsALinePerOperation) {
             std::string::npos)
       << journal[2];
 }
+
+// Units provisioned one after another on one port: unit A's information
+// read, A unplugged (it falls silent), unit B plugged in, a configuration
+// sent to B. The tool learns that the unit may have changed from an exchange
+// that got no answer, or from a POD code other than the one it knew; either
+// way the send's line names the POD sent to B and not A's SIM number.
+struct NextUnitCase {
+  std::string name;
+  std::string unitA;  // how A leaves
+  // What the operator does on A after its information, and in the gap.
+  std::function<void(ToolUnderTest&)> onA;
+  std::function<void(ToolUnderTest&)> inTheGap;
+  std::vector<std::string> linesBeforeTheSend;  // from the port on
+};
+void PrintTo(const NextUnitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+class NextUnitTest : public ::testing::TestWithParam<NextUnitCase> {};
+
+constexpr std::string_view kUnitAPod = "IT001E11111111";
+constexpr std::string_view kUnitASim = "+393331111111";
+constexpr std::string_view kUnitBPod = "IT001E22222222";
+constexpr std::string_view kUnitBSim = "+393332222222";
+
+// A journal line from its port on (without its times).
+std::string FromThePort(const std::string& line) {
+  const std::size_t port = line.find("\"COM1\"");
+  return port == std::string::npos ? line : line.substr(port);
+}
+
+std::string InfoLineOfA() {
+  return "\"COM1\";\"\";\"'" + std::string(kUnitASim) +
+         "\";\"Lettura informazioni Tavio\";\"Eseguito\";\"\"";
+}
+
+void ReadInformation(ToolUnderTest& tool) {
+  UiScript operatorSteps;
+  operatorSteps.Then(
+      "the information dialog", [] { return ActiveDialog<CInfo>(); },
+      [] { ControlOf<QPushButton>(ActiveDialog<CInfo>(), 2)->click(); });
+  operatorSteps.Start();
+  tool.Trigger(kCmdDeviceInfo);
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+}
+
+TEST_P(NextUnitTest, TheSendToTheNextUnitNamesItsPodAndNotTheSimOfTheOneBefore) {
+  TempDir folder("tavio-units");
+  const fs::path unitsFile = folder.Path() / "units.txt";
+  std::ofstream(unitsFile) << "--pod " << kUnitAPod << " --number " << kUnitASim << " "
+                           << GetParam().unitA << "\n"
+                           << "--pod " << kUnitBPod << " --number " << kUnitBSim << " --gap 300\n";
+  ToolUnderTest tool({"--units", unitsFile.string()});
+
+  ReadInformation(tool);
+  GetParam().onA(tool);
+  GetParam().inTheGap(tool);
+  UiScript bench;
+  bench.Then(
+      "unit B plugged in",
+      [&] {
+        return tool.Sim().ReadStateFile("units.log").find("unit 2 plugged in") != std::string::npos;
+      },
+      {}, std::chrono::seconds(20));
+  bench.Start();
+  bench.RunUntilDone();
+  ASSERT_TRUE(bench.Finished()) << bench.Failure();
+
+  ConfigData toB = DefaultConfiguration();
+  toB.PodCode = L"IT001E00000042";
+  tool.App().Document().Data = toB;
+  tool.Trigger(kCmdSendConfiguration);
+
+  ASSERT_FALSE(tool.Messages().empty());
+  EXPECT_EQ(Seen(tool.Messages().back()),
+            Information(L"Invio configurazione eseguito con successo"));
+  EXPECT_EQ(ReadAll(tool.Sim().StateDir() / "unit2" / "config.txt"), ConfigBytes(toB));
+  std::vector<std::string> lines;
+  for (const std::string& line : JournalOf(tool)) {
+    lines.push_back(FromThePort(line));
+  }
+  std::vector<std::string> expected = GetParam().linesBeforeTheSend;
+  expected.insert(expected.begin(), InfoLineOfA());
+  expected.push_back(
+      "\"COM1\";\"IT001E00000042\";\"\";\"Invio dati configurazione\";\"Invio configurazione "
+      "eseguito con successo\";\"\"");
+  EXPECT_EQ(lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bench, NextUnitTest,
+    ::testing::Values(
+        // A leaves after answering the "vivo" of the next command; the
+        // operator's try in the silence gets no answer.
+        NextUnitCase{"ATryInTheSilenceGetsNoAnswer",
+                     "--unplug-after-vivo 1",
+                     [](ToolUnderTest&) {},
+                     [](ToolUnderTest& tool) { tool.Trigger(kCmdDeviceInfo); },
+                     {"\"COM1\";\"\";\"\";\"Lettura informazioni Tavio\";\"Mancata risposta al "
+                      "messaggio di lettura versione firmware\";\"\""}},
+        // A's POD read too; A leaves with nothing asked of it, so only the
+        // POD sent tells that B is another unit.
+        NextUnitCase{"AnotherPodCode",
+                     "--unplug-after-ms 5000",
+                     [](ToolUnderTest& tool) {
+                       UiScript operatorSteps;
+                       operatorSteps.Then(
+                           "the configuration dialog", [] { return ActiveDialog<CDatiGenerali>(); },
+                           [] {
+                             ControlOf<QPushButton>(ActiveDialog<CDatiGenerali>(), 2)->click();
+                           });
+                       operatorSteps.Start();
+                       tool.Trigger(kCmdReadConfiguration);
+                       ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+                     },
+                     [](ToolUnderTest&) {},
+                     {"\"COM1\";\"" + std::string(kUnitAPod) + "\";\"'" + std::string(kUnitASim) +
+                      "\";\"Lettura dati configurazione\";\"Eseguito\";\"\""}}),
+    [](const auto& info) { return info.param.name; });
 
 // The journal held open elsewhere (here: a folder in its place): the
 // operator is told once in the run, in a message and in the status bar, and

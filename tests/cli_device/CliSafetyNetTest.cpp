@@ -360,5 +360,22 @@ TEST_F(CliSafetyNet, TheJournalGetsALinePerCommand) {
       << journal[3];
 }
 
+// The journal cannot be written (a folder in its place): the relay is still
+// switched, and stderr says once that the journal was not written; the
+// relay switch's own line, kept when it failed, goes with the command's line
+// and fails with it.
+TEST_F(CliSafetyNet, AJournalThatCannotBeWrittenIsToldOnStderr) {
+  SimProcess sim;
+  fs::create_directories(JournalFile());
+  const CliResult relay = Run({"relay", "distacco", "--device", sim.DevicePath()});
+
+  EXPECT_EQ(relay.exitCode, 0) << relay.err;
+  EXPECT_EQ(relay.out, "Comando \"Distacco\" eseguito con successo\n");
+  EXPECT_NE(sim.ReadStateFile("state.txt").find("relay=1"), std::string::npos)
+      << sim.ReadStateFile("state.txt");
+  EXPECT_EQ(relay.err,
+            "tavio-cli relay: cannot append to the journal '" + JournalFile().string() + "'\n");
+}
+
 }  // namespace
 }  // namespace tavio::test
