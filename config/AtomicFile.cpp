@@ -211,6 +211,25 @@ void RemoveTemporary(const std::filesystem::path& temporary) {
 
 }  // namespace
 
+NewFile CreateNewEmptyFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::Exists
+                                                                       : NewFile::Failed;
+  }
+  return CloseHandle(handle) ? NewFile::Created : NewFile::Failed;
+#else
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+  }
+  return ::close(fd) == 0 ? NewFile::Created : NewFile::Failed;
+#endif
+}
+
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
   if (target.filename().empty()) {
     return false;

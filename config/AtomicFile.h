@@ -15,6 +15,12 @@ namespace tavio {
 // open for a moment (sharing or access refused) is retried for about a second.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Creates `path` empty, only when nothing has that name yet (the check and
+// the creation are one step of the system): of two writers that pick the
+// same name at once, only one gets it.
+enum class NewFile { Created, Exists, Failed };
+NewFile CreateNewEmptyFile(const std::filesystem::path& path);
+
 // Test seam: while an object lives, WriteFileAtomically on this thread puts
 // only the first `bytesBeforeFailure` bytes into the temporary file and then
 // fails as a full disk would.

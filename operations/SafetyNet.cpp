@@ -55,11 +55,22 @@ std::optional<std::filesystem::path> WriteNewCopy(const std::filesystem::path& f
   if (error) {
     return std::nullopt;
   }
+  // The name is taken by creating it empty, so that two copies made at
+  // once (the station's ports, two tools) never get one name; the copy
+  // then replaces it whole.
   std::filesystem::path path = folder / name;
-  for (int number = 2; std::filesystem::exists(path, error); ++number) {
+  for (int number = 2;; ++number) {
+    const NewFile created = CreateNewEmptyFile(path);
+    if (created == NewFile::Created) {
+      break;
+    }
+    if (created == NewFile::Failed) {
+      return std::nullopt;
+    }
     path = folder / (name.stem().wstring() + L"-" + std::to_wstring(number) + L".txt");
   }
   if (!WriteFileAtomically(path, bytes)) {
+    std::filesystem::remove(path, error);
     return std::nullopt;
   }
   return path;

@@ -113,7 +113,10 @@ class StationFrontEnd final : public FrontEnd {
   void SetBusyText(std::wstring_view text) override { detail_(OneLine(text)); }
   void DestroyBusyBox() override {}
   void PumpMessages() override {
-    if (measuring_ != nullptr && std::chrono::steady_clock::now() >= measureEnd_) {
+    // The time ends the measurement once a pass has completed: a time
+    // shorter than one pass still gives a reading.
+    if (measuring_ != nullptr && !collector_->readings.empty() &&
+        std::chrono::steady_clock::now() >= measureEnd_) {
       measuring_->OnStopReading();
     }
   }
@@ -124,11 +127,13 @@ class StationFrontEnd final : public FrontEnd {
     ReadingCollector collector;
     testMode.AttachView(collector);
     testMode.OnInitDialog();
+    collector_ = &collector;
     measuring_ = &testMode;
     measureEnd_ = std::chrono::steady_clock::now() + signalTime_;
     detail_(L"Lettura segnale per " + std::to_wstring(signalTime_.count()) + L" s");
     testMode.OnStartReading();
     measuring_ = nullptr;
+    collector_ = nullptr;
     readings_ = std::move(collector.readings);
   }
   void ShowFirmwareDialog(FirmwareUpdate& update) override {
@@ -146,6 +151,7 @@ class StationFrontEnd final : public FrontEnd {
   std::wstring lastMessage_;
   std::chrono::seconds signalTime_{0};
   TestMode* measuring_ = nullptr;
+  ReadingCollector* collector_ = nullptr;
   std::chrono::steady_clock::time_point measureEnd_;
   std::vector<StatusReading> readings_;
 };
@@ -272,7 +278,7 @@ class StationSlot::Impl {
   void Step(StationStep step) {
     progress_.step = step;
     progress_.detail.clear();
-    if (step == StationStep::WaitDevice) {
+    if (step == StationStep::WaitDevice || step == StationStep::Stopped) {
       progress_.row = 0;
       progress_.podCode.clear();
     }

@@ -44,7 +44,8 @@ enum class StationStep {
 std::wstring_view StationStepName(StationStep step);
 
 struct StationSettings {
-  std::chrono::seconds signalTime{30};   // 0: no measurement
+  // How long the signal is measured (at least one whole pass); 0: not measured.
+  std::chrono::seconds signalTime{30};
   int minSignal = 10;                    // the least mean CSQ of a unit that passes
   std::filesystem::path firmwareFolder;  // empty: no update
   std::wstring firmwareVersion;          // the version of the files in firmwareFolder

@@ -7,7 +7,9 @@
 #include <cwctype>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "operations/CommandLog.h"
@@ -146,6 +148,34 @@ TEST(LogBackupFileTest, IsTheLogAsItCameAndNeverReplacesAnEarlierCopy) {
   EXPECT_EQ(second->filename().wstring(), first->stem().wstring() + L"-2.txt");
   EXPECT_EQ(ReadAll(*first), log);
   EXPECT_EQ(ReadAll(*second), "");
+}
+
+// The station's ports keep their copies at the same moment, often under one
+// name ("senza-POD" at the same second): each copy must stay, whole.
+TEST(BackupFileTest, CopiesMadeAtOnceNeverShareAName) {
+  const TempDir documents;
+  const fs::path folder = BackupFolderIn(documents.Path());
+  constexpr int kWriters = 8;
+  std::vector<std::optional<fs::path>> written(kWriters);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWriters; ++i) {
+    writers.emplace_back([&, i] {
+      written[i] = WriteBackupText(folder, L"", "copia " + std::to_string(i), kTime);
+    });
+  }
+  for (std::thread& writer : writers) {
+    writer.join();
+  }
+  std::set<fs::path> names;
+  for (int i = 0; i < kWriters; ++i) {
+    ASSERT_TRUE(written[i]) << i;
+    names.insert(*written[i]);
+    EXPECT_EQ(ReadAll(*written[i]), "copia " + std::to_string(i));
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kWriters));
+  EXPECT_EQ(
+      static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())),
+      kWriters);
 }
 
 struct SavedLogCase {
