@@ -332,8 +332,9 @@ void DrawChart(QPainter& painter, const QRectF& area, const SignalFigures& figur
     return std::chrono::duration<double>(reading.time - first).count();
   };
   const double span = std::max(10.0, secondsOf(readings.back()));
+  // (A clock set back during the measurement puts no reading outside the plot.)
   const auto xOf = [&](const StatusReading& reading) {
-    return plot.left() + secondsOf(reading) * plot.width() / span;
+    return plot.left() + std::clamp(secondsOf(reading), 0.0, span) * plot.width() / span;
   };
   constexpr std::array<int, 12> kSteps = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1800, 3600};
   const double labelWidth = metrics.horizontalAdvance(QStringLiteral("0000 s")) + 8 * mm;
