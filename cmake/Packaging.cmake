@@ -73,13 +73,20 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(TAVIO_DEBIAN_DEPENDS)
 if(TARGET tavio)
   # Beyond the libraries dpkg-shlibdeps finds: Qt's platform plugins, without
   # which no window opens (libqt6gui6 only recommends them), and Qt's Italian
   # texts for its own buttons.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+  list(APPEND TAVIO_DEBIAN_DEPENDS qt6-qpa-plugins)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 endif()
+if(TARGET tavio_report)
+  # The labels' QR codes (report/): libqrencode's runtime, named here as well
+  # as by dpkg-shlibdeps, so that the paper output never lacks it.
+  list(APPEND TAVIO_DEBIAN_DEPENDS libqrencode4)
+endif()
+list(JOIN TAVIO_DEBIAN_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The summary above is the synopsis line; this is the long description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

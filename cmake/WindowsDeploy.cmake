@@ -3,6 +3,7 @@
 #
 #   tavio.exe, tavio-cli.exe, LEGGIMI-firmware.txt
 #   Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll     the Qt this build links
+#   Qt6PrintSupport.dll                         (with the paper output)
 #   libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll   mingw's runtime
 #   plugins/platforms/qwindows.dll, qoffscreen.dll, plugins/styles/...
 #   translations/qtbase_it.qm                   Qt's own texts in Italian
@@ -29,8 +30,15 @@ if(NOT TAVIO_QTBASE_IT)
   message(FATAL_ERROR "qtbase_it.qm not found: apt-get install qt6-translations-l10n")
 endif()
 
+set(TAVIO_WINDOWS_QT_MODULES Core Gui Widgets)
+if(TARGET tavio_report)
+  # The paper output prints through Qt's print support (Windows' printers are
+  # inside its DLL, no plugin).
+  find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+  list(APPEND TAVIO_WINDOWS_QT_MODULES PrintSupport)
+endif()
 set(TAVIO_WINDOWS_QT_DLLS)
-foreach(module Core Gui Widgets)
+foreach(module ${TAVIO_WINDOWS_QT_MODULES})
   get_target_property(dll Qt6::${module} LOCATION)
   list(APPEND TAVIO_WINDOWS_QT_DLLS ${dll})
 endforeach()

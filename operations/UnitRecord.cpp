@@ -1,37 +1,61 @@
 #include "operations/UnitRecord.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavio {
+namespace {
+
+// Least, mean and greatest of the values a reading gives.
+struct Spread {
+  std::optional<int> min;
+  std::optional<double> mean;
+  std::optional<int> max;
+};
+
+template <typename ValueOf>
+Spread SpreadOf(const std::vector<StatusReading>& readings, ValueOf valueOf) {
+  Spread spread;
+  long long sum = 0;
+  int count = 0;
+  for (const StatusReading& reading : readings) {
+    const std::optional<int> value = valueOf(reading);
+    if (!value) {
+      continue;
+    }
+    spread.min = std::min(spread.min.value_or(*value), *value);
+    spread.max = std::max(spread.max.value_or(*value), *value);
+    sum += *value;
+    ++count;
+  }
+  if (count > 0) {
+    spread.mean = static_cast<double>(sum) / count;
+  }
+  return spread;
+}
+
+}  // namespace
 
 SignalFigures FiguresOf(std::vector<StatusReading> readings) {
   SignalFigures figures;
+  // 99 (and anything outside 0 to 31) means the module knows no level.
+  const Spread csq = SpreadOf(readings, [](const StatusReading& reading) -> std::optional<int> {
+    if (reading.rssi && *reading.rssi >= 0 && *reading.rssi <= 31) {
+      return reading.rssi;
+    }
+    return std::nullopt;
+  });
+  const Spread dbm = SpreadOf(readings, [](const StatusReading& reading) { return reading.dbm; });
+  figures.csqMin = csq.min;
+  figures.csqMean = csq.mean;
+  figures.csqMax = csq.max;
+  figures.dbmMin = dbm.min;
+  figures.dbmMean = dbm.mean;
+  figures.dbmMax = dbm.max;
   if (!readings.empty()) {
     figures.operatorName = readings.back().operatorName;
     figures.input = readings.back().input;
     figures.output = readings.back().output;
-  }
-  int csqSum = 0;
-  int dbmSum = 0;
-  int levels = 0;
-  for (const StatusReading& reading : readings) {
-    // 99 and anything else outside 0..31 is "not known", not a level.
-    if (!reading.rssi || *reading.rssi < 0 || *reading.rssi > 31 || !reading.dbm) {
-      continue;
-    }
-    const int csq = *reading.rssi;
-    const int dbm = *reading.dbm;
-    figures.csqMin = std::min(figures.csqMin.value_or(csq), csq);
-    figures.csqMax = std::max(figures.csqMax.value_or(csq), csq);
-    figures.dbmMin = std::min(figures.dbmMin.value_or(dbm), dbm);
-    figures.dbmMax = std::max(figures.dbmMax.value_or(dbm), dbm);
-    csqSum += csq;
-    dbmSum += dbm;
-    ++levels;
-  }
-  if (levels > 0) {
-    figures.csqMean = static_cast<double>(csqSum) / levels;
-    figures.dbmMean = static_cast<double>(dbmSum) / levels;
   }
   figures.readings = std::move(readings);
   return figures;

@@ -53,6 +53,7 @@ check "depends on libc6" matches "$(field Depends)" '(^|, )libc6 \(>= [0-9.]+\)'
 check "depends on libstdc++6" matches "$(field Depends)" '(^|, )libstdc\+\+6 '
 check "depends on Qt 6 Widgets" matches "$(field Depends)" '(^|, )libqt6widgets6'
 check "depends on Qt's platform plugins" matches "$(field Depends)" '(^|, )qt6-qpa-plugins(,|$)'
+check "depends on libqrencode (the labels' QR codes)" matches "$(field Depends)" '(^|, )libqrencode4( |,|$)'
 check "recommends Qt's translations" matches "$(field Recommends)" '(^|, )qt6-translations-l10n(,|$)'
 check "installed size" matches "$(field Installed-Size)" '^[0-9]+$'
 
