@@ -1,0 +1,71 @@
+// The station's paper output through the shared renderer (report/): Qt's
+// GUI module is started here, offscreen, and only for --pdf and --labels.
+#include <QGuiApplication>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+#include "cli/ProvisionPaper.h"
+#include "config/CodePage.h"
+#include "config/PathText.h"
+#include "operations/SafetyNet.h"
+#include "report/Labels.h"
+#include "report/UnitReport.h"
+
+namespace tavio::cli {
+namespace {
+
+// The report's file name: the unit's POD code as the copies have it, its end
+// time, and its port when it has no row (a unit that failed before one).
+std::filesystem::path ReportFileName(const UnitRecord& unit) {
+  std::wstring name = BackupFileName(unit.podCode, unit.ended);
+  name.resize(name.size() - 4);  // ".txt"
+  return std::filesystem::path(name + L".pdf");
+}
+
+}  // namespace
+
+bool ProvisionPaperAvailable() {
+  return true;
+}
+
+bool WriteProvisionPaper(std::span<const UnitRecord> units,
+                         const std::optional<std::filesystem::path>& pdfFolder,
+                         const std::optional<std::filesystem::path>& labelsFile) {
+  // No window is ever shown: the offscreen platform needs no display.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  std::unique_ptr<QGuiApplication> application;
+  if (QGuiApplication::instance() == nullptr) {
+    static int argc = 1;
+    static char name[] = "tavio-cli";
+    static char* argv[] = {name, nullptr};
+    application = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  bool written = true;
+  if (pdfFolder) {
+    std::error_code error;
+    std::filesystem::create_directories(*pdfFolder, error);
+    for (const UnitRecord& unit : units) {
+      std::filesystem::path file = *pdfFolder / ReportFileName(unit);
+      for (int number = 2; std::filesystem::exists(file, error); ++number) {
+        file = *pdfFolder /
+               (ReportFileName(unit).stem().wstring() + L"-" + std::to_wstring(number) + L".pdf");
+      }
+      if (!WriteUnitReportPdf(unit, file)) {
+        std::cerr << "tavio-cli provision: cannot write the report " << WideToUtf8(PathToWide(file))
+                  << '\n';
+        written = false;
+      }
+    }
+  }
+  if (labelsFile && !WriteLabelsPdf(units, *labelsFile)) {
+    std::cerr << "tavio-cli provision: cannot write the labels "
+              << WideToUtf8(PathToWide(*labelsFile)) << '\n';
+    written = false;
+  }
+  return written;
+}
+
+}  // namespace tavio::cli
