@@ -145,7 +145,7 @@ CProgrammazioneSerie::CProgrammazioneSerie(StationWindowHost host, QWidget* pare
   UpdateButtons();
   PortFinder finder(host_.portScan);
   search_ = std::jthread([this, finder] {
-    const PortList list = finder.List();
+    const tavio::PortList list = finder.List();
     QMetaObject::invokeMethod(
         this,
         [this, list] {
@@ -470,7 +470,7 @@ void CProgrammazioneSerie::OnSearch() {
   const int mainPort = host_.mainWindowPort ? host_.mainWindowPort() : 0;
   PortFinder finder(host_.portScan);
   search_ = std::jthread([this, finder, mainPort] {
-    const PortList list = finder.List();
+    const tavio::PortList list = finder.List();
     std::vector<FoundPort> asked;
     for (const FoundPort& port : list.ports) {
       if (port.number != mainPort) {
@@ -492,7 +492,7 @@ void CProgrammazioneSerie::OnSearch() {
   });
 }
 
-void CProgrammazioneSerie::ShowPorts(const PortList& list, const std::vector<PortProbe>& answers) {
+void CProgrammazioneSerie::ShowPorts(const tavio::PortList& list, const std::vector<PortProbe>& answers) {
   std::vector<int> checked = CheckedPorts();
   const int mainPort = host_.mainWindowPort ? host_.mainWindowPort() : 0;
   QSignalBlocker quiet(portList_);

@@ -136,7 +136,7 @@ class CProgrammazioneSerie final : public QDialog {
               bool forSaving);
   std::filesystem::path ReportFile() const;
   std::vector<int> CheckedPorts() const;
-  void ShowPorts(const PortList& list, const std::vector<PortProbe>& answers);
+  void ShowPorts(const tavio::PortList& list, const std::vector<PortProbe>& answers);
   void UpdateButtons();
   // The table from the queue's statuses and the units' records.
   void RefreshTable();
