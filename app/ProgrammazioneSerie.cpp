@@ -157,6 +157,11 @@ CProgrammazioneSerie::CProgrammazioneSerie(StationWindowHost host, QWidget* pare
 }
 
 CProgrammazioneSerie::~CProgrammazioneSerie() {
+  // The controls go after the members their signals would reach (a line
+  // edit losing the focus as the window goes would load the files again).
+  for (QObject* control : findChildren<QObject*>()) {
+    control->disconnect(this);
+  }
   // The slots tell this window what they do until they have ended.
   if (station_) {
     station_->RequestStop();
@@ -492,7 +497,8 @@ void CProgrammazioneSerie::OnSearch() {
   });
 }
 
-void CProgrammazioneSerie::ShowPorts(const tavio::PortList& list, const std::vector<PortProbe>& answers) {
+void CProgrammazioneSerie::ShowPorts(const tavio::PortList& list,
+                                     const std::vector<PortProbe>& answers) {
   std::vector<int> checked = CheckedPorts();
   const int mainPort = host_.mainWindowPort ? host_.mainWindowPort() : 0;
   QSignalBlocker quiet(portList_);
@@ -523,7 +529,8 @@ void CProgrammazioneSerie::UpdateButtons() {
   const std::size_t ports = CheckedPorts().size();
   const bool running = Running();
   startButton_->setEnabled(!running && !searching_ && filesAccepted_ && queue_ != nullptr &&
-                           ports >= 1 && ports <= static_cast<std::size_t>(kMaxPorts));
+                           !queue_->AllDone() && ports >= 1 &&
+                           ports <= static_cast<std::size_t>(kMaxPorts));
   stopButton_->setEnabled(running && !station_->StopRequested());
   for (QWidget* control : choiceControls_) {
     control->setEnabled(!running);

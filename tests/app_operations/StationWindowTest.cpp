@@ -22,6 +22,7 @@
 #include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
 #include "config/ConfigDocument.h"
+#include "config/PathText.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
@@ -88,12 +89,15 @@ class StationWindowTest : public testing::Test {
     window_ = tool_->App().StationWindow();
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(window_->isVisible());
-    window_->UnitsFileEdit()->setText(ToQString(files_.Units().wstring()));
-    window_->BaseFileEdit()->setText(ToQString(files_.Base().wstring()));
-    window_->ReportFileEdit()->setText(ToQString(files_.Report().wstring()));
-    window_->SignalTimeBox()->setValue(1);
+    window_->UnitsFileEdit()->setText(ToQString(PathToWide(files_.Units())));
+    window_->BaseFileEdit()->setText(ToQString(PathToWide(files_.Base())));
+    window_->ReportFileEdit()->setText(ToQString(PathToWide(files_.Report())));
+    window_->SignalTimeBox()->setValue(2);
     window_->LoadFiles();
-    ASSERT_TRUE(RunUntil([this] { return window_->PortList()->count() > 0; }, 20))
+    // "Cerca" is disabled while the ports are being looked up.
+    ASSERT_TRUE(RunUntil(
+        [this] { return window_->SearchButton()->isEnabled() && window_->PortList()->count() > 0; },
+        20))
         << "COM1 was not listed";
     QListWidgetItem* com1 = window_->PortList()->item(0);
     ASSERT_TRUE(com1->text().startsWith(QStringLiteral("COM1"))) << com1->text().toStdString();
@@ -207,10 +211,10 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
   StationWindowHost host;
   host.documentsFolder = tool_->DocumentsFolder();
   CProgrammazioneSerie again(host);
-  EXPECT_EQ(again.UnitsFileEdit()->text(), ToQString(files_.Units().wstring()));
-  EXPECT_EQ(again.BaseFileEdit()->text(), ToQString(files_.Base().wstring()));
-  EXPECT_EQ(again.ReportFileEdit()->text(), ToQString(files_.Report().wstring()));
-  EXPECT_EQ(again.SignalTimeBox()->value(), 1);
+  EXPECT_EQ(again.UnitsFileEdit()->text(), ToQString(PathToWide(files_.Units())));
+  EXPECT_EQ(again.BaseFileEdit()->text(), ToQString(PathToWide(files_.Base())));
+  EXPECT_EQ(again.ReportFileEdit()->text(), ToQString(PathToWide(files_.Report())));
+  EXPECT_EQ(again.SignalTimeBox()->value(), 2);
   EXPECT_EQ(again.MinSignalBox()->value(), 10);
   ASSERT_EQ(again.PortList()->count(), 1);
   EXPECT_EQ(again.PortList()->item(0)->text(), QStringLiteral("COM1"));
@@ -222,7 +226,7 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
 TEST_F(StationWindowTest, StopEndsTheStationWhileTheWindowIsServed) {
   Open("--number +39001 --gap 60000\n", kThreeRows);
   window_->StartButton()->click();
-  ASSERT_TRUE(window_->Running());
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
   ASSERT_TRUE(RunUntil(
       [this] {
         return window_->PortPanel(QStringLiteral("COM1"))
