@@ -93,9 +93,8 @@ QString SignalText(const UnitRecord& record) {
   if (!record.signal || !record.signal->csqMean) {
     return {};
   }
-  return QStringLiteral("CSQ %1 (%2 dBm)")
-      .arg(QString::fromStdString(ItalianDecimal(*record.signal->csqMean)),
-           QString::fromStdString(ItalianDecimal(record.signal->dbmMean.value_or(0))));
+  return QStringLiteral("CSQ %1").arg(
+      QString::fromStdString(ItalianDecimal(*record.signal->csqMean)));
 }
 
 // A label whose mnemonic moves the focus to `buddy`.
@@ -213,15 +212,15 @@ void CProgrammazioneSerie::CreateControls() {
                      "\"vivo\")"));
 
   b.Group(QStringLiteral("Misura e firmware"), 133, 137, 114, 100);
-  signalBox_ = b.Place(new QSpinBox(this), -1, 203, 147, 38, 12);
+  signalBox_ = b.Place(new QSpinBox(this), -1, 215, 147, 26, 12);
   signalBox_->setRange(0, 3600);
   signalBox_->setToolTip(QStringLiteral("Secondi di lettura del segnale per unità; 0: nessuna"));
-  BuddyLabel(b, *this, QStringLiteral("&Tempo segnale (s):"), signalBox_, 139, 149, 62);
-  minSignalBox_ = b.Place(new QSpinBox(this), -1, 203, 163, 38, 12);
+  BuddyLabel(b, *this, QStringLiteral("&Tempo segnale (s):"), signalBox_, 139, 149, 75);
+  minSignalBox_ = b.Place(new QSpinBox(this), -1, 215, 163, 26, 12);
   minSignalBox_->setRange(0, 31);
   minSignalBox_->setToolTip(
       QStringLiteral("CSQ medio minimo perché un'unità superi la misura del segnale"));
-  BuddyLabel(b, *this, QStringLiteral("Livello &minimo (CSQ):"), minSignalBox_, 139, 165, 62);
+  BuddyLabel(b, *this, QStringLiteral("Livello &minimo (CSQ):"), minSignalBox_, 139, 165, 75);
   firmwareEdit_ = edit(139, 190, 80);
   firmwareEdit_->setPlaceholderText(QStringLiteral("nessun aggiornamento"));
   BuddyLabel(b, *this, QStringLiteral("Cartella &firmware:"), firmwareEdit_, 139, 181, 100);
@@ -257,7 +256,7 @@ void CProgrammazioneSerie::CreateControls() {
   podEdit_->installEventFilter(this);
 
   // Right: the rows of the units file, then one panel per running port.
-  table_ = b.Place(new QTableWidget(0, kColumns, this), -1, 255, 7, 330, 186);
+  table_ = b.Place(new QTableWidget(0, kColumns, this), -1, 255, 7, 330, 170);
   table_->setObjectName(QStringLiteral("rows"));
   table_->setHorizontalHeaderLabels({QStringLiteral("Riga"), QStringLiteral("Codice POD"),
                                      QStringLiteral("Numero SIM"), QStringLiteral("Stato"),
@@ -269,17 +268,17 @@ void CProgrammazioneSerie::CreateControls() {
   table_->setTabKeyNavigation(false);
   table_->horizontalHeader()->setStretchLastSection(true);
   const DialogUnits& units = b.Units();
-  const int widths[] = {22, 62, 52, 40, 30, 56};
+  const int widths[] = {18, 72, 62, 46, 28, 36};
   for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
     table_->setColumnWidth(column, units.X(widths[column]));
   }
   table_->verticalHeader()->setDefaultSectionSize(units.Y(10));
   for (int i = 0; i < kMaxPorts; ++i) {
-    QGroupBox* panel = b.Group(QString(), 255 + (i % 2) * 167, 197 + (i / 2) * 25, 163, 24);
+    QGroupBox* panel = b.Group(QString(), 255 + (i % 2) * 167, 181 + (i / 2) * 29, 163, 27);
     auto* text = new QLabel(panel);
     text->setObjectName(QStringLiteral("step"));
     text->setTextFormat(Qt::PlainText);
-    text->setGeometry(units.Rect(5, 9, 153, 14));
+    text->setGeometry(units.Rect(5, 9, 153, 17));
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     panel->hide();
     panelSlots_.push_back(panel);
@@ -690,10 +689,14 @@ QGroupBox* CProgrammazioneSerie::PortPanel(const QString& port) const {
 
 void CProgrammazioneSerie::ShowProgress(const SlotProgress& progress) {
   if (QGroupBox* panel = PortPanel(ToQString(progress.port))) {
-    QString text = ToQString(StationStepName(progress.step));
+    // The title names the port and its unit's row; the text its step and
+    // what the step's operation says.
+    QString title = ToQString(progress.port);
     if (progress.row > 0) {
-      text += QStringLiteral(" - riga %1 (%2)").arg(progress.row).arg(ToQString(progress.podCode));
+      title += QStringLiteral(" - riga %1 - %2").arg(progress.row).arg(ToQString(progress.podCode));
     }
+    panel->setTitle(title);
+    QString text = ToQString(StationStepName(progress.step));
     if (!progress.detail.empty()) {
       text += QStringLiteral("\n") + ToQString(progress.detail);
     }
