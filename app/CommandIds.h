@@ -24,6 +24,7 @@ enum CommandId : unsigned {
   kCmdBackupBeforeWrite = 32810,
   kCmdOpenBackup = 32811,
   kCmdReviewBeforeSend = 32812,
+  kCmdProvisioningStation = 32820,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
   kCmdViewToolbar = 59392,

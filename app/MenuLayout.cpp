@@ -40,6 +40,8 @@ constexpr std::array kCommunicationMenu{
     MenuItem{L"Dati defaul&t ...", kCmdFactoryDefaults},
     MenuItem{L"A&zzera log", kCmdClearLog},
     MenuItem{L"Aggiornamento firmware ...", kCmdFirmwareUpdate},
+    kSeparator,
+    MenuItem{L"&Programmazione in serie ...", kCmdProvisioningStation},
 };
 
 constexpr std::array kViewMenu{

@@ -1,5 +1,6 @@
 #include "app/PortKeeper.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "config/CodePage.h"
@@ -37,6 +38,23 @@ void PortKeeper::Take(int port) {
   if (!Open()) {
     ForgetAnAdapterOfAnotherPort(previous);
   }
+}
+
+bool PortKeeper::Release(std::span<const int> ports) {
+  if (released_ || std::find(ports.begin(), ports.end(), portNumber_) == ports.end()) {
+    return false;
+  }
+  link_.CloseCOM();
+  released_ = true;
+  return true;
+}
+
+void PortKeeper::Reclaim() {
+  if (!released_) {
+    return;
+  }
+  released_ = false;
+  Open();
 }
 
 bool PortKeeper::Open() {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "link/PortFinder.h"
@@ -38,6 +39,13 @@ class PortKeeper {
   // next start tries it again.
   void Take(int port);
 
+  // The provisioning station takes `ports`: when the port in use is among
+  // them, the keeper closes it and returns true; Reclaim opens it again once
+  // the station has ended (saying so when it does not open).
+  bool Release(std::span<const int> ports);
+  void Reclaim();
+  bool Released() const { return released_; }
+
  private:
   // Opens the port in use; a failure is reported, and a port that opens
   // has its adapter remembered. True when it opened.
@@ -57,6 +65,7 @@ class PortKeeper {
   FrontEnd& frontEnd_;
   const PortScan& ports_;
   int& portNumber_;
+  bool released_ = false;
 };
 
 }  // namespace tavio

@@ -15,6 +15,7 @@
 #include "app/MainFrame.h"
 #include "app/PSerialDlg.h"
 #include "app/ProgramName.h"
+#include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
 #include "app/SessionEnd.h"
 #include "app/TaskbarIdentity.h"
@@ -40,7 +41,7 @@
 namespace tavio {
 namespace {
 
-constexpr std::array<CommandEntry<CTavioApp>, 20> kCommandTable{{
+constexpr std::array<CommandEntry<CTavioApp>, 21> kCommandTable{{
     {kCmdFileNew, &CTavioApp::OnFileNew},
     {kCmdFileOpen, &CTavioApp::OnFileOpen},
     {kCmdFileSave, &CTavioApp::OnFileSave},
@@ -61,6 +62,7 @@ constexpr std::array<CommandEntry<CTavioApp>, 20> kCommandTable{{
     {kCmdOpenBackup, &CTavioApp::OnFileOpenBackup},
     {kCmdBackupBeforeWrite, &CTavioApp::OnBackupBeforeWrite},
     {kCmdReviewBeforeSend, &CTavioApp::OnReviewBeforeSend},
+    {kCmdProvisioningStation, &CTavioApp::OnProvisioningStation},
 }};
 
 }  // namespace
@@ -76,6 +78,10 @@ CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
 }
 
 CTavioApp::~CTavioApp() {
+  // A running station ends first (its slots stop after their running step);
+  // the port is not taken back at the program's end.
+  stationRunning_ = false;
+  stationWindow_.reset();
   // The link outlives the application: it must stop writing into the window first.
   link_.SetTrace(nullptr);
   linkTrace_.reset();
@@ -119,8 +125,8 @@ bool CTavioApp::InitInstance() {
   // the end of the program waits for it.
   frontEnd_.SetDeviceOperationHandler([this](bool running) { DeviceOperationChanged(running); });
   mainFrame_->SetCloseGuard([this] { return MayCloseNow(); });
-  sessionEndHook_ =
-      std::make_unique<SessionEndHook>([this] { return session_->OperationRunning(); });
+  sessionEndHook_ = std::make_unique<SessionEndHook>(
+      [this] { return session_->OperationRunning() || stationRunning_; });
 
   const std::optional<std::filesystem::path> documents = environment_.documentsFolder();
   if (!documents) {
@@ -272,6 +278,12 @@ bool CTavioApp::MayCloseNow() {
     closeHeld_ = true;
     return false;
   }
+  // The station's units end their running step first, then the program.
+  if (stationRunning_) {
+    closeHeld_ = true;
+    stationWindow_->OnStop();
+    return false;
+  }
   return true;
 }
 
@@ -281,6 +293,51 @@ void CTavioApp::DeviceOperationChanged(bool running) {
   if (!running && closeHeld_) {
     closeHeld_ = false;
     // Once the operation has returned to the event loop.
+    QMetaObject::invokeMethod(mainFrame_.get(), &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void CTavioApp::OnProvisioningStation() {
+  if (!stationWindow_) {
+    StationWindowHost host;
+    host.portScan = environment_.portScan;
+    host.documentsFolder = std::filesystem::path(DocumentsFolder);
+    host.fileDialogs = &fileDialogs_;
+    host.mainWindowPort = [this] { return PortNumber; };
+    host.stationStarting = [this](std::span<const int> ports) { return StationStarting(ports); };
+    host.stationEnded = [this] { StationEnded(); };
+    stationWindow_ = std::make_unique<CProgrammazioneSerie>(std::move(host));
+  }
+  stationWindow_->show();
+  stationWindow_->raise();
+  stationWindow_->activateWindow();
+}
+
+bool CTavioApp::StationStarting(std::span<const int> ports) {
+  if (session_->OperationRunning() || stationRunning_) {
+    return false;
+  }
+  stationRunning_ = true;
+  EnableDeviceCommands(*mainFrame_, false);
+  BlockSessionEnd(*mainFrame_, true);
+  portKeeper_.Release(ports);
+  return true;
+}
+
+void CTavioApp::StationEnded() {
+  if (!stationRunning_) {
+    return;
+  }
+  stationRunning_ = false;
+  if (portKeeper_.Released()) {
+    portKeeper_.Reclaim();
+    // The unit behind the port is most likely another one now.
+    session_->Journal.ForgetUnit();
+  }
+  EnableDeviceCommands(*mainFrame_, true);
+  BlockSessionEnd(*mainFrame_, false);
+  if (closeHeld_) {
+    closeHeld_ = false;
     QMetaObject::invokeMethod(mainFrame_.get(), &QWidget::close, Qt::QueuedConnection);
   }
 }

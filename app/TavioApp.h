@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/AppEnvironment.h"
@@ -24,6 +25,7 @@ class DeviceSession;
 class Link;
 class LinkTrace;
 class CTraccia;
+class CProgrammazioneSerie;
 
 // The application: its start-up, the main window, the configuration being
 // worked on, and the handlers of every command of the tool's own. The port
@@ -88,6 +90,11 @@ class CTavioApp final : public CommandTarget {
   void OnFactoryDefaults();
   void OnClearLog();
   void OnFirmwareUpdate();
+  // "Programmazione in serie ...": the provisioning station's window. While
+  // the station runs, the device commands are disabled and the port in use,
+  // when the station takes it, is handed over and taken back at its end.
+  void OnProvisioningStation();
+  CProgrammazioneSerie* StationWindow() const { return stationWindow_.get(); }
   // ? menu.
   void OnAppAbout();
   // The safety net: "Apri copia di sicurezza ..." (File), "Copia di
@@ -119,6 +126,8 @@ class CTavioApp final : public CommandTarget {
   // running device operation ends.
   bool MayCloseNow();
   void DeviceOperationChanged(bool running);
+  bool StationStarting(std::span<const int> ports);
+  void StationEnded();
 
   Link& link_;
   AppEnvironment environment_;
@@ -134,6 +143,8 @@ class CTavioApp final : public CommandTarget {
   std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<CMainFrame> mainFrame_;
   std::unique_ptr<CTraccia> traceWindow_;
+  std::unique_ptr<CProgrammazioneSerie> stationWindow_;
+  bool stationRunning_ = false;
   std::unique_ptr<LinkTrace> linkTrace_;
   std::unique_ptr<SessionEndHook> sessionEndHook_;
   int exitCode_ = 0;

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
 #include "config/CodePage.h"
 
 #ifdef _WIN32
@@ -49,6 +52,39 @@ std::optional<int> ParseInt(std::string_view text) {
   return value;
 }
 
+// "3,5,7": the station's ports as stored.
+std::string PortListText(const std::vector<int>& ports) {
+  std::string text;
+  for (const int port : ports) {
+    text += (text.empty() ? "" : ",") + std::to_string(port);
+  }
+  return text;
+}
+
+// The ports of a stored list; numbers that cannot be ports are passed over.
+std::vector<int> ParsePortList(std::string_view text) {
+  std::vector<int> ports;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::optional<int> port = ParseInt(text.substr(0, comma));
+    if (port && *port >= 1 && *port <= 255) {
+      ports.push_back(*port);
+    }
+    if (comma == std::string_view::npos) {
+      break;
+    }
+    text.remove_prefix(comma + 1);
+  }
+  return ports;
+}
+
+int InRange(int value, int min, int max, int fallback) {
+  return value >= min && value <= max ? value : fallback;
+}
+
+constexpr int kMaxSignalSeconds = 3600;
+constexpr int kMaxCsq = 31;
+
 #ifdef _WIN32
 
 constexpr wchar_t kSettingsKey[] = L"Software\\Melk\\Tavio\\Settings";
@@ -92,6 +128,36 @@ bool WriteIntSetting(const wchar_t* name, int value) {
   return stored;
 }
 
+std::string ReadTextSetting(const wchar_t* name) {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+          ERROR_SUCCESS ||
+      size == 0) {
+    return {};
+  }
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, text.data(),
+                   &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return WideToUtf8(text);
+}
+
+bool WriteTextSetting(const wchar_t* name, std::string_view value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::wstring text = Utf8ToWide(value);
+  const bool stored =
+      RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return stored;
+}
+
 }  // namespace
 
 int ReadSerialPortSetting() {
@@ -103,33 +169,37 @@ bool WriteSerialPortSetting(int port) {
 }
 
 std::string ReadSerialPortAdapterSetting() {
-  DWORD size = 0;
-  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kAdapterValue, RRF_RT_REG_SZ, nullptr, nullptr,
-                   &size) != ERROR_SUCCESS ||
-      size == 0) {
-    return {};
-  }
-  std::wstring text(size / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kAdapterValue, RRF_RT_REG_SZ, nullptr,
-                   text.data(), &size) != ERROR_SUCCESS) {
-    return {};
-  }
-  text.resize(wcsnlen(text.c_str(), text.size()));
-  return WideToUtf8(text);
+  return ReadTextSetting(kAdapterValue);
 }
 
 bool WriteSerialPortAdapterSetting(std::string_view identity) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  const std::wstring text = Utf8ToWide(identity);
-  const bool stored =
-      RegSetValueExW(key, kAdapterValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return stored;
+  return WriteTextSetting(kAdapterValue, identity);
+}
+
+StationChoices ReadStationChoices() {
+  StationChoices choices;
+  choices.unitsFile = ReadTextSetting(L"StationUnitsFile");
+  choices.baseFile = ReadTextSetting(L"StationBaseFile");
+  choices.reportFile = ReadTextSetting(L"StationReportFile");
+  choices.ports = ParsePortList(ReadTextSetting(L"StationPorts"));
+  choices.signalSeconds = InRange(ReadIntSetting(L"StationSignalSeconds", choices.signalSeconds), 0,
+                                  kMaxSignalSeconds, choices.signalSeconds);
+  choices.minSignal = InRange(ReadIntSetting(L"StationMinSignal", choices.minSignal), 0, kMaxCsq,
+                              choices.minSignal);
+  choices.firmwareFolder = ReadTextSetting(L"StationFirmwareFolder");
+  choices.firmwareVersion = ReadTextSetting(L"StationFirmwareVersion");
+  return choices;
+}
+
+bool WriteStationChoices(const StationChoices& choices) {
+  bool stored = WriteTextSetting(L"StationUnitsFile", choices.unitsFile);
+  stored = WriteTextSetting(L"StationBaseFile", choices.baseFile) && stored;
+  stored = WriteTextSetting(L"StationReportFile", choices.reportFile) && stored;
+  stored = WriteTextSetting(L"StationPorts", PortListText(choices.ports)) && stored;
+  stored = WriteIntSetting(L"StationSignalSeconds", choices.signalSeconds) && stored;
+  stored = WriteIntSetting(L"StationMinSignal", choices.minSignal) && stored;
+  stored = WriteTextSetting(L"StationFirmwareFolder", choices.firmwareFolder) && stored;
+  return WriteTextSetting(L"StationFirmwareVersion", choices.firmwareVersion) && stored;
 }
 
 bool ReadBackupBeforeWriteSetting() {
@@ -263,6 +333,53 @@ std::string ReadSerialPortAdapterSetting() {
 
 bool WriteSerialPortAdapterSetting(std::string_view identity) {
   return WriteSetting(kAdapterKey, identity);
+}
+
+StationChoices ReadStationChoices() {
+  StationChoices choices;
+  const std::optional<std::string> text = ReadSettingsText(SettingsFile());
+  if (!text) {
+    return choices;
+  }
+  const auto value = [&](std::string_view key) {
+    return FindIniValue(*text, kSection, key).value_or(std::string());
+  };
+  const auto number = [&](std::string_view key, int max, int fallback) {
+    return InRange(ParseInt(value(key)).value_or(fallback), 0, max, fallback);
+  };
+  choices.unitsFile = value("StationUnitsFile");
+  choices.baseFile = value("StationBaseFile");
+  choices.reportFile = value("StationReportFile");
+  choices.ports = ParsePortList(value("StationPorts"));
+  choices.signalSeconds = number("StationSignalSeconds", kMaxSignalSeconds, choices.signalSeconds);
+  choices.minSignal = number("StationMinSignal", kMaxCsq, choices.minSignal);
+  choices.firmwareFolder = value("StationFirmwareFolder");
+  choices.firmwareVersion = value("StationFirmwareVersion");
+  return choices;
+}
+
+bool WriteStationChoices(const StationChoices& choices) {
+  const std::filesystem::path file = SettingsFile();
+  std::optional<std::string> text = ReadSettingsText(file);
+  if (!text) {
+    return false;  // rewriting would lose what the file holds
+  }
+  const std::pair<std::string_view, std::string> values[] = {
+      {"StationUnitsFile", choices.unitsFile},
+      {"StationBaseFile", choices.baseFile},
+      {"StationReportFile", choices.reportFile},
+      {"StationPorts", PortListText(choices.ports)},
+      {"StationSignalSeconds", std::to_string(choices.signalSeconds)},
+      {"StationMinSignal", std::to_string(choices.minSignal)},
+      {"StationFirmwareFolder", choices.firmwareFolder},
+      {"StationFirmwareVersion", choices.firmwareVersion},
+  };
+  for (const auto& [key, value] : values) {
+    *text = SetIniValue(*text, kSection, key, value);
+  }
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  return !error && WriteFileAtomically(file, *text);
 }
 
 #endif

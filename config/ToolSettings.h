@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavio {
 
@@ -30,5 +31,26 @@ bool WriteReviewBeforeSendSetting(bool on);
 // empty identity forgets it.
 std::string ReadSerialPortAdapterSetting();
 bool WriteSerialPortAdapterSetting(std::string_view identity);
+
+// What the desktop's provisioning station was last started with, so that the
+// next day's run opens where this one left: values "StationUnitsFile",
+// "StationBaseFile", "StationReportFile", "StationPorts" ("3,5"),
+// "StationSignalSeconds", "StationMinSignal", "StationFirmwareFolder" and
+// "StationFirmwareVersion" in the same section. Paths and texts in UTF-8.
+struct StationChoices {
+  std::string unitsFile;
+  std::string baseFile;
+  std::string reportFile;  // empty: the default report
+  std::vector<int> ports;  // COM numbers
+  int signalSeconds = 30;
+  int minSignal = 10;
+  std::string firmwareFolder;  // empty: no update
+  std::string firmwareVersion;
+
+  friend bool operator==(const StationChoices&, const StationChoices&) = default;
+};
+// The defaults for whatever is not stored or cannot be read.
+StationChoices ReadStationChoices();
+bool WriteStationChoices(const StationChoices& choices);
 
 }  // namespace tavio

@@ -17,11 +17,14 @@ std::vector<std::string> RecordingLink::Commands() const {
 }
 
 int RecordingLink::OpenCOM(std::uint8_t port, std::uint32_t baud) {
-  return link_.OpenCOM(port, baud);
+  const int opened = link_.OpenCOM(port, baud);
+  open_ = opened != 0;
+  return opened;
 }
 
 void RecordingLink::CloseCOM() {
   link_.CloseCOM();
+  open_ = false;
 }
 
 int RecordingLink::InviaComando(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,

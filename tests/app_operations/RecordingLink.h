@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class RecordingLink final : public Link {
   // The commands sent so far, oldest first. The exchanges run on the desktop
   // tool's worker thread, the test looks from the window's.
   std::vector<std::string> Commands() const;
+  // Whether the port is open: the last OpenCOM succeeded and no CloseCOM followed.
+  bool IsOpen() const { return open_; }
 
  private:
   void Record(std::span<const char> buffer, std::int32_t length);
@@ -39,6 +42,7 @@ class RecordingLink final : public Link {
   SerialLink link_;
   mutable std::mutex mutex_;
   std::vector<std::string> commands_;
+  std::atomic<bool> open_{false};
 };
 
 }  // namespace tavio::test

@@ -95,7 +95,15 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs, bool backupBefore
   AppEnvironment environment{
       programFolder_.Path() / "tavio",
       [this] { return std::optional<std::filesystem::path>(documentsFolder_.Path()); },
-      PortScan{[] { return ComPortTable{}; }},
+      PortScan{[this] {
+                 ComPortTable table;
+                 if (listSimPort_) {
+                   table[1] = sim_->DevicePath();
+                 }
+                 return table;
+               },
+               {},
+               [](int, const std::string&) { return true; }},
       [this](QFileDialog& dialog) {
         return fileDialog_ ? fileDialog_(dialog) : static_cast<int>(QDialog::Rejected);
       },

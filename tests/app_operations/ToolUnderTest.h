@@ -47,6 +47,8 @@ class ToolUnderTest {
   CTavioApp& App() { return *app_; }
   SimProcess& Sim() { return *sim_; }
   std::vector<std::string> Commands() const { return link_.Commands(); }
+  // Whether the tool holds its port (COM1) open.
+  bool PortOpen() const { return link_.IsOpen(); }
   const std::filesystem::path& ProgramFolder() const { return programFolder_.Path(); }
   // The operator's Documents folder, as the tool is given it.
   const std::filesystem::path& DocumentsFolder() const { return documentsFolder_.Path(); }
@@ -76,6 +78,10 @@ class ToolUnderTest {
   // How the file dialogs are answered from now on (cancelled by default).
   void OnFileDialog(std::function<int(QFileDialog&)> answer) { fileDialog_ = std::move(answer); }
 
+  // From now on the port scan lists COM1, the simulator's, as a port that
+  // exists (by default it lists none).
+  void ListSimPort() { listSimPort_ = true; }
+
   // A value of the simulator's state.txt ("mode", "relay" ...).
   std::string SimState(const std::string& key) const;
 
@@ -94,6 +100,7 @@ class ToolUnderTest {
   std::function<int(QFileDialog&)> fileDialog_;
   std::vector<BusySighting> busyBoxes_;
   std::unique_ptr<QObject> busyWatcher_;
+  bool listSimPort_ = false;
 };
 
 // A message box as the operator sees it: text, caption, icon and buttons;

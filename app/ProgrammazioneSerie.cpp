@@ -1,0 +1,871 @@
+#include "app/ProgrammazioneSerie.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+
+#include "app/DialogBuilder.h"
+#include "app/FileDialogs.h"
+#include "app/QtText.h"
+#include "config/CodePage.h"
+#include "config/PathText.h"
+#include "config/ToolSettings.h"
+#include "config/UserName.h"
+#include "link/SerialLink.h"
+#include "operations/ProvisionReport.h"
+#include "operations/SafetyNet.h"
+
+namespace tavio {
+namespace {
+
+constexpr std::uint32_t kBaudRate = 115200;
+// Where a list item keeps its port's number.
+constexpr int kPortRole = Qt::UserRole + 1;
+// How often the window looks whether every slot has ended.
+constexpr int kFinishPollMs = 100;
+// Updates of the table are gathered: many steps of several ports cost one refresh.
+constexpr int kRefreshDelayMs = 50;
+
+const QColor kOkColour(198, 239, 206);
+const QColor kFailedColour(255, 199, 206);
+const QColor kRunningColour(255, 235, 156);
+
+const QString kCloseWhileRunning =
+    QStringLiteral("Premere \"Ferma\" e attendere la fine della stazione prima di chiudere.");
+
+QString PortName(int port) {
+  return QStringLiteral("COM%1").arg(port);
+}
+
+QString Utf8Path(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string PathUtf8(const QString& text) {
+  return text.trimmed().toStdString();
+}
+
+QString StateText(const RowStatus& status) {
+  switch (status.state) {
+    case RowState::Running:
+      return QStringLiteral("In corso");
+    case RowState::Done:
+      return QStringLiteral("OK");
+    case RowState::Skipped:
+      return QStringLiteral("Già programmata");
+    case RowState::Waiting:
+      break;
+  }
+  return status.verdict.empty() ? QStringLiteral("In attesa") : QStringLiteral("Da ripetere");
+}
+
+std::optional<QColor> StateColour(const RowStatus& status) {
+  switch (status.state) {
+    case RowState::Done:
+    case RowState::Skipped:
+      return kOkColour;
+    case RowState::Running:
+      return kRunningColour;
+    case RowState::Waiting:
+      break;
+  }
+  return status.verdict.empty() ? std::nullopt : std::optional<QColor>(kFailedColour);
+}
+
+QString SignalText(const UnitRecord& record) {
+  if (!record.signal || !record.signal->csqMean) {
+    return {};
+  }
+  return QStringLiteral("CSQ %1").arg(
+      QString::fromStdString(ItalianDecimal(*record.signal->csqMean)));
+}
+
+// A label whose mnemonic moves the focus to `buddy`.
+QLabel* BuddyLabel(DialogBuilder& b, QDialog& dialog, const QString& text, QWidget* buddy, int x,
+                   int y, int width) {
+  auto* label = b.Place(new QLabel(text, &dialog), -1, x, y, width, 8);
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+// Takes what the slots tell, on their threads, to the window's thread. The
+// calls queued for a window that has gone are dropped with it.
+class CProgrammazioneSerie::Relay final : public StationObserver {
+ public:
+  explicit Relay(CProgrammazioneSerie& window) : window_(&window) {}
+
+  void SlotChanged(const SlotProgress& progress) override {
+    CProgrammazioneSerie* window = window_;
+    QMetaObject::invokeMethod(
+        window, [window, progress] { window->ShowProgress(progress); }, Qt::QueuedConnection);
+  }
+  void UnitEnded(const UnitRecord& record, bool reportWritten) override {
+    CProgrammazioneSerie* window = window_;
+    QMetaObject::invokeMethod(
+        window, [window, record, reportWritten] { window->ShowUnitEnded(record, reportWritten); },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  CProgrammazioneSerie* window_;
+};
+
+CProgrammazioneSerie::CProgrammazioneSerie(StationWindowHost host, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      host_(std::move(host)) {
+  CreateControls();
+  RestoreChoices();
+  LoadFiles();
+  finishPoll_ = new QTimer(this);
+  finishPoll_->setInterval(kFinishPollMs);
+  connect(finishPoll_, &QTimer::timeout, this, &CProgrammazioneSerie::CheckFinished);
+  // The ports as the system names them; asking each one waits for "Cerca".
+  searching_ = true;
+  UpdateButtons();
+  PortFinder finder(host_.portScan);
+  search_ = std::jthread([this, finder] {
+    const tavio::PortList list = finder.List();
+    QMetaObject::invokeMethod(
+        this,
+        [this, list] {
+          searching_ = false;
+          ShowPorts(list, {});
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+CProgrammazioneSerie::~CProgrammazioneSerie() {
+  // The controls go after the members their signals would reach (a line
+  // edit losing the focus as the window goes would load the files again).
+  for (QObject* control : findChildren<QObject*>()) {
+    control->disconnect(this);
+  }
+  // The slots tell this window what they do until they have ended.
+  if (station_) {
+    station_->RequestStop();
+    station_->Wait();
+    station_.reset();
+    if (host_.stationEnded) {
+      host_.stationEnded();
+    }
+  }
+  if (search_.joinable()) {
+    search_.join();
+  }
+}
+
+void CProgrammazioneSerie::CreateControls() {
+  DialogBuilder b(*this, QStringLiteral("Programmazione in serie"), 592, 300);
+  const auto edit = [&](int x, int y, int width) {
+    return b.Place(new QLineEdit(this), -1, x, y, width, 12);
+  };
+  const auto browse = [&](int y, const QString& text) {
+    QPushButton* button = b.Button(-1, text, 191, y - 1, 56, 14);
+    button->setAutoDefault(false);
+    choiceControls_.push_back(button);
+    return button;
+  };
+
+  // Left: the files, the ports, the measurement, the commands.
+  unitsEdit_ = edit(7, 17, 180);
+  BuddyLabel(b, *this, QStringLiteral("File delle &unità (CSV):"), unitsEdit_, 7, 7, 180);
+  QPushButton* unitsBrowse = browse(17, QStringLiteral("Sfo&glia ..."));
+  baseEdit_ = edit(7, 43, 180);
+  BuddyLabel(b, *this, QStringLiteral("Configurazione di &base:"), baseEdit_, 7, 33, 180);
+  QPushButton* baseBrowse = browse(43, QStringLiteral("Sfogl&ia ..."));
+  reportEdit_ = edit(7, 69, 180);
+  BuddyLabel(b, *this, QStringLiteral("&Registro della programmazione:"), reportEdit_, 7, 59, 180);
+  QPushButton* reportBrowse = browse(69, QStringLiteral("Sfoglia ..."));
+  faultList_ = b.Place(new QListWidget(this), -1, 7, 95, 240, 38);
+  faultList_->setObjectName(QStringLiteral("faults"));
+  faultList_->setWordWrap(true);
+  BuddyLabel(b, *this, QStringLiteral("&Errori dei file:"), faultList_, 7, 85, 180);
+
+  b.Group(QStringLiteral("Porte (al massimo 8)"), 7, 137, 120, 100);
+  portList_ = b.Place(new QListWidget(this), -1, 13, 148, 108, 66);
+  portList_->setObjectName(QStringLiteral("ports"));
+  searchButton_ = b.Button(-1, QStringLiteral("&Cerca"), 13, 218, 50, 14);
+  searchButton_->setAutoDefault(false);
+  searchButton_->setToolTip(
+      QStringLiteral("Cerca di nuovo le porte e chiede a ognuna se il Tavio risponde (invia solo "
+                     "\"vivo\")"));
+
+  b.Group(QStringLiteral("Misura e firmware"), 133, 137, 114, 100);
+  signalBox_ = b.Place(new QSpinBox(this), -1, 215, 147, 26, 12);
+  signalBox_->setRange(0, 3600);
+  signalBox_->setToolTip(QStringLiteral("Secondi di lettura del segnale per unità; 0: nessuna"));
+  BuddyLabel(b, *this, QStringLiteral("&Tempo segnale (s):"), signalBox_, 139, 149, 75);
+  minSignalBox_ = b.Place(new QSpinBox(this), -1, 215, 163, 26, 12);
+  minSignalBox_->setRange(0, 31);
+  minSignalBox_->setToolTip(
+      QStringLiteral("CSQ medio minimo perché un'unità superi la misura del segnale"));
+  BuddyLabel(b, *this, QStringLiteral("Livello &minimo (CSQ):"), minSignalBox_, 139, 165, 75);
+  firmwareEdit_ = edit(139, 190, 80);
+  firmwareEdit_->setPlaceholderText(QStringLiteral("nessun aggiornamento"));
+  BuddyLabel(b, *this, QStringLiteral("Cartella &firmware:"), firmwareEdit_, 139, 181, 100);
+  QPushButton* firmwareBrowse = b.Button(-1, QStringLiteral("..."), 222, 189, 19, 14);
+  firmwareBrowse->setAutoDefault(false);
+  firmwareBrowse->setToolTip(QStringLiteral("Sceglie la cartella dei file del firmware"));
+  choiceControls_.push_back(firmwareBrowse);
+  versionEdit_ = edit(139, 215, 102);
+  BuddyLabel(b, *this, QStringLiteral("&Versione firmware:"), versionEdit_, 139, 206, 100);
+
+  startButton_ = b.Button(-1, QStringLiteral("&Avvia"), 7, 243, 56, 14);
+  stopButton_ = b.Button(-1, QStringLiteral("&Ferma"), 67, 243, 56, 14);
+  labelsButton_ = b.Button(-1, QStringLiteral("Stampa &etichette"), 127, 243, 72, 14);
+  podEdit_ = edit(50, 263, 110);
+  podEdit_->setObjectName(QStringLiteral("pod"));
+  podEdit_->setToolTip(
+      QStringLiteral("Il codice POD letto (lettore di codici a barre, poi Invio): la sua riga va "
+                     "alla prossima unità collegata"));
+  BuddyLabel(b, *this, QStringLiteral("&POD letto:"), podEdit_, 7, 265, 42);
+  podAnswer_ = b.Place(new QLabel(this), -1, 164, 263, 83, 24);
+  podAnswer_->setObjectName(QStringLiteral("podAnswer"));
+  status_ = b.Place(new QLabel(this), -1, 7, 279, 240, 18);
+  status_->setObjectName(QStringLiteral("status"));
+  for (QLabel* label : {podAnswer_, status_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  // Enter belongs to the scanner's field, never to a default button.
+  for (QPushButton* button : {startButton_, stopButton_, labelsButton_}) {
+    button->setAutoDefault(false);
+  }
+  podEdit_->installEventFilter(this);
+
+  // Right: the rows of the units file, then one panel per running port.
+  table_ = b.Place(new QTableWidget(0, kColumns, this), -1, 255, 7, 330, 170);
+  table_->setObjectName(QStringLiteral("rows"));
+  table_->setHorizontalHeaderLabels({QStringLiteral("Riga"), QStringLiteral("Codice POD"),
+                                     QStringLiteral("Numero SIM"), QStringLiteral("Stato"),
+                                     QStringLiteral("Porta"), QStringLiteral("Segnale"),
+                                     QStringLiteral("Esito")});
+  table_->verticalHeader()->setVisible(false);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setTabKeyNavigation(false);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  const DialogUnits& units = b.Units();
+  const int widths[] = {18, 72, 62, 46, 28, 36};
+  for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
+    table_->setColumnWidth(column, units.X(widths[column]));
+  }
+  table_->verticalHeader()->setDefaultSectionSize(units.Y(10));
+  for (int i = 0; i < kMaxPorts; ++i) {
+    QGroupBox* panel = b.Group(QString(), 255 + (i % 2) * 167, 181 + (i / 2) * 29, 163, 27);
+    auto* text = new QLabel(panel);
+    text->setObjectName(QStringLiteral("step"));
+    text->setTextFormat(Qt::PlainText);
+    text->setGeometry(units.Rect(5, 9, 153, 17));
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    panel->hide();
+    panelSlots_.push_back(panel);
+  }
+
+  choiceControls_.insert(choiceControls_.end(),
+                         {unitsEdit_, baseEdit_, reportEdit_, portList_, searchButton_, signalBox_,
+                          minSignalBox_, firmwareEdit_, versionEdit_});
+
+  // The tab order: left column top to bottom, then the table.
+  const QList<QWidget*> order = {unitsEdit_,     unitsBrowse,  baseEdit_,     baseBrowse,
+                                 reportEdit_,    reportBrowse, faultList_,    portList_,
+                                 searchButton_,  signalBox_,   minSignalBox_, firmwareEdit_,
+                                 firmwareBrowse, versionEdit_, startButton_,  stopButton_,
+                                 labelsButton_,  podEdit_,     table_};
+  for (qsizetype i = 1; i < order.size(); ++i) {
+    setTabOrder(order[i - 1], order[i]);
+  }
+
+  connect(unitsBrowse, &QPushButton::clicked, this, [this] {
+    Browse(unitsEdit_, QStringLiteral("File delle unità"),
+           QStringLiteral("File CSV (*.csv *.txt);;Tutti i file (*)"), false, false);
+  });
+  connect(baseBrowse, &QPushButton::clicked, this, [this] {
+    Browse(baseEdit_, QStringLiteral("Configurazione di base"),
+           QStringLiteral("File TXT (*.txt);;Tutti i file (*)"), false, false);
+  });
+  connect(reportBrowse, &QPushButton::clicked, this, [this] {
+    Browse(reportEdit_, QStringLiteral("Registro della programmazione"),
+           QStringLiteral("File CSV (*.csv);;Tutti i file (*)"), false, true);
+  });
+  connect(firmwareBrowse, &QPushButton::clicked, this, [this] {
+    Browse(firmwareEdit_, QStringLiteral("Cartella firmware"), QString(), true, false);
+  });
+  for (QLineEdit* file : {unitsEdit_, baseEdit_, reportEdit_}) {
+    connect(file, &QLineEdit::editingFinished, this, [this] {
+      if (!Running()) {
+        LoadFiles();
+      }
+    });
+  }
+  connect(portList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (item->checkState() == Qt::Checked &&
+        CheckedPorts().size() > static_cast<std::size_t>(kMaxPorts)) {
+      item->setCheckState(Qt::Unchecked);
+      ShowStatus(QStringLiteral("Al massimo %1 porte insieme.").arg(kMaxPorts));
+    }
+    UpdateButtons();
+  });
+  connect(searchButton_, &QPushButton::clicked, this, &CProgrammazioneSerie::OnSearch);
+  connect(startButton_, &QPushButton::clicked, this, &CProgrammazioneSerie::OnStart);
+  connect(stopButton_, &QPushButton::clicked, this, &CProgrammazioneSerie::OnStop);
+  connect(labelsButton_, &QPushButton::clicked, this, &CProgrammazioneSerie::PrintLabels);
+  unitsEdit_->setFocus();
+}
+
+void CProgrammazioneSerie::RestoreChoices() {
+  const StationChoices choices = ReadStationChoices();
+  unitsEdit_->setText(Utf8Path(choices.unitsFile));
+  baseEdit_->setText(Utf8Path(choices.baseFile));
+  reportEdit_->setText(
+      choices.reportFile.empty()
+          ? ToQString(PathToWide(
+                (host_.documentsFolder / "Tavio" / "registro-programmazione.csv").make_preferred()))
+          : Utf8Path(choices.reportFile));
+  signalBox_->setValue(choices.signalSeconds);
+  minSignalBox_->setValue(choices.minSignal);
+  firmwareEdit_->setText(Utf8Path(choices.firmwareFolder));
+  versionEdit_->setText(Utf8Path(choices.firmwareVersion));
+  // Checked once the ports are listed.
+  for (const int port : choices.ports) {
+    auto* item = new QListWidgetItem(PortName(port), portList_);
+    item->setData(kPortRole, port);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+  }
+}
+
+void CProgrammazioneSerie::StoreChoices() const {
+  StationChoices choices;
+  choices.unitsFile = PathUtf8(unitsEdit_->text());
+  choices.baseFile = PathUtf8(baseEdit_->text());
+  const std::filesystem::path defaultReport =
+      (host_.documentsFolder / "Tavio" / "registro-programmazione.csv").make_preferred();
+  if (ReportFile() != defaultReport) {
+    choices.reportFile = PathUtf8(reportEdit_->text());
+  }
+  choices.ports = CheckedPorts();
+  choices.signalSeconds = signalBox_->value();
+  choices.minSignal = minSignalBox_->value();
+  choices.firmwareFolder = PathUtf8(firmwareEdit_->text());
+  choices.firmwareVersion = PathUtf8(versionEdit_->text());
+  WriteStationChoices(choices);
+}
+
+void CProgrammazioneSerie::Browse(QLineEdit* edit, const QString& title, const QString& filter,
+                                  bool folder, bool forSaving) {
+  QFileDialog dialog(this, title);
+  if (host_.fileDialogs != nullptr) {
+    host_.fileDialogs->StartIn(dialog);
+  }
+  if (folder) {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+  } else {
+    dialog.setNameFilter(filter);
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The report is appended to: choosing an existing one is no overwrite.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  }
+  if (!edit->text().trimmed().isEmpty()) {
+    dialog.selectFile(edit->text().trimmed());
+  }
+  const int result = host_.fileDialogs != nullptr ? host_.fileDialogs->Run(dialog) : dialog.exec();
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return;
+  }
+  edit->setText(QDir::toNativeSeparators(dialog.selectedFiles().front()));
+  if (edit != firmwareEdit_) {
+    LoadFiles();
+  }
+}
+
+std::filesystem::path CProgrammazioneSerie::ReportFile() const {
+  return ToPath(reportEdit_->text().trimmed()).make_preferred();
+}
+
+void CProgrammazioneSerie::LoadFiles() {
+  rows_.clear();
+  filesAccepted_ = false;
+  queue_.reset();
+  lastRecordOfRow_.clear();
+  faultList_->clear();
+  const QString units = unitsEdit_->text().trimmed();
+  const QString base = baseEdit_->text().trimmed();
+  if (units.isEmpty() || base.isEmpty()) {
+    ShowStatus(QStringLiteral("Scegliere il file delle unità e la configurazione di base."));
+  } else {
+    StationFiles files = LoadStationFiles(ToPath(units), ToPath(base));
+    for (const std::wstring& fault : files.faults) {
+      faultList_->addItem(ToQString(fault));
+    }
+    filesAccepted_ = files.faults.empty() && !files.rows.empty();
+    if (files.faults.empty() && files.rows.empty()) {
+      faultList_->addItem(QStringLiteral("Il file delle unità non ha righe."));
+    }
+    rows_ = std::move(files.rows);
+    if (filesAccepted_) {
+      // The rows an earlier run of this report shows as OK are passed over.
+      queue_ = std::make_unique<UnitQueue>(rows_, LoadProvisionedPods(ReportFile()));
+      const auto statuses = queue_->Statuses();
+      const auto skipped = std::ranges::count(statuses, RowState::Skipped, &RowStatus::state);
+      ShowStatus(QStringLiteral("%1 righe pronte").arg(rows_.size()) +
+                 (skipped > 0 ? QStringLiteral(", %1 già programmate").arg(skipped) : QString()) +
+                 QStringLiteral("."));
+    } else {
+      ShowStatus(QStringLiteral("Il file delle unità è rifiutato: nulla viene inviato."));
+    }
+  }
+  table_->setRowCount(0);
+  table_->setRowCount(static_cast<int>(rows_.size()));
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    for (int column = 0; column < kColumns; ++column) {
+      table_->setItem(i, column, new QTableWidgetItem);
+    }
+  }
+  RefreshTable();
+  UpdateButtons();
+}
+
+std::vector<int> CProgrammazioneSerie::CheckedPorts() const {
+  std::vector<int> ports;
+  for (int i = 0; i < portList_->count(); ++i) {
+    const QListWidgetItem* item = portList_->item(i);
+    if (item->checkState() == Qt::Checked) {
+      ports.push_back(item->data(kPortRole).toInt());
+    }
+  }
+  return ports;
+}
+
+void CProgrammazioneSerie::OnSearch() {
+  if (searching_ || Running()) {
+    return;
+  }
+  searching_ = true;
+  UpdateButtons();
+  ShowStatus(QStringLiteral("Ricerca del Tavio sulle porte, attendere ..."));
+  if (search_.joinable()) {
+    search_.join();
+  }
+  const int mainPort = host_.mainWindowPort ? host_.mainWindowPort() : 0;
+  PortFinder finder(host_.portScan);
+  search_ = std::jthread([this, finder, mainPort] {
+    const tavio::PortList list = finder.List();
+    std::vector<FoundPort> asked;
+    for (const FoundPort& port : list.ports) {
+      if (port.number != mainPort) {
+        asked.push_back(port);
+      }
+    }
+    const std::vector<PortProbe> answers =
+        finder.CanAsk() && !asked.empty() ? finder.Ask(asked) : std::vector<PortProbe>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, list, answers] {
+          searching_ = false;
+          ShowPorts(list, answers);
+          ShowStatus(list.ports.empty()
+                         ? QStringLiteral("Nessuna porta seriale trovata.")
+                         : QStringLiteral("Porte trovate: %1.").arg(list.ports.size()));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CProgrammazioneSerie::ShowPorts(const tavio::PortList& list,
+                                     const std::vector<PortProbe>& answers) {
+  std::vector<int> checked = CheckedPorts();
+  const int mainPort = host_.mainWindowPort ? host_.mainWindowPort() : 0;
+  QSignalBlocker quiet(portList_);
+  portList_->clear();
+  for (const FoundPort& port : list.ports) {
+    QStringList details;
+    details << Utf8ToQString(port.adapter.name.empty() ? port.device : port.adapter.name);
+    if (const auto answer = std::ranges::find(answers, port.number, &PortProbe::port);
+        answer != answers.end()) {
+      details << Utf8ToQString(ProbeAnswerText(*answer));
+    } else if (port.number == mainPort) {
+      details << QStringLiteral("porta della finestra principale");
+    }
+    auto* item = new QListWidgetItem(
+        PortName(port.number) + QStringLiteral("   ") + details.join(QStringLiteral(" - ")),
+        portList_);
+    item->setData(kPortRole, port.number);
+    item->setToolTip(Utf8ToQString(port.device) + QStringLiteral("\n") +
+                     details.join(QStringLiteral("\n")));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(std::ranges::find(checked, port.number) != checked.end() ? Qt::Checked
+                                                                                 : Qt::Unchecked);
+  }
+  UpdateButtons();
+}
+
+void CProgrammazioneSerie::UpdateButtons() {
+  const std::size_t ports = CheckedPorts().size();
+  const bool running = Running();
+  startButton_->setEnabled(!running && !searching_ && filesAccepted_ && queue_ != nullptr &&
+                           !queue_->AllDone() && ports >= 1 &&
+                           ports <= static_cast<std::size_t>(kMaxPorts));
+  stopButton_->setEnabled(running && !station_->StopRequested());
+  for (QWidget* control : choiceControls_) {
+    control->setEnabled(!running);
+  }
+  searchButton_->setEnabled(!running && !searching_);
+  labelsButton_->setEnabled(PaperAvailable() &&
+                            std::ranges::any_of(units_, [](const UnitRecord& u) { return u.ok; }));
+  if (!PaperAvailable()) {
+    labelsButton_->setToolTip(
+        QStringLiteral("Le etichette e i rapporti PDF non sono ancora disponibili in questa "
+                       "versione"));
+  }
+}
+
+void CProgrammazioneSerie::OnStart() {
+  if (Running()) {
+    return;
+  }
+  // The files as they are now, with the POD code already given, if any.
+  const std::wstring given = queue_ ? queue_->GivenPodCode() : std::wstring();
+  LoadFiles();
+  if (!filesAccepted_ || !queue_) {
+    return;
+  }
+  if (!given.empty()) {
+    std::wstring refusal;
+    queue_->GivePodCode(given, refusal);
+  }
+  if (queue_->AllDone()) {
+    ShowStatus(QStringLiteral("Ogni riga del file delle unità è già programmata."));
+    return;
+  }
+  const std::vector<int> ports = CheckedPorts();
+  if (ports.empty() || ports.size() > static_cast<std::size_t>(kMaxPorts)) {
+    ShowStatus(QStringLiteral("Scegliere da 1 a %1 porte.").arg(kMaxPorts));
+    return;
+  }
+  const QString folder = firmwareEdit_->text().trimmed();
+  const QString version = versionEdit_->text().trimmed();
+  if (folder.isEmpty() != version.isEmpty()) {
+    ShowStatus(
+        QStringLiteral("Indicare sia la cartella sia la versione del firmware, o nessuna "
+                       "delle due."));
+    return;
+  }
+  if (host_.stationStarting && !host_.stationStarting(ports)) {
+    ShowStatus(
+        QStringLiteral("Un'operazione della finestra principale è in corso: riprovare alla "
+                       "sua fine."));
+    return;
+  }
+  StoreChoices();
+
+  StationSettings settings;
+  settings.signalTime = std::chrono::seconds(signalBox_->value());
+  settings.minSignal = minSignalBox_->value();
+  if (!folder.isEmpty()) {
+    settings.firmwareFolder = ToPath(folder);
+    settings.firmwareVersion = ToWString(version);
+  }
+  settings.backupFolder = BackupFolderIn(host_.documentsFolder);
+  settings.journalFile = JournalFileIn(host_.documentsFolder);
+  settings.reportFile = ReportFile();
+  settings.stationOperator = SystemUserName();
+
+  relay_ = std::make_unique<Relay>(*this);
+  auto station = std::make_unique<Station>(*queue_, settings, *relay_);
+  for (const int port : ports) {
+    auto link = std::make_unique<SerialLink>();
+    if (link->OpenCOM(static_cast<std::uint8_t>(port), kBaudRate) == 0) {
+      QString why = QStringLiteral("Impossibile aprire la porta %1").arg(PortName(port));
+      if (const std::string detail = link->LastError(); !detail.empty()) {
+        why += QStringLiteral(": ") + Utf8ToQString(detail);
+      }
+      ShowStatus(why + QStringLiteral("; nulla è stato inviato."));
+      station.reset();
+      relay_.reset();
+      if (host_.stationEnded) {
+        host_.stationEnded();
+      }
+      return;
+    }
+    station->AddSlot(std::move(link), PortName(port).toStdWString());
+  }
+
+  units_.clear();
+  lastRecordOfRow_.clear();
+  reportFailureTold_ = false;
+  panels_.clear();
+  for (std::size_t i = 0; i < panelSlots_.size(); ++i) {
+    QGroupBox* panel = panelSlots_[i];
+    if (i < ports.size()) {
+      panel->setTitle(PortName(ports[i]));
+      panel->findChild<QLabel*>(QStringLiteral("step"))
+          ->setText(ToQString(StationStepName(StationStep::WaitDevice)));
+      panels_[PortName(ports[i])] = panel;
+      panel->show();
+    } else {
+      panel->hide();
+    }
+  }
+  station_ = std::move(station);
+  station_->Start();
+  finishPoll_->start();
+  ShowStatus(QStringLiteral("Stazione avviata su %1 porte: collegare i Tavio.").arg(ports.size()));
+  UpdateButtons();
+  RefreshTable();
+  podEdit_->setFocus();
+  emit RunningChanged(true);
+}
+
+void CProgrammazioneSerie::OnStop() {
+  if (!station_ || station_->StopRequested()) {
+    return;
+  }
+  station_->RequestStop();
+  ShowStatus(
+      QStringLiteral("Arresto: ogni porta termina il passo in corso, poi la stazione si ferma."));
+  UpdateButtons();
+}
+
+void CProgrammazioneSerie::OnPodScanned() {
+  const QString code = podEdit_->text().trimmed();
+  if (code.isEmpty()) {
+    return;
+  }
+  std::wstring refusal;
+  if (!queue_) {
+    podAnswer_->setText(QStringLiteral("Nessun file delle unità accettato."));
+  } else if (!queue_->GivePodCode(ToWString(code), refusal)) {
+    podAnswer_->setText(ToQString(refusal));
+  } else {
+    const std::optional<std::size_t> row = queue_->RowOfPod(ToWString(code));
+    podAnswer_->setText(
+        QStringLiteral("Riga %1 alla prossima unità.").arg(row ? queue_->Row(*row).row : 0));
+    podEdit_->clear();  // ready for the next scan
+    return;
+  }
+  podEdit_->selectAll();
+}
+
+bool CProgrammazioneSerie::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == podEdit_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      OnPodScanned();
+      return true;  // taken here: no button is pressed by it
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+QGroupBox* CProgrammazioneSerie::PortPanel(const QString& port) const {
+  const auto found = panels_.find(port);
+  return found == panels_.end() ? nullptr : found->second;
+}
+
+void CProgrammazioneSerie::ShowProgress(const SlotProgress& progress) {
+  if (QGroupBox* panel = PortPanel(ToQString(progress.port))) {
+    // The title names the port and its unit's row; the text its step and
+    // what the step's operation says.
+    QString title = ToQString(progress.port);
+    if (progress.row > 0) {
+      title += QStringLiteral(" - riga %1 - %2").arg(progress.row).arg(ToQString(progress.podCode));
+    }
+    panel->setTitle(title);
+    QString text = ToQString(StationStepName(progress.step));
+    if (!progress.detail.empty()) {
+      text += QStringLiteral("\n") + ToQString(progress.detail);
+    }
+    auto* label = panel->findChild<QLabel*>(QStringLiteral("step"));
+    label->setText(text);
+    label->setToolTip(text);
+  }
+  if (progress.detail.empty()) {
+    ScheduleRefresh();  // a step changed: the row's state may have
+  }
+}
+
+void CProgrammazioneSerie::ShowUnitEnded(const UnitRecord& record, bool reportWritten) {
+  units_.push_back(record);
+  if (record.row > 0) {
+    lastRecordOfRow_[record.row] = record;
+  }
+  if (!reportWritten && !reportFailureTold_) {
+    reportFailureTold_ = true;
+    ShowStatus(QStringLiteral("Impossibile scrivere il registro <%1>.")
+                   .arg(QDir::toNativeSeparators(reportEdit_->text().trimmed())));
+  }
+  if (PaperAvailable()) {
+    std::error_code error;
+    std::filesystem::create_directories(RapportiFolder(), error);
+    WriteUnitReport(record, RapportiFolder() / UnitReportName(record));
+  }
+  ScheduleRefresh();
+  UpdateButtons();
+}
+
+void CProgrammazioneSerie::ScheduleRefresh() {
+  if (refreshPending_) {
+    return;
+  }
+  refreshPending_ = true;
+  QTimer::singleShot(kRefreshDelayMs, this, [this] {
+    refreshPending_ = false;
+    RefreshTable();
+  });
+}
+
+void CProgrammazioneSerie::RefreshTable() {
+  const std::vector<RowStatus> statuses = queue_ ? queue_->Statuses() : std::vector<RowStatus>();
+  const auto set = [this](int row, int column, const QString& text,
+                          const std::optional<QColor>& colour) {
+    QTableWidgetItem* item = table_->item(row, column);
+    if (item == nullptr) {
+      return;
+    }
+    if (item->text() != text) {
+      item->setText(text);
+      item->setToolTip(text);
+    }
+    const QBrush brush = colour ? QBrush(*colour) : QBrush();
+    if (item->background() != brush) {
+      item->setBackground(brush);
+    }
+  };
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    const UnitsFileRow& row = rows_[static_cast<std::size_t>(i)];
+    const RowStatus status = static_cast<std::size_t>(i) < statuses.size()
+                                 ? statuses[static_cast<std::size_t>(i)]
+                                 : RowStatus{};
+    const auto record = lastRecordOfRow_.find(row.row);
+    const std::optional<QColor> colour = StateColour(status);
+    set(i, kColRow, QString::number(row.row), colour);
+    set(i, kColPod, ToQString(row.PodCode()), colour);
+    set(i, kColSim,
+        ToQString(!status.simNumber.empty() ? status.simNumber
+                                            : row.simNumber.value_or(std::wstring())),
+        colour);
+    set(i, kColState, StateText(status), colour);
+    set(i, kColPort, ToQString(status.port), colour);
+    set(i, kColSignal, record != lastRecordOfRow_.end() ? SignalText(record->second) : QString(),
+        colour);
+    set(i, kColVerdict, ToQString(status.verdict), colour);
+  }
+}
+
+void CProgrammazioneSerie::CheckFinished() {
+  if (!station_ || !station_->Finished()) {
+    return;
+  }
+  // What the slots told before they ended is shown before the end.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  finishPoll_->stop();
+  station_->Wait();
+  station_.reset();
+  relay_.reset();
+  const auto ok = std::ranges::count_if(units_, [](const UnitRecord& u) { return u.ok; });
+  if (!reportFailureTold_) {
+    ShowStatus(QStringLiteral("Stazione ferma: %1 unità OK su %2.").arg(ok).arg(units_.size()));
+  }
+  if (host_.stationEnded) {
+    host_.stationEnded();
+  }
+  RefreshTable();
+  UpdateButtons();
+  emit RunningChanged(false);
+}
+
+void CProgrammazioneSerie::ShowStatus(const QString& text) {
+  status_->setText(text);
+  status_->setToolTip(text);
+}
+
+void CProgrammazioneSerie::closeEvent(QCloseEvent* event) {
+  if (Running()) {
+    ShowStatus(kCloseWhileRunning);
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);  // through reject()
+}
+
+void CProgrammazioneSerie::reject() {
+  // Esc and the close box: the window stays while the station runs.
+  if (Running()) {
+    ShowStatus(kCloseWhileRunning);
+    return;
+  }
+  if (filesAccepted_ || !CheckedPorts().empty()) {
+    StoreChoices();
+  }
+  QDialog::reject();
+}
+
+std::filesystem::path CProgrammazioneSerie::RapportiFolder() const {
+  return host_.documentsFolder / "Tavio" / "Rapporti";
+}
+
+std::filesystem::path CProgrammazioneSerie::UnitReportName(const UnitRecord& record) {
+  const std::time_t ended = std::chrono::system_clock::to_time_t(record.ended);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &ended);
+#else
+  localtime_r(&ended, &local);
+#endif
+  std::wostringstream name;
+  name << (record.podCode.empty() ? std::wstring(L"senza-POD") : record.podCode) << L'_'
+       << std::put_time(&local, L"%Y%m%d-%H%M%S") << L".pdf";
+  return std::filesystem::path(name.str());
+}
+
+// ---- Paper ----------------------------------------------------------------
+// The units' PDF reports and the labels come from the tool's shared renderer
+// (report/), which tavio-cli uses too. These three functions are the only
+// place this window reaches it; until it is part of the build no PDF is
+// written and "Stampa etichette" stays disabled with its tooltip.
+
+bool CProgrammazioneSerie::PaperAvailable() {
+  return false;
+}
+
+bool CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
+                                           const std::filesystem::path& file) {
+  // return WriteUnitReportPdf(record, file);
+  (void)record;
+  (void)file;
+  return false;
+}
+
+void CProgrammazioneSerie::PrintLabels() {
+  // The units that ended OK, to a printer or a PDF the operator chooses:
+  //   std::vector<UnitRecord> ok; (those of units_ with ok)
+  //   QPrinter printer; QPrintDialog(&printer, this).exec() == Accepted
+  //   PaintLabels(ok, printer);
+}
+
+}  // namespace tavio

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/PortFinder.h"
+#include "operations/Station.h"
+#include "operations/UnitQueue.h"
+#include "operations/UnitRecord.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+
+namespace tavio {
+
+class FileDialogFolder;
+
+// What the station window needs of the rest of the tool.
+struct StationWindowHost {
+  // Which COM ports there are and what is behind them.
+  PortScan portScan;
+  // The user's Documents folder: the report, the copies, the journal and the
+  // units' PDF reports go under it.
+  std::filesystem::path documentsFolder;
+  // Where the "Sfoglia ..." dialogs start and how they run; null: the
+  // window's own.
+  FileDialogFolder* fileDialogs = nullptr;
+  // The main window's port, which the search leaves alone (0: none).
+  std::function<int()> mainWindowPort;
+  // The station is about to take `ports`: the main window hands over the one
+  // it holds and disables its device commands. False when it cannot now (a
+  // device operation of its own runs); the station then does not start.
+  std::function<bool(std::span<const int> ports)> stationStarting;
+  // Every slot has ended: the main window takes its port back and enables
+  // its commands.
+  std::function<void()> stationEnded;
+};
+
+// "Programmazione in serie": the provisioning station of the desktop tool.
+// The operator chooses the units file, the base configuration, the report,
+// the ports (up to eight) and the signal measurement, starts and stops the
+// station, and gives a scanned POD code to the next unit; the window shows
+// every row of the units file and one panel per running port. The station
+// itself (operations/Station.h) runs every unit on the slots' threads; this
+// window only feeds it and shows what it tells, on the window's thread.
+class CProgrammazioneSerie final : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxPorts = 8;
+
+  explicit CProgrammazioneSerie(StationWindowHost host, QWidget* parent = nullptr);
+  ~CProgrammazioneSerie() override;
+
+  // Reads the units file over the base file again, lists their faults and
+  // enables "Avvia" only when both are accepted and a port is chosen.
+  void LoadFiles();
+  // "Cerca": the ports afresh, off the window's thread, each asked whether a
+  // Tavio answers (the main window's port is only listed).
+  void OnSearch();
+  // "Avvia": hands the chosen ports to the station and starts it.
+  void OnStart();
+  // "Ferma": each port ends after its running step; the window stays served.
+  void OnStop();
+  // Enter in "POD letto": its row goes to the next unit that appears.
+  void OnPodScanned();
+
+  bool Running() const { return station_ != nullptr; }
+  // The rows of the last loaded units file, and how each stands.
+  const std::vector<UnitsFileRow>& Rows() const { return rows_; }
+  // Every unit that ended since the station was last started.
+  const std::vector<UnitRecord>& Units() const { return units_; }
+
+  // Controls, for tests and for whoever drives the window.
+  QLineEdit* UnitsFileEdit() const { return unitsEdit_; }
+  QLineEdit* BaseFileEdit() const { return baseEdit_; }
+  QLineEdit* ReportFileEdit() const { return reportEdit_; }
+  QListWidget* FaultList() const { return faultList_; }
+  QListWidget* PortList() const { return portList_; }
+  QSpinBox* SignalTimeBox() const { return signalBox_; }
+  QSpinBox* MinSignalBox() const { return minSignalBox_; }
+  QLineEdit* FirmwareFolderEdit() const { return firmwareEdit_; }
+  QLineEdit* FirmwareVersionEdit() const { return versionEdit_; }
+  QTableWidget* RowTable() const { return table_; }
+  QPushButton* StartButton() const { return startButton_; }
+  QPushButton* StopButton() const { return stopButton_; }
+  QPushButton* SearchButton() const { return searchButton_; }
+  QPushButton* LabelsButton() const { return labelsButton_; }
+  QLineEdit* PodEdit() const { return podEdit_; }
+  QLabel* PodAnswer() const { return podAnswer_; }
+  QLabel* StatusLabel() const { return status_; }
+  // The panel of a running port ("COM3"), or null.
+  QGroupBox* PortPanel(const QString& port) const;
+
+  // Documents/Tavio/Rapporti, where each unit's PDF report goes.
+  std::filesystem::path RapportiFolder() const;
+  // The report file of one unit: "<POD>_<AAAAMMGG>-<hhmmss>.pdf" by its end.
+  static std::filesystem::path UnitReportName(const UnitRecord& record);
+
+  // The table's columns.
+  enum Column { kColRow, kColPod, kColSim, kColState, kColPort, kColSignal, kColVerdict, kColumns };
+
+ signals:
+  // The station has started or every slot of it has ended.
+  void RunningChanged(bool running);
+
+ protected:
+  // While the station runs the window stays: the slots must end first.
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class Relay;
+
+  void CreateControls();
+  void RestoreChoices();
+  void StoreChoices() const;
+  // Asks for a file (or a folder) and puts it in `edit`.
+  void Browse(QLineEdit* edit, const QString& title, const QString& filter, bool folder,
+              bool forSaving);
+  std::filesystem::path ReportFile() const;
+  std::vector<int> CheckedPorts() const;
+  void ShowPorts(const tavio::PortList& list, const std::vector<PortProbe>& answers);
+  void UpdateButtons();
+  // The table from the queue's statuses and the units' records.
+  void RefreshTable();
+  void ScheduleRefresh();
+  void ShowProgress(const SlotProgress& progress);
+  void ShowUnitEnded(const UnitRecord& record, bool reportWritten);
+  // Polled while the station runs: once every slot has ended, its end.
+  void CheckFinished();
+  void ShowStatus(const QString& text);
+
+  // ---- Paper (report/): the one place the units' PDF reports and the labels
+  // are made; see the comments in ProgrammazioneSerie.cpp. ----
+  // The unit's A4 report into `file`; false when not written.
+  bool WriteUnitReport(const UnitRecord& record, const std::filesystem::path& file);
+  // "Stampa etichette": the labels of the units that ended OK.
+  void PrintLabels();
+  static bool PaperAvailable();
+
+  StationWindowHost host_;
+  std::vector<UnitsFileRow> rows_;
+  bool filesAccepted_ = false;
+  // The run: its queue outlives its station.
+  std::unique_ptr<UnitQueue> queue_;
+  std::unique_ptr<Relay> relay_;
+  std::unique_ptr<Station> station_;
+  std::vector<UnitRecord> units_;
+  std::map<int, UnitRecord> lastRecordOfRow_;  // by spreadsheet row
+  std::map<QString, QGroupBox*> panels_;
+  std::jthread search_;
+  bool searching_ = false;
+  bool refreshPending_ = false;
+  bool reportFailureTold_ = false;
+
+  QLineEdit* unitsEdit_ = nullptr;
+  QLineEdit* baseEdit_ = nullptr;
+  QLineEdit* reportEdit_ = nullptr;
+  QListWidget* faultList_ = nullptr;
+  QListWidget* portList_ = nullptr;
+  QPushButton* searchButton_ = nullptr;
+  QSpinBox* signalBox_ = nullptr;
+  QSpinBox* minSignalBox_ = nullptr;
+  QLineEdit* firmwareEdit_ = nullptr;
+  QLineEdit* versionEdit_ = nullptr;
+  QPushButton* startButton_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
+  QPushButton* labelsButton_ = nullptr;
+  QLineEdit* podEdit_ = nullptr;
+  QLabel* podAnswer_ = nullptr;
+  QLabel* status_ = nullptr;
+  QTableWidget* table_ = nullptr;
+  QTimer* finishPoll_ = nullptr;
+  std::vector<QWidget*> choiceControls_;  // disabled while the station runs
+  std::vector<QGroupBox*> panelSlots_;    // the places of the port panels
+};
+
+}  // namespace tavio

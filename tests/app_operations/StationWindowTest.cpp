@@ -1,0 +1,273 @@
+// "Programmazione in serie": the station window opened from its menu command,
+// fed with files and ports, running units on tavio-sim's port (COM1, handed
+// over by the main window) while the main window's device commands wait.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/CommandIds.h"
+#include "app/DeviceCommands.h"
+#include "app/ProgrammazioneSerie.h"
+#include "app/QtText.h"
+#include "config/ConfigDocument.h"
+#include "config/PathText.h"
+#include "tests/app_operations/ToolUnderTest.h"
+#include "tests/support/FileText.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio::test {
+namespace {
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Lets the tool run until `done` holds or `seconds` have passed; whether it held.
+bool RunUntil(const std::function<bool()>& done, double seconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > static_cast<qint64>(seconds * 1000)) {
+      return false;
+    }
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+// The files of a day's run in a folder of the test: the base configuration,
+// a units file, and the simulator's own list of the units it plays.
+class StationFiles {
+ public:
+  StationFiles() {
+    ConfigDocument base;
+    base.New();
+    EXPECT_FALSE(base.SaveAs(Base()).has_value());
+  }
+  std::filesystem::path Base() const { return dir_.Path() / "base.txt"; }
+  std::filesystem::path Units() const { return dir_.Path() / "unità.csv"; }
+  std::filesystem::path SimUnits() const { return dir_.Path() / "sim-units.txt"; }
+  std::filesystem::path Report() const { return dir_.Path() / "registro.csv"; }
+
+  void WriteUnits(const std::string& csv) const { WriteFile(Units(), csv); }
+  void WriteSimUnits(const std::string& lines) const { WriteFile(SimUnits(), lines); }
+
+ private:
+  TempDir dir_{"tavio-station"};
+};
+
+// Three rows, the first two as a spreadsheet set to Italian saves them.
+constexpr const char* kThreeRows =
+    "codice POD;numeri;note\r\n"
+    "IT001E00000001;3351234567;banco 1\r\n"
+    "IT001E00000002;3351234568;banco 1\r\n"
+    "IT001E00000003;3351234569;banco 2\r\n";
+
+class StationWindowTest : public testing::Test {
+ protected:
+  // The tool on tavio-sim playing `simUnits`, its station window opened
+  // from the menu with the test's files, COM1 listed and checked.
+  void Open(const std::string& simUnits, const std::string& units) {
+    files_.WriteSimUnits(simUnits);
+    files_.WriteUnits(units);
+    tool_ = std::make_unique<ToolUnderTest>(
+        std::vector<std::string>{"--units", files_.SimUnits().string()});
+    tool_->ListSimPort();
+    tool_->Trigger(kCmdProvisioningStation);
+    window_ = tool_->App().StationWindow();
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(window_->isVisible());
+    window_->UnitsFileEdit()->setText(ToQString(PathToWide(files_.Units())));
+    window_->BaseFileEdit()->setText(ToQString(PathToWide(files_.Base())));
+    window_->ReportFileEdit()->setText(ToQString(PathToWide(files_.Report())));
+    window_->SignalTimeBox()->setValue(2);
+    window_->LoadFiles();
+    // "Cerca" is disabled while the ports are being looked up.
+    ASSERT_TRUE(RunUntil(
+        [this] { return window_->SearchButton()->isEnabled() && window_->PortList()->count() > 0; },
+        20))
+        << "COM1 was not listed";
+    QListWidgetItem* com1 = window_->PortList()->item(0);
+    ASSERT_TRUE(com1->text().startsWith(QStringLiteral("COM1"))) << com1->text().toStdString();
+    com1->setCheckState(Qt::Checked);
+  }
+
+  QString Cell(int row, int column) const {
+    const QTableWidgetItem* item = window_->RowTable()->item(row, column);
+    return item == nullptr ? QStringLiteral("<none>") : item->text();
+  }
+  QColor Colour(int row) const {
+    return window_->RowTable()->item(row, CProgrammazioneSerie::kColState)->background().color();
+  }
+  bool DeviceCommandsEnabled(bool enabled) const {
+    for (unsigned id : kDeviceCommands) {
+      if (tool_->CommandEnabled(id) != enabled) {
+        return false;
+      }
+    }
+    return true;
+  }
+  void WaitForTheEnd(double seconds) {
+    ASSERT_TRUE(RunUntil([this] { return !window_->Running(); }, seconds))
+        << "the station still runs; status: " << window_->StatusLabel()->text().toStdString();
+  }
+
+  StationFiles files_;
+  std::unique_ptr<ToolUnderTest> tool_;
+  CProgrammazioneSerie* window_ = nullptr;
+};
+
+// A units file with a duplicate POD and a POD too long is listed fault by
+// fault and cannot be started; the same file corrected can.
+TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) {
+  Open("--number +39001\n",
+       "codice POD;numeri\r\n"
+       "IT001E00000001;3351234567\r\n"
+       "IT001E00000001;3351234568\r\n"
+       "IT001E000000000099;3351234569\r\n");
+  QStringList faults;
+  for (int i = 0; i < window_->FaultList()->count(); ++i) {
+    faults << window_->FaultList()->item(i)->text();
+  }
+  const std::string listed = faults.join('\n').toStdString();
+  ASSERT_GE(faults.size(), 2) << listed;
+  EXPECT_FALSE(faults.filter(QStringLiteral("Riga 3")).isEmpty()) << listed;
+  EXPECT_FALSE(faults.filter(QStringLiteral("Riga 4, colonna")).isEmpty()) << listed;
+  EXPECT_FALSE(window_->StartButton()->isEnabled());
+  EXPECT_EQ(window_->RowTable()->rowCount(), 0);
+
+  files_.WriteUnits(kThreeRows);
+  window_->LoadFiles();
+  EXPECT_EQ(window_->FaultList()->count(), 0);
+  EXPECT_TRUE(window_->StartButton()->isEnabled());
+  EXPECT_EQ(window_->RowTable()->rowCount(), 3);
+  EXPECT_EQ(Cell(2, CProgrammazioneSerie::kColPod), QStringLiteral("IT001E00000003"));
+}
+
+// Two units plugged in one after the other on the main window's port: both
+// rows end OK (green) in the table and in the report; meanwhile the main
+// window's device commands are disabled and its port handed over, then both
+// come back. The window's choices are remembered for the next opening.
+TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
+  Open(
+      "--number +39001 --unplug-after-vivo 2\n"
+      "--number +39002 --unplug-after-vivo 2 --gap 3000\n",
+      "codice POD;numeri\r\n"
+      "IT001E00000001;3351234567\r\n"
+      "IT001E00000002;3351234568\r\n");
+  ASSERT_TRUE(window_->StartButton()->isEnabled());
+  ASSERT_TRUE(tool_->PortOpen());
+  window_->StartButton()->click();
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  EXPECT_TRUE(DeviceCommandsEnabled(false));
+  EXPECT_FALSE(tool_->PortOpen()) << "the main window kept COM1 while the station ran";
+  EXPECT_FALSE(window_->StartButton()->isEnabled());
+  EXPECT_TRUE(window_->StopButton()->isEnabled());
+  ASSERT_NE(window_->PortPanel(QStringLiteral("COM1")), nullptr);
+  EXPECT_TRUE(window_->PortPanel(QStringLiteral("COM1"))->isVisible());
+
+  // While the first unit runs, its row is yellow.
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },
+      30));
+  EXPECT_EQ(Colour(0), QColor(255, 235, 156));
+  EXPECT_TRUE(DeviceCommandsEnabled(false));
+
+  WaitForTheEnd(120);
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Cell(row, CProgrammazioneSerie::kColState), QStringLiteral("OK"));
+    EXPECT_EQ(Cell(row, CProgrammazioneSerie::kColVerdict), QStringLiteral("OK"));
+    EXPECT_EQ(Cell(row, CProgrammazioneSerie::kColPort), QStringLiteral("COM1"));
+    EXPECT_TRUE(Cell(row, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ 18")))
+        << Cell(row, CProgrammazioneSerie::kColSignal).toStdString();
+    EXPECT_EQ(Colour(row), QColor(198, 239, 206));
+  }
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39001"));
+  EXPECT_EQ(Cell(1, CProgrammazioneSerie::kColSim), QStringLiteral("+39002"));
+  ASSERT_EQ(window_->Units().size(), 2u);
+  const std::string report = ReadAll(files_.Report());
+  EXPECT_NE(report.find("IT001E00000001"), std::string::npos) << report;
+  EXPECT_NE(report.find("IT001E00000002"), std::string::npos) << report;
+  EXPECT_TRUE(DeviceCommandsEnabled(true));
+  EXPECT_TRUE(tool_->PortOpen()) << "the main window did not take COM1 back";
+  EXPECT_FALSE(window_->StartButton()->isEnabled()) << "every row is done: nothing to start";
+
+  // The next opening starts from the same choices.
+  window_->close();
+  EXPECT_FALSE(window_->isVisible());
+  StationWindowHost host;
+  host.documentsFolder = tool_->DocumentsFolder();
+  CProgrammazioneSerie again(host);
+  EXPECT_EQ(again.UnitsFileEdit()->text(), ToQString(PathToWide(files_.Units())));
+  EXPECT_EQ(again.BaseFileEdit()->text(), ToQString(PathToWide(files_.Base())));
+  EXPECT_EQ(again.ReportFileEdit()->text(), ToQString(PathToWide(files_.Report())));
+  EXPECT_EQ(again.SignalTimeBox()->value(), 2);
+  EXPECT_EQ(again.MinSignalBox()->value(), 10);
+  ASSERT_EQ(again.PortList()->count(), 1);
+  EXPECT_EQ(again.PortList()->item(0)->text(), QStringLiteral("COM1"));
+  EXPECT_EQ(again.PortList()->item(0)->checkState(), Qt::Checked);
+}
+
+// "Ferma" while the station waits for a unit ends it within a few probes;
+// the window is served meanwhile and the main window gets its port back.
+TEST_F(StationWindowTest, StopEndsTheStationWhileTheWindowIsServed) {
+  Open("--number +39001 --gap 60000\n", kThreeRows);
+  window_->StartButton()->click();
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        return window_->PortPanel(QStringLiteral("COM1"))
+            ->findChild<QLabel*>()
+            ->text()
+            .startsWith(QStringLiteral("Attesa Tavio"));
+      },
+      10));
+  QElapsedTimer sinceTick;
+  qint64 longestStall = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout,
+                   [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+  ticker.start(10);
+  sinceTick.start();
+  window_->StopButton()->click();
+  EXPECT_FALSE(window_->StopButton()->isEnabled());
+  EXPECT_TRUE(window_->Running()) << "the slot ends on its own thread, not in the click";
+  WaitForTheEnd(15);
+  EXPECT_LT(longestStall, 1000) << "the window was not served while the station stopped";
+  EXPECT_TRUE(DeviceCommandsEnabled(true));
+  EXPECT_TRUE(tool_->PortOpen());
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(Cell(row, CProgrammazioneSerie::kColState), QStringLiteral("In attesa"));
+  }
+  EXPECT_TRUE(window_->StartButton()->isEnabled());
+}
+
+// A scanned POD code that no row has is refused beside the field, which keeps
+// it for correction; a good one is taken and the field emptied.
+TEST_F(StationWindowTest, AScannedPodCodeIsTakenOrRefusedBesideTheField) {
+  Open("--number +39001 --gap 60000\n", kThreeRows);
+  window_->PodEdit()->setText(QStringLiteral("IT999"));
+  window_->OnPodScanned();
+  EXPECT_FALSE(window_->PodAnswer()->text().isEmpty());
+  EXPECT_EQ(window_->PodEdit()->text(), QStringLiteral("IT999"));
+  window_->PodEdit()->setText(QStringLiteral("it001e00000003"));
+  window_->OnPodScanned();
+  EXPECT_EQ(window_->PodAnswer()->text(), QStringLiteral("Riga 4 alla prossima unità."));
+  EXPECT_TRUE(window_->PodEdit()->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace tavio::test

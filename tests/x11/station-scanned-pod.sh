@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The desktop tool's provisioning station on a real X server (Xvfb), driven
+# by real X input (xdotool) as a keyboard-type barcode scanner drives it: a
+# POD code typed into "POD letto" and Enter give that code's row to the next
+# unit plugged in, not the first row; Enter presses no button of the window
+# (the station goes on).
+#
+#   station-scanned-pod.sh TAVIO TAVIO_SIM TAVIO_CLI
+set -euo pipefail
+tavio=$1
+sim=$2
+cli=$3
+
+fail() {
+  echo "station-scanned-pod: $*" >&2
+  echo "--- tavio:" >&2
+  cat "$work/tavio.log" >&2 || true
+  echo "--- report:" >&2
+  cat "$work/registro.csv" >&2 || true
+  echo "--- units:" >&2
+  cat "$work/device/units.log" >&2 || true
+  exit 1
+}
+
+# shellcheck source=tests/x11/common.sh
+source "$(dirname "$0")/common.sh"
+
+start_x_server
+prepare_tool_environment
+
+# The day's files, and the station's choices as the window remembers them.
+"$cli" new "$work/base.txt" >/dev/null
+printf 'codice POD;numeri\r\nIT001E00000001;3351234567\r\nIT001E00000002;3351234568\r\nIT001E00000003;3351234569\r\n' \
+  >"$work/units.csv"
+cat >"$XDG_CONFIG_HOME/Melk/Tavio.conf" <<EOF
+[Settings]
+StationUnitsFile=$work/units.csv
+StationBaseFile=$work/base.txt
+StationReportFile=$work/registro.csv
+StationPorts=1
+StationSignalSeconds=1
+EOF
+# One unit, plugged in a few seconds after the start: time to scan its code.
+echo '--number +39001 --gap 8000 --unplug-after-vivo 2' >"$work/sim-units.txt"
+start_sim --units "$work/sim-units.txt"
+start_tavio
+main=$(window 'Nuovo - Tavio')
+
+# Comunicazione > Programmazione in serie ...
+xdotool windowfocus --sync "$main"
+xdotool key alt+c
+sleep 0.5
+xdotool key p
+wait_window 'Programmazione in serie' 20 || fail "the station window did not show"
+station=$(window 'Programmazione in serie')
+sleep 2  # the ports are listed
+xdotool windowfocus --sync "$station"
+xdotool key alt+a
+sleep 1
+# The scanner: the code, then Enter, in the field "POD letto".
+xdotool key alt+p
+xdotool type --delay 30 IT001E00000003
+xdotool key Return
+
+deadline=$((SECONDS + 60))
+until grep -q 'IT001E00000003' "$work/registro.csv" 2>/dev/null; do
+  ((SECONDS < deadline)) || fail "no unit was recorded within 60 s"
+  sleep 0.5
+done
+line=$(grep 'IT001E00000003' "$work/registro.csv")
+[[ $line == *';OK;'* ]] || fail "the unit did not end OK: $line"
+if grep -q 'IT001E00000001' "$work/registro.csv"; then
+  fail "the first row went to the unit instead of the scanned one"
+fi
+[[ -n $(window 'Programmazione in serie') ]] || fail "the station window closed"
+echo "station-scanned-pod: the scanned POD's row went to the unit"
