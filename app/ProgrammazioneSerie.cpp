@@ -1,5 +1,6 @@
 #include "app/ProgrammazioneSerie.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -31,6 +36,8 @@
 #include "link/SerialLink.h"
 #include "operations/ProvisionReport.h"
 #include "operations/SafetyNet.h"
+#include "report/Labels.h"
+#include "report/UnitReport.h"
 
 namespace tavio {
 namespace {
@@ -537,11 +544,6 @@ void CProgrammazioneSerie::UpdateButtons() {
   searchButton_->setEnabled(!running && !searching_);
   labelsButton_->setEnabled(PaperAvailable() &&
                             std::ranges::any_of(units_, [](const UnitRecord& u) { return u.ok; }));
-  if (!PaperAvailable()) {
-    labelsButton_->setToolTip(
-        QStringLiteral("Le etichette e i rapporti PDF non sono ancora disponibili in questa "
-                       "versione"));
-  }
 }
 
 void CProgrammazioneSerie::OnStart() {
@@ -845,27 +847,57 @@ std::filesystem::path CProgrammazioneSerie::UnitReportName(const UnitRecord& rec
 
 // ---- Paper ----------------------------------------------------------------
 // The units' PDF reports and the labels come from the tool's shared renderer
-// (report/), which tavio-cli uses too. These three functions are the only
-// place this window reaches it; until it is part of the build no PDF is
-// written and "Stampa etichette" stays disabled with its tooltip.
+// (report/), which tavio-cli uses too.
 
 bool CProgrammazioneSerie::PaperAvailable() {
-  return false;
+  return true;
 }
 
 bool CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
                                            const std::filesystem::path& file) {
-  // return WriteUnitReportPdf(record, file);
-  (void)record;
-  (void)file;
-  return false;
+  // A report takes tens of milliseconds to lay out: written on a pool thread
+  // (painting on a PDF writer needs no GUI thread), so that the window stays
+  // served while the ports run; a failure comes back to the status line.
+  QPointer<CProgrammazioneSerie> window(this);
+  QThreadPool::globalInstance()->start([window, record, file] {
+    std::error_code error;
+    std::filesystem::path target = file;
+    for (int number = 2; std::filesystem::exists(target, error); ++number) {
+      target =
+          file.parent_path() / (file.stem().wstring() + L"-" + std::to_wstring(number) + L".pdf");
+    }
+    if (WriteUnitReportPdf(record, target)) {
+      return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [window, target] {
+          if (window) {
+            window->ShowStatus(QStringLiteral("Impossibile scrivere il rapporto <%1>.")
+                                   .arg(QDir::toNativeSeparators(ToQString(PathToWide(target)))));
+          }
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
 }
 
 void CProgrammazioneSerie::PrintLabels() {
-  // The units that ended OK, to a printer or a PDF the operator chooses:
-  //   std::vector<UnitRecord> ok; (those of units_ with ok)
-  //   QPrinter printer; QPrintDialog(&printer, this).exec() == Accepted
-  //   PaintLabels(ok, printer);
+  std::vector<UnitRecord> ok;
+  std::ranges::copy_if(units_, std::back_inserter(ok), [](const UnitRecord& u) { return u.ok; });
+  if (ok.empty()) {
+    return;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QStringLiteral("Etichette Tavio"));
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("Stampa etichette"));
+  if (dialog.exec() != QDialog::Accepted) {
+    return;
+  }
+  const int printed = PaintLabels(ok, printer);
+  ShowStatus(printed > 0 ? QStringLiteral("Etichette stampate: %1.").arg(printed)
+                         : QStringLiteral("Impossibile stampare le etichette."));
 }
 
 }  // namespace tavio
