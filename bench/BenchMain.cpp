@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -65,6 +66,7 @@ constexpr double kStationSideBySide = 1.15;
 constexpr double kStationPausesMs =
     kEnsure + kEnsure + kEnterAt + kSendPause + kEnsure + kTestEntry;
 constexpr int kStationSignalSeconds = 5;
+constexpr int kStationPorts = 4;
 // The probe's time-out (link/PortProbe.h) and how many of them the whole
 // search of 32 ports may take.
 constexpr double kProbeTimeoutMs = 1000;
@@ -444,6 +446,66 @@ class Bench {
     return figures;
   }
 
+  // The desktop's station window running four units on four paced ports
+  // (COM1 to COM4): the longest time its window went unserved, from "Avvia"
+  // to the station's end, as the driver hook measures it.
+  std::optional<StallFigures> MeasureStationStall() {
+    const fs::path driver = hook_.parent_path() / "libgui-driver-hook.so";
+    if (!fs::exists(desktop_) || !fs::exists(driver)) {
+      return std::nullopt;
+    }
+    const fs::path home = work_ / ("stationstall" + std::to_string(counter_++));
+    fs::create_directories(home / "ports");
+    fs::create_directories(home / "config" / "Melk");
+    std::ofstream units(home / "units.csv", std::ios::binary);
+    units << "codice POD;numeri\r\n";
+    for (int unit = 1; unit <= kStationPorts; ++unit) {
+      units << "IT001E9000000" << unit << ";333000000" << unit << "\r\n";
+    }
+    units.close();
+    std::ofstream settings(home / "config" / "Melk" / "Tavio.conf", std::ios::binary);
+    settings << "[Settings]\nSerialPort=1\nStationUnitsFile=" << (home / "units.csv").string()
+             << "\nStationBaseFile=" << config_.string()
+             << "\nStationReportFile=" << (home / "report.csv").string()
+             << "\nStationPorts=1,2,3,4\nStationSignalSeconds=" << kStationSignalSeconds
+             << "\nStationMinSignal=10\n";
+    settings.close();
+    std::vector<std::unique_ptr<Simulator>> sims;
+    std::vector<std::unique_ptr<LineRelay>> relays;
+    for (int port = 1; port <= kStationPorts; ++port) {
+      sims.push_back(std::make_unique<Simulator>(Exe("tavio-sim"), std::vector<std::string>{},
+                                                 home / ("state" + std::to_string(port))));
+      relays.push_back(std::make_unique<LineRelay>(sims.back()->DevicePath()));
+      fs::create_symlink(relays.back()->ToolSidePath(),
+                         home / "ports" / ("com" + std::to_string(port)));
+    }
+    const fs::path report = home / "stall.txt";
+    const Measured m =
+        Run({desktop_.string()},
+            {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + driver.string(),
+             "TAVIO_BENCH_DRIVE=station", "TAVIO_BENCH_STALL_REPORT=" + report.string(),
+             "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
+             "XDG_DOCUMENTS_DIR=" + (home / "documents").string(),
+             "TAVIO_PORTS_DIR=" + (home / "ports").string()},
+            300);
+    std::ifstream in(report);
+    std::string key;
+    StallFigures figures;
+    if (m.exitCode != 0 || !(in >> key >> figures.longestMs)) {
+      std::cerr << "tavio (station): exit " << m.exitCode << ": " << m.err;
+      return std::nullopt;
+    }
+    std::ifstream lines(home / "report.csv");
+    const std::string text((std::istreambuf_iterator<char>(lines)),
+                           std::istreambuf_iterator<char>());
+    if (std::count(text.begin(), text.end(), '\n') != kStationPorts + 1) {
+      std::cerr << "tavio (station): the report holds\n" << text;
+      return std::nullopt;
+    }
+    figures.wallMs = m.wallSeconds * 1000;
+    return figures;
+  }
+
   int Runs() const { return runs_; }
 
  private:
@@ -709,6 +771,15 @@ int main(int argc, char** argv) {
     allMet = allMet && met;
     std::cout << "| " << row.label << " | " << (f ? Fixed(f->wallMs, 0) : "-") << " | "
               << (f ? Fixed(f->longestMs, 0) : "not measured")
+              << " | <= " << Fixed(kStallTargetMs, 0) << " ms | " << (met ? "yes" : "NO") << " |\n"
+              << std::flush;
+  }
+  if (only == nullptr || std::string("stall: station").find(only) != std::string::npos) {
+    const auto f = bench.MeasureStationStall();
+    const bool met = f && f->longestMs <= kStallTargetMs;
+    allMet = allMet && met;
+    std::cout << "| stall: station, four units on four ports | " << (f ? Fixed(f->wallMs, 0) : "-")
+              << " | " << (f ? Fixed(f->longestMs, 0) : "not measured")
               << " | <= " << Fixed(kStallTargetMs, 0) << " ms | " << (met ? "yes" : "NO") << " |\n"
               << std::flush;
   }

@@ -6,6 +6,9 @@
 //   read-log     "Lettura log ...": closes the log window
 //   test-mode    "Modalità di test ...": "Avvio lettura", five passes, "Stop lettura", "Chiudi"
 //   send-config  "Invio dati configurazione": Yes, then OK to every message
+//   station      "Programmazione in serie ...": "Avvia" once the window is ready,
+//                then waits for the station to end; the longest gap of the
+//                window's event loop while it ran goes to TAVIO_BENCH_STALL_REPORT
 //
 // Every press that runs device work is made from a timer of its own, so that
 // the driver's polling goes on inside the tool's own loops.
@@ -13,12 +16,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,12 +60,18 @@ class Driver final : public QObject {
       return 32779;
     if (scenario_ == "send-config")
       return 32777;
+    if (scenario_ == "station")
+      return 32820;
     return 0;
   }
 
   void Poll() {
     if (!started_) {
       StartWhenShown();
+      return;
+    }
+    if (scenario_ == "station") {
+      DriveStation();
       return;
     }
     QWidget* modal = QApplication::activeModalWidget();
@@ -98,6 +109,10 @@ class Driver final : public QObject {
         std::exit(3);
       }
       started_ = true;
+      if (scenario_ == "station") {
+        action->trigger();  // opens the window and returns
+        return;
+      }
       QTimer::singleShot(0, action, [action] {
         action->trigger();  // returns when the operation and its dialogs have ended
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -134,8 +149,67 @@ class Driver final : public QObject {
     }
   }
 
+  static QPushButton* Named(QWidget* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+      if (button->text() == text) {
+        return button;
+      }
+    }
+    return nullptr;
+  }
+
+  void DriveStation() {
+    QWidget* window = nullptr;
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+      if (candidate->isVisible() &&
+          candidate->windowTitle() == QStringLiteral("Programmazione in serie")) {
+        window = candidate;
+      }
+    }
+    if (window == nullptr) {
+      return;
+    }
+    QPushButton* start = Named(window, QStringLiteral("&Avvia"));
+    QPushButton* stop = Named(window, QStringLiteral("&Ferma"));
+    if (start == nullptr || stop == nullptr) {
+      std::fprintf(stderr, "bench driver: the station window has no Avvia or Ferma\n");
+      std::exit(3);
+    }
+    if (!pressedStart_) {
+      if (start->isEnabled()) {
+        pressedStart_ = true;
+        PressLater(start);
+        // The window's own loop, from the press to the station's end.
+        connect(&stallTick_, &QTimer::timeout, this,
+                [this] { longestGapMs_ = std::max(longestGapMs_, sinceTick_.restart()); });
+        sinceTick_.start();
+        stallTick_.start(10);
+      }
+      return;
+    }
+    if (stop->isEnabled()) {
+      sawRunning_ = true;
+    } else if (sawRunning_) {
+      stallTick_.stop();
+      longestGapMs_ = std::max(longestGapMs_, sinceTick_.elapsed());
+      if (const char* report = std::getenv("TAVIO_BENCH_STALL_REPORT")) {
+        if (FILE* file = std::fopen(report, "w")) {
+          std::fprintf(file, "longest-stall-ms %lld\n", static_cast<long long>(longestGapMs_));
+          std::fclose(file);
+        }
+      }
+      poll_.stop();
+      window->close();
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+  }
+
   std::string scenario_;
   QTimer poll_;
+  QTimer stallTick_;
+  QElapsedTimer sinceTick_;
+  qint64 longestGapMs_ = 0;
+  bool sawRunning_ = false;
   bool started_ = false;
   bool pressedUpdate_ = false;
   bool pressedStart_ = false;

@@ -327,9 +327,10 @@ class StationSlot::Impl {
     return Presence::Absent;
   }
 
+  // Until the unit has gone; at once when no row is left for a next one.
   void WaitForUnplug() {
     int silent = 0;
-    while (!stop_ && silent < kSilentProbesForUnplug) {
+    while (!stop_ && !queue_.AllDone() && silent < kSilentProbesForUnplug) {
       const auto start = std::chrono::steady_clock::now();
       silent = Probe() == Presence::Absent ? silent + 1 : 0;
       if (silent < kSilentProbesForUnplug) {
