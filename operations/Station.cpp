@@ -321,9 +321,11 @@ class StationSlot::Impl {
     return Presence::Absent;
   }
 
+  // Until the unit goes, or no row is left for a next one (the last unit may
+  // stay plugged in: the run is over all the same).
   void WaitForUnplug() {
     int silent = 0;
-    while (!stop_ && silent < kSilentProbesForUnplug) {
+    while (!stop_ && !queue_.AllDone() && silent < kSilentProbesForUnplug) {
       const auto start = std::chrono::steady_clock::now();
       silent = Probe() == Presence::Absent ? silent + 1 : 0;
       if (silent < kSilentProbesForUnplug) {

@@ -235,9 +235,10 @@ class CliProvision : public ::testing::Test {
                                       "--received", (state / "received.txt").string()},
                              .stateDir = state});
   }
-  // A simulator of one device, with `args`.
-  std::unique_ptr<SimProcess> StartDevice(std::vector<std::string> args) {
-    const fs::path state = scratch.Path() / "sim";
+  // A simulator of one device, with `args`; `name` tells several apart.
+  std::unique_ptr<SimProcess> StartDevice(std::vector<std::string> args,
+                                          const std::string& name = "sim") {
+    const fs::path state = scratch.Path() / name;
     fs::create_directories(state);
     args.insert(args.end(), {"--received", (state / "received.txt").string()});
     return std::make_unique<SimProcess>(SimProcess::Settings{.args = args, .stateDir = state});
@@ -368,7 +369,8 @@ TEST_P(CliProvisionForms, ProvisionTheFirstRowAndTheDeviceStoresIt) {
   const Cells& line = report[0];
   EXPECT_EQ(line[kRow], "2") << Describe(line);
   EXPECT_EQ(line[kPod], WideToUtf8(form.expected.PodCode)) << Describe(line);
-  EXPECT_EQ(line[kSim], "+393330000001") << Describe(line);
+  // The spreadsheet rule keeps a leading "+" from being read as a formula.
+  EXPECT_EQ(line[kSim], "'+393330000001") << Describe(line);
   EXPECT_EQ(line[kChanged], form.changed) << Describe(line);
   EXPECT_EQ(line[kReadBack], "OK") << Describe(line);
   EXPECT_EQ(line[kVerdict], "OK") << Describe(line);
@@ -475,7 +477,7 @@ TEST_F(CliProvision, ThreeUnitsOnOnePortTakeTheRowsInOrderAndTheRunEndsByItself)
     const std::string pod = "IT001E0000000" + std::to_string(unit);
     EXPECT_EQ(line[kRow], std::to_string(unit + 1)) << Describe(line);
     EXPECT_EQ(line[kPod], pod) << Describe(line);
-    EXPECT_EQ(line[kSim], "+39333000000" + std::to_string(unit)) << Describe(line);
+    EXPECT_EQ(line[kSim], "'+39333000000" + std::to_string(unit)) << Describe(line);
     EXPECT_EQ(line[kVerdict], "OK") << Describe(line);
     const std::wstring callers = L"333" + std::wstring(7, static_cast<wchar_t>(L'0' + unit));
     EXPECT_EQ(sim->ReadStateFile(UnitFolder(unit) + "/config.txt"),
@@ -526,7 +528,7 @@ TEST_F(CliProvision, ThreePortsSideBySideGiveEveryRowOnce) {
     for (int unit = 1; unit <= 2; ++unit) {
       const std::string config = sim->ReadStateFile(UnitFolder(unit) + "/config.txt");
       std::smatch pod;
-      ASSERT_TRUE(std::regex_search(config, pod, std::regex("codice POD = ([^\r]*)\r"))) << config;
+      ASSERT_TRUE(std::regex_search(config, pod, std::regex("codice POD =([^\r]*)\r"))) << config;
       stored.insert(pod[1]);
     }
   }
@@ -534,11 +536,13 @@ TEST_F(CliProvision, ThreePortsSideBySideGiveEveryRowOnce) {
 }
 
 // A unit pulled during the write fails at the send; its row goes back and
-// the next unit gets it.
+// the next unit gets it. The failed send takes its time-outs (some 16 s)
+// before the station looks for the unplug: a unit plugged in before that is
+// taken for the pulled one, so the next one comes after a longer gap.
 TEST_F(CliProvision, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
   const auto sim = StartUnits({
       "--number +393330000001 --pod VECCHIO1 --unplug-after 40",
-      "--number +393330000002 --gap 3000 --unplug-after-vivo 2",
+      "--number +393330000002 --gap 25000 --unplug-after-vivo 2",
   });
   const CliResult run = Provision(Units("codice POD;numeri\nIT001E00000001;3331111111\n"),
                                   {"--device", sim->DevicePath(), "--signal-seconds", "0"});
@@ -547,13 +551,13 @@ TEST_F(CliProvision, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
   const std::vector<Cells> report = Report();
   ASSERT_EQ(report.size(), 2u);
   EXPECT_EQ(report[0][kRow], "2") << Describe(report[0]);
-  EXPECT_EQ(report[0][kSim], "+393330000001") << Describe(report[0]);
+  EXPECT_EQ(report[0][kSim], "'+393330000001") << Describe(report[0]);
   EXPECT_TRUE(report[0][kVerdict].starts_with("Invio configurazione: ")) << Describe(report[0]);
   EXPECT_EQ(report[1][kRow], "2") << Describe(report[1]);
-  EXPECT_EQ(report[1][kSim], "+393330000002") << Describe(report[1]);
+  EXPECT_EQ(report[1][kSim], "'+393330000002") << Describe(report[1]);
   EXPECT_EQ(report[1][kVerdict], "OK") << Describe(report[1]);
   // The pulled unit keeps what it had; the next one stores the row.
-  EXPECT_NE(sim->ReadStateFile(UnitFolder(1) + "/config.txt").find("codice POD = VECCHIO1\r"),
+  EXPECT_NE(sim->ReadStateFile(UnitFolder(1) + "/config.txt").find("codice POD =VECCHIO1\r"),
             std::string::npos);
   EXPECT_EQ(sim->ReadStateFile(UnitFolder(2) + "/config.txt"),
             ConfigTextOf(RowConfig(L"IT001E00000001", L"3331111111")));
@@ -639,13 +643,13 @@ TEST_F(CliProvision, ARerunSkipsTheRowsAlreadyOk) {
       "IT001E00000001;3331111111\n"
       "IT001E00000002;3332222222\n");
   {
-    const auto first = StartDevice({"--number", "+393330000001"});
+    const auto first = StartDevice({"--number", "+393330000001"}, "first");
     const CliResult run =
         Provision(units, {"--device", first->DevicePath(), "--once", "--signal-seconds", "0"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
   {
-    const auto second = StartDevice({"--number", "+393330000002"});
+    const auto second = StartDevice({"--number", "+393330000002"}, "second");
     const CliResult run =
         Provision(units, {"--device", second->DevicePath(), "--signal-seconds", "0"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -658,7 +662,7 @@ TEST_F(CliProvision, ARerunSkipsTheRowsAlreadyOk) {
   EXPECT_EQ(report[1][kRow], "3");
   EXPECT_EQ(report[1][kVerdict], "OK") << Describe(report[1]);
 
-  const auto third = StartDevice({"--number", "+393330000003"});
+  const auto third = StartDevice({"--number", "+393330000003"}, "third");
   const auto start = Clock::now();
   const CliResult run =
       Provision(units, {"--device", third->DevicePath(), "--signal-seconds", "0"});
