@@ -87,16 +87,21 @@ class FirmwareLogView final : public FirmwareView {
 // No (the operation then stops, nothing more sent) except those the station
 // itself asked for; Retry/Cancel is Cancel. The last message shown is what a
 // failed step reports. The result views run the station's part: the test
-// mode measures for the signal time, the firmware dialog uploads at once.
+// mode measures for the signal time (or until the station is asked to stop:
+// test mode's own stop ends it safely at any time), the firmware dialog
+// uploads at once.
 class StationFrontEnd final : public FrontEnd {
  public:
-  explicit StationFrontEnd(std::function<void(std::wstring_view)> detail)
-      : detail_(std::move(detail)) {}
+  StationFrontEnd(std::function<void(std::wstring_view)> detail,
+                  const std::atomic<bool>& stopRequested)
+      : detail_(std::move(detail)), stop_(stopRequested) {}
 
   void SetSignalTime(std::chrono::seconds time) { signalTime_ = time; }
   void ForgetMessage() { lastMessage_.clear(); }
   const std::wstring& LastMessage() const { return lastMessage_; }
   std::vector<StatusReading> TakeReadings() { return std::move(readings_); }
+  // True when the last measurement was stopped before its time.
+  bool MeasurementCut() const { return measurementCut_; }
 
   int ShowMessageBox(std::wstring_view text, std::wstring_view, unsigned flags) override {
     lastMessage_ = OneLine(text);
@@ -113,7 +118,13 @@ class StationFrontEnd final : public FrontEnd {
   void SetBusyText(std::wstring_view text) override { detail_(OneLine(text)); }
   void DestroyBusyBox() override {}
   void PumpMessages() override {
-    if (measuring_ != nullptr && std::chrono::steady_clock::now() >= measureEnd_) {
+    if (measuring_ == nullptr) {
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= measureEnd_) {
+      measuring_->OnStopReading();
+    } else if (stop_) {
+      measurementCut_ = true;
       measuring_->OnStopReading();
     }
   }
@@ -125,6 +136,7 @@ class StationFrontEnd final : public FrontEnd {
     testMode.AttachView(collector);
     testMode.OnInitDialog();
     measuring_ = &testMode;
+    measurementCut_ = false;
     measureEnd_ = std::chrono::steady_clock::now() + signalTime_;
     detail_(L"Lettura segnale per " + std::to_wstring(signalTime_.count()) + L" s");
     testMode.OnStartReading();
@@ -143,9 +155,11 @@ class StationFrontEnd final : public FrontEnd {
 
  private:
   std::function<void(std::wstring_view)> detail_;
+  const std::atomic<bool>& stop_;
   std::wstring lastMessage_;
   std::chrono::seconds signalTime_{0};
   TestMode* measuring_ = nullptr;
+  bool measurementCut_ = false;
   std::chrono::steady_clock::time_point measureEnd_;
   std::vector<StatusReading> readings_;
 };
@@ -239,7 +253,7 @@ class StationSlot::Impl {
   Impl(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
        const StationSettings& settings, StationObserver& observer,
        const std::atomic<bool>& stopRequested, std::vector<UnitRecord>& units)
-      : frontEnd_([this](std::wstring_view text) { Detail(text); }),
+      : frontEnd_([this](std::wstring_view text) { Detail(text); }, stopRequested),
         session_(link, frontEnd_, clock, L"Tavio", settings.firmwareFolder),
         queue_(queue),
         settings_(settings),
@@ -484,6 +498,9 @@ class StationSlot::Impl {
       record.signal = FiguresOf(frontEnd_.TakeReadings());
       if (failure) {
         return failure;
+      }
+      if (frontEnd_.MeasurementCut()) {
+        return StepFailure{StationStep::Signal, L"fermato dall'operatore durante la misura"};
       }
       const std::wstring fault = SignalFault(*record.signal, settings_.minSignal);
       if (!fault.empty()) {

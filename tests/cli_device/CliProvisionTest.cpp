@@ -780,8 +780,10 @@ TEST_F(CliProvision, CtrlCDuringTheSignalMeasurementEndsTheRunSoon) {
   EXPECT_EQ(run->exitCode, 1) << run->err;
   const std::vector<Cells> report = Report();
   ASSERT_EQ(report.size(), 1u);
-  EXPECT_TRUE(report[0][kVerdict].starts_with("Misura segnale: ")) << Describe(report[0]);
-  EXPECT_NE(report[0][kVerdict], "OK");
+  EXPECT_EQ(report[0][kVerdict], "Misura segnale: fermato dall'operatore durante la misura")
+      << Describe(report[0]);
+  // What was measured before the stop is kept.
+  EXPECT_EQ(report[0][kCsqMean], "18,0") << Describe(report[0]);
   EXPECT_NE(run->err.find("0 of 1 units OK"), std::string::npos) << run->err;
   // The device is left in script mode, where the station found it.
   EXPECT_NE(sim->ReadStateFile("state.txt").find("mode=script\n"), std::string::npos);
