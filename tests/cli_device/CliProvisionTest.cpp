@@ -197,14 +197,6 @@ class CliProcess {
 
 class CliProvision : public ::testing::Test {
  protected:
-  void SetUp() override { started_ = Clock::now(); }
-  void TearDown() override {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count() /
-        1000.0;
-    RecordProperty("seconds", std::to_string(seconds));
-  }
-
   fs::path Write(const std::string& name, const std::string& bytes) {
     const fs::path file = scratch.Path() / name;
     std::ofstream(file, std::ios::binary) << bytes;
@@ -289,7 +281,6 @@ class CliProvision : public ::testing::Test {
   }
 
   TempDir scratch{"tavio-cli-provision"};
-  Clock::time_point started_;
 };
 
 std::string Describe(const Cells& line) {
