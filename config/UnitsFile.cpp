@@ -246,6 +246,7 @@ class Reader {
     row.row = record.row;
     row.config = base_;
     std::array<bool, kConfigFields.size()> setByRow{};
+    bool podRefused = false;
     bool reportedBeyond = false;
     for (std::size_t i = 0; i < record.cells.size(); ++i) {
       const std::wstring value(TrimUnicodeSpace(record.cells[i]));
@@ -267,7 +268,10 @@ class Reader {
         case ColumnKind::Field:
           if (!value.empty()) {
             setByRow[static_cast<std::size_t>(column->field - kConfigFields.data())] = true;
-            SetField(record.row, *column, value, row.config);
+            if (!SetField(record.row, *column, value, row.config) &&
+                column->field->member == &ConfigData::PodCode) {
+              podRefused = true;
+            }
           }
           break;
         case ColumnKind::SimNumber:
@@ -289,6 +293,9 @@ class Reader {
       }
     }
     CheckFromBase(record.row, row.config, setByRow);
+    // A row refused for another cell still takes its POD code and SIM
+    // number, so that a later row repeating them is told in the same list.
+    CheckRepeated(row, podRefused);
     if (read_.faults.size() + omittedFaults_ != faultsBefore) {
       return;
     }
@@ -297,21 +304,22 @@ class Reader {
       Add(record.row, {}, L"Dati di configurazione troppo lunghi per il file");
       return;
     }
-    CheckRepeated(row);
     read_.rows.push_back(std::move(row));
   }
 
-  void SetField(int row, const Column& column, const std::wstring& value, ConfigData& config) {
+  // False when `value` is refused (the fault added).
+  bool SetField(int row, const Column& column, const std::wstring& value, ConfigData& config) {
     if (auto refused = CheckFieldValue(*column.field, value)) {
       Add(row, column.name, std::move(*refused));
-      return;
+      return false;
     }
     if (auto refused = CheckCodePage(value)) {
       Add(row, column.name, std::move(*refused));
-      return;
+      return false;
     }
     config.*column.field->member =
         column.field->member == &ConfigData::Callers ? NormalizeCallers(value) : value;
+    return true;
   }
 
   // The fields the row leaves to the base: an empty POD code is the row's
@@ -341,11 +349,14 @@ class Reader {
     }
   }
 
-  void CheckRepeated(const UnitsFileRow& row) {
-    if (const auto [earlier, first] = podRows_.try_emplace(AsciiLower(row.PodCode()), row.row);
-        !first) {
-      Add(row.row, std::wstring(kPodColumn),
-          L"Codice POD già nella riga " + std::to_wstring(earlier->second));
+  // `podRefused`: the row's own POD code was refused, so it has none to compare.
+  void CheckRepeated(const UnitsFileRow& row, bool podRefused) {
+    if (!podRefused && !row.PodCode().empty()) {
+      const auto [earlier, first] = podRows_.try_emplace(AsciiLower(row.PodCode()), row.row);
+      if (!first) {
+        Add(row.row, std::wstring(kPodColumn),
+            L"Codice POD già nella riga " + std::to_wstring(earlier->second));
+      }
     }
     if (row.simNumber) {
       if (const auto [earlier, first] = simRows_.try_emplace(*row.simNumber, row.row); !first) {

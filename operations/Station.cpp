@@ -87,16 +87,21 @@ class FirmwareLogView final : public FirmwareView {
 // No (the operation then stops, nothing more sent) except those the station
 // itself asked for; Retry/Cancel is Cancel. The last message shown is what a
 // failed step reports. The result views run the station's part: the test
-// mode measures for the signal time, the firmware dialog uploads at once.
+// mode measures for the signal time (or until the station is asked to stop:
+// test mode's own stop ends it safely at any time), the firmware dialog
+// uploads at once.
 class StationFrontEnd final : public FrontEnd {
  public:
-  explicit StationFrontEnd(std::function<void(std::wstring_view)> detail)
-      : detail_(std::move(detail)) {}
+  StationFrontEnd(std::function<void(std::wstring_view)> detail,
+                  const std::atomic<bool>& stopRequested)
+      : detail_(std::move(detail)), stop_(stopRequested) {}
 
   void SetSignalTime(std::chrono::seconds time) { signalTime_ = time; }
   void ForgetMessage() { lastMessage_.clear(); }
   const std::wstring& LastMessage() const { return lastMessage_; }
   std::vector<StatusReading> TakeReadings() { return std::move(readings_); }
+  // True when the last measurement was stopped before its time.
+  bool MeasurementCut() const { return measurementCut_; }
 
   int ShowMessageBox(std::wstring_view text, std::wstring_view, unsigned flags) override {
     lastMessage_ = OneLine(text);
@@ -113,10 +118,16 @@ class StationFrontEnd final : public FrontEnd {
   void SetBusyText(std::wstring_view text) override { detail_(OneLine(text)); }
   void DestroyBusyBox() override {}
   void PumpMessages() override {
+    if (measuring_ == nullptr) {
+      return;
+    }
     // The time ends the measurement once a pass has completed: a time
-    // shorter than one pass still gives a reading.
-    if (measuring_ != nullptr && !collector_->readings.empty() &&
-        std::chrono::steady_clock::now() >= measureEnd_) {
+    // shorter than one pass still gives a reading. The operator's stop ends
+    // it at once.
+    if (!collector_->readings.empty() && std::chrono::steady_clock::now() >= measureEnd_) {
+      measuring_->OnStopReading();
+    } else if (stop_) {
+      measurementCut_ = true;
       measuring_->OnStopReading();
     }
   }
@@ -129,6 +140,7 @@ class StationFrontEnd final : public FrontEnd {
     testMode.OnInitDialog();
     collector_ = &collector;
     measuring_ = &testMode;
+    measurementCut_ = false;
     measureEnd_ = std::chrono::steady_clock::now() + signalTime_;
     detail_(L"Lettura segnale per " + std::to_wstring(signalTime_.count()) + L" s");
     testMode.OnStartReading();
@@ -148,10 +160,12 @@ class StationFrontEnd final : public FrontEnd {
 
  private:
   std::function<void(std::wstring_view)> detail_;
+  const std::atomic<bool>& stop_;
   std::wstring lastMessage_;
   std::chrono::seconds signalTime_{0};
   TestMode* measuring_ = nullptr;
   ReadingCollector* collector_ = nullptr;
+  bool measurementCut_ = false;
   std::chrono::steady_clock::time_point measureEnd_;
   std::vector<StatusReading> readings_;
 };
@@ -245,7 +259,7 @@ class StationSlot::Impl {
   Impl(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
        const StationSettings& settings, StationObserver& observer,
        const std::atomic<bool>& stopRequested, std::vector<UnitRecord>& units)
-      : frontEnd_([this](std::wstring_view text) { Detail(text); }),
+      : frontEnd_([this](std::wstring_view text) { Detail(text); }, stopRequested),
         session_(link, frontEnd_, clock, L"Tavio", settings.firmwareFolder),
         queue_(queue),
         settings_(settings),
@@ -327,7 +341,8 @@ class StationSlot::Impl {
     return Presence::Absent;
   }
 
-  // Until the unit has gone; at once when no row is left for a next one.
+  // Until the unit goes, or no row is left for a next one (the last unit may
+  // stay plugged in: the run is over all the same).
   void WaitForUnplug() {
     int silent = 0;
     while (!stop_ && !queue_.AllDone() && silent < kSilentProbesForUnplug) {
@@ -489,6 +504,9 @@ class StationSlot::Impl {
       record.signal = FiguresOf(frontEnd_.TakeReadings());
       if (failure) {
         return failure;
+      }
+      if (frontEnd_.MeasurementCut()) {
+        return StepFailure{StationStep::Signal, L"fermato dall'operatore durante la misura"};
       }
       const std::wstring fault = SignalFault(*record.signal, settings_.minSignal);
       if (!fault.empty()) {

@@ -24,7 +24,9 @@ ConfigData Defaults();
 std::filesystem::path DocumentsOf(const std::filesystem::path& scratch);
 
 // Runs tavio-cli with `args`, standard input empty, its two outputs collected
-// through files in `scratch`, its Documents folder in `scratch` too.
-CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch);
+// through files in `scratch`, its Documents folder in `scratch` too. With a
+// time limit (seconds), a run that outlives it is killed (exit code 137).
+CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                 int timeLimitSeconds = 0);
 
 }  // namespace tavio::test

@@ -1,0 +1,835 @@
+// tavio-cli provision against tavio-sim at the device's speed: units files as
+// spreadsheets save them, refused files with nothing sent, units one after
+// another on one port and on several ports at once, units that fail at each
+// step, reruns with the same report, and Ctrl-C.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/CodePage.h"
+#include "config/ConfigData.h"
+#include "tests/cli_device/CliRun.h"
+#include "tests/support/FileText.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace tavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A provision run that outlives this is taken for a hang and killed.
+constexpr int kRunTimeLimitSeconds = 90;
+
+// The report's columns, as its header names them.
+enum ReportColumn : std::size_t {
+  kRow = 3,
+  kPod = 4,
+  kSim = 5,
+  kFirmware = 6,
+  kBackupCopy = 7,
+  kChanged = 8,
+  kReadBack = 9,
+  kOperator = 10,
+  kCsqMin = 11,
+  kCsqMean = 12,
+  kCsqMax = 13,
+  kDbmMin = 14,
+  kDbmMean = 15,
+  kDbmMax = 16,
+  kVerdict = 17,
+};
+
+using Cells = std::vector<std::string>;
+
+// The cells of one CSV line with ";" (quoted cells with doubled quotes).
+Cells SplitCsvLine(const std::string& line) {
+  Cells cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+// The configuration the device stores for a row: the base (the factory
+// values) with the row's fields over it.
+ConfigData RowConfig(const std::wstring& pod, const std::wstring& callers = L"") {
+  ConfigData data = Defaults();
+  data.PodCode = pod;
+  data.Callers = callers;
+  return data;
+}
+
+// The configuration text as the tool keeps it on the PC.
+std::string OnDisk(const ConfigData& data) {
+  return std::regex_replace(ConfigTextOf(data), std::regex("\r\n"), "\r\r\n");
+}
+
+std::string UnitFolder(int unit) {
+  return "unit" + std::to_string(unit);
+}
+
+// The command lines a simulator's --received log shows.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+bool AnyStartsWith(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.starts_with(prefix); });
+}
+
+// tavio-cli running in the background, for what a test does while it runs.
+class CliProcess {
+ public:
+  CliProcess(const std::vector<std::string>& args, const fs::path& scratch)
+      : out_(scratch / "out"), err_(scratch / "err") {
+    std::vector<std::string> argv{TAVIO_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env{"XDG_DOCUMENTS_DIR=" + DocumentsOf(scratch).string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (!std::string_view(*entry).starts_with("XDG_DOCUMENTS_DIR=")) {
+        env.emplace_back(*entry);
+      }
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int spawned = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr,
+                                    Pointers(argv).data(), Pointers(env).data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      ADD_FAILURE() << "cannot start tavio-cli";
+    }
+  }
+  ~CliProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  // Waits until standard error holds `text`; false when it has not within `limit`.
+  bool WaitForError(const std::string& text, std::chrono::seconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (ReadAll(err_).find(text) != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void Interrupt() const { ::kill(pid_, SIGINT); }
+
+  // Its result once it has ended; nothing (and it is killed) when it has not within `limit`.
+  std::optional<CliResult> Wait(std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out_),
+                         ReadAll(err_)};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+      pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+  }
+
+  fs::path out_;
+  fs::path err_;
+  pid_t pid_ = -1;
+};
+
+class CliProvision : public ::testing::Test {
+ protected:
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    const fs::path file = scratch.Path() / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  fs::path Units(const std::string& bytes) { return Write("units.csv", bytes); }
+  fs::path Base() { return Write("base.txt", OnDisk(Defaults())); }
+  fs::path ReportFile() const { return scratch.Path() / "report.csv"; }
+  fs::path Backups() const { return scratch.Path() / "copie"; }
+  static fs::path ReceivedLog(const SimProcess& sim) { return sim.StateDir() / "received.txt"; }
+  static std::vector<std::string> Received(const SimProcess& sim) {
+    return Lines(ReadAll(ReceivedLog(sim)));
+  }
+
+  // A simulator playing `units` (one line of options each, see tavio-sim
+  // --units) one after another on its port; what reaches it goes to its
+  // received log. `name` tells several apart.
+  std::unique_ptr<SimProcess> StartUnits(const std::vector<std::string>& units,
+                                         const std::string& name = "sim") {
+    std::string text;
+    for (const std::string& unit : units) {
+      text += unit + "\n";
+    }
+    const fs::path state = scratch.Path() / name;
+    fs::create_directories(state);
+    return std::make_unique<SimProcess>(
+        SimProcess::Settings{.args = {"--units", Write(name + "-units.txt", text).string(),
+                                      "--received", (state / "received.txt").string()},
+                             .stateDir = state});
+  }
+  // A simulator of one device, with `args`; `name` tells several apart.
+  std::unique_ptr<SimProcess> StartDevice(std::vector<std::string> args,
+                                          const std::string& name = "sim") {
+    const fs::path state = scratch.Path() / name;
+    fs::create_directories(state);
+    args.insert(args.end(), {"--received", (state / "received.txt").string()});
+    return std::make_unique<SimProcess>(SimProcess::Settings{.args = args, .stateDir = state});
+  }
+
+  // The station's arguments for `units` over the factory base, with
+  // `more` after them.
+  std::vector<std::string> ProvisionArgs(const fs::path& units,
+                                         const std::vector<std::string>& more) {
+    std::vector<std::string> args{
+        "provision",        "--units",     units.string(),        "--base",
+        Base().string(),    "--report",    ReportFile().string(), "--backup",
+        Backups().string(), "--no-journal"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  CliResult Provision(const fs::path& units, const std::vector<std::string>& more) {
+    return RunCli(ProvisionArgs(units, more), scratch.Path(), kRunTimeLimitSeconds);
+  }
+
+  // The report's lines after its header, each cut into its cells; the
+  // header is checked on the way.
+  std::vector<Cells> Report() const {
+    std::string text = ReadAll(ReportFile());
+    EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
+    text.erase(0, 3);
+    std::vector<Cells> lines;
+    std::size_t start = 0;
+    bool header = true;
+    while (start < text.size()) {
+      const std::size_t end = text.find("\r\n", start);
+      EXPECT_NE(end, std::string::npos) << "a report line without CR LF";
+      const std::string line = text.substr(start, end - start);
+      start = end == std::string::npos ? text.size() : end + 2;
+      if (header) {
+        EXPECT_EQ(line,
+                  "ora locale;ora UTC;porta;riga;codice POD;numero SIM;versione firmware;copia di "
+                  "sicurezza;campi cambiati;rilettura;gestore;CSQ min;CSQ medio;CSQ max;dBm "
+                  "min;dBm medio;dBm max;esito;secondi");
+        header = false;
+        continue;
+      }
+      lines.push_back(SplitCsvLine(line));
+      EXPECT_EQ(lines.back().size(), 19u) << line;
+      lines.back().resize(19);
+    }
+    return lines;
+  }
+
+  TempDir scratch{"tavio-cli-provision"};
+};
+
+std::string Describe(const Cells& line) {
+  std::string text;
+  for (const std::string& cell : line) {
+    text += (text.empty() ? "" : ";") + cell;
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// A units file in each form a spreadsheet saves: one unit provisioned from
+// its first row, and the device stores exactly that row's configuration.
+
+struct FormCase {
+  const char* name;
+  std::string units;
+  ConfigData expected;  // row 2's configuration
+  std::string changed;  // its fields that differ from the factory's
+  std::string note;     // a column that is no configuration key is kept, not sent
+};
+
+void PrintTo(const FormCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+ConfigData WithStatus(ConfigData data, const std::wstring& command, const std::wstring& reply) {
+  if (!command.empty()) {
+    data.StatusCommand = command;
+  }
+  if (!reply.empty()) {
+    data.StatusReply = reply;
+  }
+  return data;
+}
+
+const FormCase kForms[] = {
+    {"SemicolonUtf8WithByteOrderMarkCrLf",
+     "\xEF\xBB\xBF"
+     "codice POD;numeri;comando stato;note\r\n"
+     "IT001E00000011;3331111111;Com\xC3\xA8 sta;primo\r\n"
+     "IT001E00000012;3332222222;STATO;secondo\r\n",
+     WithStatus(RowConfig(L"IT001E00000011", L"3331111111"), L"Com\u00E8 sta", L""),
+     "codice POD, numeri, comando stato", "primo"},
+    {"CommaUtf8Lf",
+     "codice POD,numeri,risposta stato,note\n"
+     "IT001E00000021,3331111111,Stato: \xC3\xA8 acceso,primo\n"
+     "IT001E00000022,3332222222,Stato,secondo\n",
+     WithStatus(RowConfig(L"IT001E00000021", L"3331111111"), L"", L"Stato: \u00E8 acceso"),
+     "codice POD, numeri, risposta stato", "primo"},
+    {"CommaWindowsCodePageCrLf",
+     "codice POD,comando stato,note\r\n"
+     "IT001E00000031,Com\xE8 sta,citt\xE0\r\n"
+     "IT001E00000032,STATO,secondo\r\n",
+     WithStatus(RowConfig(L"IT001E00000031"), L"Com\u00E8 sta", L""), "codice POD, comando stato",
+     "citt\xC3\xA0"},
+    {"QuotedFieldsWithDoubledQuotesAndSeparator",
+     "\"codice POD\";\"numeri\";\"risposta stato\";\"note\"\r\n"
+     "\"IT001E00000041\";\"3331111111;3332222222\";\"Stato \"\"acceso\"\"\";\"a; \"\"b\"\"\"\r\n"
+     "\"IT001E00000042\";\"3333333333\";\"Stato\";\"secondo\"\r\n",
+     WithStatus(RowConfig(L"IT001E00000041", L"3331111111;3332222222"), L"", L"Stato \"acceso\""),
+     "codice POD, numeri, risposta stato", "a; \"b\""},
+};
+
+class CliProvisionForms : public CliProvision, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(CliProvisionForms, ProvisionTheFirstRowAndTheDeviceStoresIt) {
+  const FormCase& form = GetParam();
+  const auto sim = StartDevice({"--number", "+393330000001"});
+  const CliResult run = Provision(
+      Units(form.units), {"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(sim->ReadStateFile("config.txt"), ConfigTextOf(form.expected));
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  const Cells& line = report[0];
+  EXPECT_EQ(line[kRow], "2") << Describe(line);
+  EXPECT_EQ(line[kPod], WideToUtf8(form.expected.PodCode)) << Describe(line);
+  // The spreadsheet rule keeps a leading "+" from being read as a formula.
+  EXPECT_EQ(line[kSim], "'+393330000001") << Describe(line);
+  EXPECT_EQ(line[kChanged], form.changed) << Describe(line);
+  EXPECT_EQ(line[kReadBack], "OK") << Describe(line);
+  EXPECT_EQ(line[kVerdict], "OK") << Describe(line);
+  // The copy kept before the write is there, named in the report.
+  EXPECT_FALSE(line[kBackupCopy].empty()) << Describe(line);
+  EXPECT_TRUE(fs::exists(Backups() / line[kBackupCopy])) << line[kBackupCopy];
+  // The unit's line on standard output names its row and verdict.
+  EXPECT_NE(run.out.find("riga 2 " + WideToUtf8(form.expected.PodCode) + " SIM +393330000001: OK"),
+            std::string::npos)
+      << run.out;
+  // The note is no configuration field: only the row's keys reach the device.
+  EXPECT_EQ(ReadAll(sim->StateDir() / "config.txt").find(form.note), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnitsFile, CliProvisionForms, ::testing::ValuesIn(kForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A refused units file: exit 2, each fault with its row and column, and not
+// a byte to the device.
+
+struct RefusalCase {
+  const char* name;
+  std::string units;
+  std::vector<std::string> faults;  // the start of each fault's line
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const RefusalCase kRefusals[] = {
+    {"CallersWithLetters",
+     "codice POD;numeri\n"
+     "IT001E00000001;3331111111\n"
+     "IT001E00000002;333abc1111\n",
+     {"  Riga 3, colonna \"numeri\": "}},
+    {"TwoRowsWithOnePod",
+     "codice POD;numeri\n"
+     "IT001E00000001;3331111111\n"
+     "IT001E00000002;3332222222\n"
+     "it001e00000001;3333333333\n",
+     {"  Riga 4, colonna \"codice POD\": "}},
+    {"BothFaultsListed",
+     "codice POD;numeri;note\n"
+     "IT001E00000001;33311x1111;primo\n"
+     "IT001E00000001;3332222222;secondo\n",
+     {"  Riga 2, colonna \"numeri\": ", "  Riga 3, colonna \"codice POD\": "}},
+};
+
+class CliProvisionRefusals : public CliProvision,
+                             public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CliProvisionRefusals, ExitTwoWithEveryFaultAndNothingSent) {
+  const RefusalCase& refusal = GetParam();
+  const auto sim = StartDevice({"--pod", "VECCHIO1"});
+  const std::string before = sim->ReadStateFile("config.txt");
+  const CliResult run = Provision(Units(refusal.units), {"--device", sim->DevicePath(), "--once"});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("the units file is refused; nothing was sent"), std::string::npos)
+      << run.err;
+  for (const std::string& fault : refusal.faults) {
+    EXPECT_NE(run.err.find("\n" + fault), std::string::npos) << fault << "\n" << run.err;
+  }
+  // Only the faults are listed: one line each after the first.
+  EXPECT_EQ(Lines(run.err).size(), refusal.faults.size() + 1) << run.err;
+  EXPECT_EQ(ReadAll(ReceivedLog(*sim)), "");
+  EXPECT_EQ(sim->ReadStateFile("config.txt"), before);
+  EXPECT_FALSE(fs::exists(ReportFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnitsFile, CliProvisionRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Units one after another.
+
+const std::string kThreeRows =
+    "codice POD;numeri;note\n"
+    "IT001E00000001;3331111111;primo\n"
+    "IT001E00000002;3332222222;secondo\n"
+    "IT001E00000003;3333333333;terzo\n";
+
+// Three units on one port: each gets the next row, in order, and the
+// command ends by itself once every row is done, even though the last unit
+// is still plugged in.
+TEST_F(CliProvision, ThreeUnitsOnOnePortTakeTheRowsInOrderAndTheRunEndsByItself) {
+  const auto sim = StartUnits({
+      "--number +393330000001 --pod VECCHIO1 --unplug-after-vivo 2",
+      "--number +393330000002 --gap 3000 --unplug-after-vivo 2",
+      "--number +393330000003 --gap 3000",
+  });
+  const auto start = Clock::now();
+  const CliResult run =
+      Provision(Units(kThreeRows), {"--device", sim->DevicePath(), "--signal-seconds", "0"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 3u);
+  for (int unit = 1; unit <= 3; ++unit) {
+    const Cells& line = report[unit - 1];
+    const std::string pod = "IT001E0000000" + std::to_string(unit);
+    EXPECT_EQ(line[kRow], std::to_string(unit + 1)) << Describe(line);
+    EXPECT_EQ(line[kPod], pod) << Describe(line);
+    EXPECT_EQ(line[kSim], "'+39333000000" + std::to_string(unit)) << Describe(line);
+    EXPECT_EQ(line[kVerdict], "OK") << Describe(line);
+    const std::wstring callers = L"333" + std::wstring(7, static_cast<wchar_t>(L'0' + unit));
+    EXPECT_EQ(sim->ReadStateFile(UnitFolder(unit) + "/config.txt"),
+              ConfigTextOf(RowConfig(Utf8ToWide(pod), callers)))
+        << "unit " << unit;
+  }
+  // The first unit's copy is named by the POD it held.
+  EXPECT_TRUE(report[0][kBackupCopy].starts_with("VECCHIO1")) << Describe(report[0]);
+}
+
+// Three ports at once, two units each, six rows: every row to exactly one unit.
+TEST_F(CliProvision, ThreePortsSideBySideGiveEveryRowOnce) {
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  for (int port = 1; port <= 3; ++port) {
+    const std::string prefix = "+3933300000" + std::to_string(port);
+    sims.push_back(StartUnits({"--number " + prefix + "1 --unplug-after-vivo 2",
+                               "--number " + prefix + "2 --gap 3000 --unplug-after-vivo 2"},
+                              "sim" + std::to_string(port)));
+  }
+  std::string units = "codice POD;note\n";
+  std::set<std::string> pods;
+  for (int row = 2; row <= 7; ++row) {
+    const std::string pod = "IT002E0000000" + std::to_string(row);
+    units += pod + ";riga " + std::to_string(row) + "\n";
+    pods.insert(pod);
+  }
+  std::vector<std::string> args{"--signal-seconds", "0"};
+  for (const auto& sim : sims) {
+    args.insert(args.end(), {"--device", sim->DevicePath()});
+  }
+  const CliResult run = Provision(Units(units), args);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 6u);
+  std::set<std::string> rows;
+  std::set<std::string> reportedPods;
+  for (const Cells& line : report) {
+    EXPECT_EQ(line[kVerdict], "OK") << Describe(line);
+    EXPECT_TRUE(rows.insert(line[kRow]).second) << "row given twice: " << Describe(line);
+    reportedPods.insert(line[kPod]);
+  }
+  EXPECT_EQ(rows, (std::set<std::string>{"2", "3", "4", "5", "6", "7"}));
+  EXPECT_EQ(reportedPods, pods);
+  // What the six devices store: each POD once.
+  std::multiset<std::string> stored;
+  for (const auto& sim : sims) {
+    for (int unit = 1; unit <= 2; ++unit) {
+      const std::string config = sim->ReadStateFile(UnitFolder(unit) + "/config.txt");
+      std::smatch pod;
+      ASSERT_TRUE(std::regex_search(config, pod, std::regex("codice POD =([^\r]*)\r"))) << config;
+      stored.insert(pod[1]);
+    }
+  }
+  EXPECT_EQ(stored, (std::multiset<std::string>(pods.begin(), pods.end())));
+}
+
+// A unit pulled during the write fails at the send; its row goes back and
+// the next unit gets it. The failed send takes its time-outs (some 16 s)
+// before the station looks for the unplug: a unit plugged in before that is
+// taken for the pulled one, so the next one comes after a longer gap.
+TEST_F(CliProvision, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
+  const auto sim = StartUnits({
+      "--number +393330000001 --pod VECCHIO1 --unplug-after 40",
+      "--number +393330000002 --gap 25000 --unplug-after-vivo 2",
+  });
+  const CliResult run = Provision(Units("codice POD;numeri\nIT001E00000001;3331111111\n"),
+                                  {"--device", sim->DevicePath(), "--signal-seconds", "0"});
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0][kRow], "2") << Describe(report[0]);
+  EXPECT_EQ(report[0][kSim], "'+393330000001") << Describe(report[0]);
+  EXPECT_TRUE(report[0][kVerdict].starts_with("Invio configurazione: ")) << Describe(report[0]);
+  EXPECT_EQ(report[1][kRow], "2") << Describe(report[1]);
+  EXPECT_EQ(report[1][kSim], "'+393330000002") << Describe(report[1]);
+  EXPECT_EQ(report[1][kVerdict], "OK") << Describe(report[1]);
+  // The pulled unit keeps what it had; the next one stores the row.
+  EXPECT_NE(sim->ReadStateFile(UnitFolder(1) + "/config.txt").find("codice POD =VECCHIO1\r"),
+            std::string::npos);
+  EXPECT_EQ(sim->ReadStateFile(UnitFolder(2) + "/config.txt"),
+            ConfigTextOf(RowConfig(L"IT001E00000001", L"3331111111")));
+  EXPECT_NE(run.err.find("1 of 2 units OK"), std::string::npos) << run.err;
+}
+
+// ---------------------------------------------------------------------------
+// The signal: measured for the given time; a weak one fails the unit, with
+// its figures in the report either way.
+
+struct SignalCase {
+  const char* name;
+  std::string csq;
+  int exitCode;
+  std::string csqFigure;  // least and greatest CSQ
+  std::string csqMean;
+  std::string dbmFigure;  // least and greatest dBm
+  std::string dbmMean;
+  std::string verdict;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const SignalCase kSignals[] = {
+    {"Weak", "5,0", 1, "5", "5,0", "-103", "-103,0",
+     "Misura segnale: segnale debole: CSQ medio 5,0, minimo 10"},
+    {"Good", "18,0", 0, "18", "18,0", "-77", "-77,0", "OK"},
+};
+
+class CliProvisionSignal : public CliProvision, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(CliProvisionSignal, IsMeasuredAndJudged) {
+  const SignalCase& signal = GetParam();
+  const auto sim = StartDevice({"--csq", signal.csq, "--operator", "Rete Prova"});
+  const CliResult run =
+      Provision(Units("codice POD\nIT001E00000001\n"),
+                {"--device", sim->DevicePath(), "--once", "--signal-seconds", "2"});
+
+  EXPECT_EQ(run.exitCode, signal.exitCode) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  const Cells& line = report[0];
+  EXPECT_EQ(line[kReadBack], "OK") << Describe(line);
+  EXPECT_EQ(line[kOperator], "Rete Prova") << Describe(line);
+  EXPECT_EQ(line[kCsqMin], signal.csqFigure) << Describe(line);
+  EXPECT_EQ(line[kCsqMean], signal.csqMean) << Describe(line);
+  EXPECT_EQ(line[kCsqMax], signal.csqFigure) << Describe(line);
+  EXPECT_EQ(line[kDbmMin], signal.dbmFigure) << Describe(line);
+  EXPECT_EQ(line[kDbmMean], signal.dbmMean) << Describe(line);
+  EXPECT_EQ(line[kDbmMax], signal.dbmFigure) << Describe(line);
+  EXPECT_EQ(line[kVerdict], signal.verdict) << Describe(line);
+  // Measured in test-mode passes, and the device left in script mode.
+  EXPECT_TRUE(AnyStartsWith(Received(*sim), "csq")) << ReadAll(ReceivedLog(*sim));
+  EXPECT_NE(sim->ReadStateFile("state.txt").find("mode=script\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionSignal, ::testing::ValuesIn(kSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A device that stores another POD than the one sent: the read-back tells.
+TEST_F(CliProvision, ADeviceThatStoresSomethingElseFailsTheReadBack) {
+  const auto sim = StartDevice({"--pod", "VECCHIO1", "--keep-pod"});
+  const CliResult run =
+      Provision(Units("codice POD;numeri\nIT001E00000001;3331111111\n"),
+                {"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"});
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0][kReadBack], "Diversa: codice POD") << Describe(report[0]);
+  EXPECT_EQ(report[0][kVerdict],
+            "Rilettura: il Tavio conserva valori diversi da quelli inviati (codice POD)")
+      << Describe(report[0]);
+}
+
+// A second run with the same report goes on with the rows left; once none is
+// left it says so and touches no device.
+TEST_F(CliProvision, ARerunSkipsTheRowsAlreadyOk) {
+  const fs::path units = Units(
+      "codice POD;numeri\n"
+      "IT001E00000001;3331111111\n"
+      "IT001E00000002;3332222222\n");
+  {
+    const auto first = StartDevice({"--number", "+393330000001"}, "first");
+    const CliResult run =
+        Provision(units, {"--device", first->DevicePath(), "--once", "--signal-seconds", "0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  {
+    const auto second = StartDevice({"--number", "+393330000002"}, "second");
+    const CliResult run =
+        Provision(units, {"--device", second->DevicePath(), "--signal-seconds", "0"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(second->ReadStateFile("config.txt"),
+              ConfigTextOf(RowConfig(L"IT001E00000002", L"3332222222")));
+  }
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0][kRow], "2");
+  EXPECT_EQ(report[1][kRow], "3");
+  EXPECT_EQ(report[1][kVerdict], "OK") << Describe(report[1]);
+
+  const auto third = StartDevice({"--number", "+393330000003"}, "third");
+  const auto start = Clock::now();
+  const CliResult run =
+      Provision(units, {"--device", third->DevicePath(), "--signal-seconds", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(run.out.find("Ogni riga del file delle unità è già programmata"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(ReadAll(ReceivedLog(*third)), "");
+  EXPECT_EQ(Report().size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Which row a unit gets: the POD given with --pod, else the row with its SIM
+// number, not just the next row.
+
+struct RowChoiceCase {
+  const char* name;
+  std::string units;
+  std::vector<std::string> args;
+  int row;
+  std::wstring pod;
+};
+
+void PrintTo(const RowChoiceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const RowChoiceCase kRowChoices[] = {
+    {"GivenPodCode",
+     "codice POD;numeri\n"
+     "IT001E00000001;3331111111\n"
+     "IT001E00000002;3332222222\n"
+     "IT001E00000003;3333333333\n",
+     {"--pod", "IT001E00000003"},
+     4,
+     L"IT001E00000003"},
+    {"GivenPodCodeInAnotherCase",
+     "codice POD;numeri\n"
+     "IT001E00000001;3331111111\n"
+     "IT001E00000002;3332222222\n",
+     {"--pod", "it001e00000002"},
+     3,
+     L"IT001E00000002"},
+    {"MatchingSimNumber",
+     "codice POD;numeri;numero SIM\n"
+     "IT001E00000001;3331111111;+393339999999\n"
+     "IT001E00000002;3332222222;\n"
+     "IT001E00000003;3333333333;+393330000001\n",
+     {},
+     4,
+     L"IT001E00000003"},
+};
+
+class CliProvisionRowChoice : public CliProvision,
+                              public ::testing::WithParamInterface<RowChoiceCase> {};
+
+TEST_P(CliProvisionRowChoice, GivesTheUnitItsRow) {
+  const RowChoiceCase& choice = GetParam();
+  const auto sim = StartDevice({"--number", "+393330000001"});
+  std::vector<std::string> args{"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"};
+  args.insert(args.end(), choice.args.begin(), choice.args.end());
+  const CliResult run = Provision(Units(choice.units), args);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0][kRow], std::to_string(choice.row)) << Describe(report[0]);
+  EXPECT_EQ(report[0][kPod], WideToUtf8(choice.pod)) << Describe(report[0]);
+  EXPECT_EQ(report[0][kVerdict], "OK") << Describe(report[0]);
+  const std::wstring callers(7, static_cast<wchar_t>(L'0' + choice.row - 1));
+  EXPECT_EQ(sim->ReadStateFile("config.txt"),
+            ConfigTextOf(RowConfig(choice.pod, L"333" + callers)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionRowChoice, ::testing::ValuesIn(kRowChoices),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A unit that already serves another row's supply point is not overwritten.
+TEST_F(CliProvision, AUnitHoldingAnotherRowsPodIsNotOverwritten) {
+  const auto sim = StartDevice({"--pod", "IT001E00000002"});
+  const std::string before = sim->ReadStateFile("config.txt");
+  const CliResult run =
+      Provision(Units("codice POD;numeri\n"
+                      "IT001E00000001;3331111111\n"
+                      "IT001E00000002;3332222222\n"),
+                {"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"});
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0][kRow], "2") << Describe(report[0]);
+  EXPECT_EQ(report[0][kVerdict],
+            "Copia di sicurezza: il Tavio ha già il codice POD IT001E00000002 della riga 3: non "
+            "viene sovrascritto")
+      << Describe(report[0]);
+  EXPECT_EQ(sim->ReadStateFile("config.txt"), before);
+  EXPECT_FALSE(AnyStartsWith(Received(*sim), "AT#wscript")) << ReadAll(ReceivedLog(*sim));
+}
+
+// Ctrl-C during a long measurement ends the run within seconds; the unit is
+// not taken for done.
+TEST_F(CliProvision, CtrlCDuringTheSignalMeasurementEndsTheRunSoon) {
+  const auto sim = StartDevice({"--number", "+393330000001"});
+  CliProcess cli(ProvisionArgs(Units("codice POD\nIT001E00000001\nIT001E00000002\n"),
+                               {"--device", sim->DevicePath(), "--signal-seconds", "20"}),
+                 scratch.Path());
+  ASSERT_TRUE(cli.WaitForError("Misura segnale", std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the passes
+  const auto interrupted = Clock::now();
+  cli.Interrupt();
+  const std::optional<CliResult> run = cli.Wait(std::chrono::seconds(40));
+  ASSERT_TRUE(run);
+  EXPECT_LT(Clock::now() - interrupted, std::chrono::seconds(8));
+
+  EXPECT_EQ(run->exitCode, 1) << run->err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0][kVerdict], "Misura segnale: fermato dall'operatore durante la misura")
+      << Describe(report[0]);
+  // What was measured before the stop is kept.
+  EXPECT_EQ(report[0][kCsqMean], "18,0") << Describe(report[0]);
+  EXPECT_NE(run->err.find("0 of 1 units OK"), std::string::npos) << run->err;
+  // The device is left in script mode, where the station found it.
+  EXPECT_NE(sim->ReadStateFile("state.txt").find("mode=script\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Usage errors: exit 2 before any port is opened.
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;  // after "provision --units U --base B"; "r.csv" is the report
+  std::string message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const UsageCase kUsages[] = {
+    {"MissingReport",
+     {"--device", "/dev/null"},
+     "give --units FILE, --base FILE and --report FILE"},
+    {"FirmwareWithoutVersion",
+     {"--report", "r.csv", "--device", "/dev/null", "--firmware", "fw"},
+     "give --firmware DIR and --firmware-version TEXT together"},
+    {"VersionWithoutFirmware",
+     {"--report", "r.csv", "--device", "/dev/null", "--firmware-version", "1.11"},
+     "give --firmware DIR and --firmware-version TEXT together"},
+    {"PortGivenTwice",
+     {"--report", "r.csv", "--device", "/dev/ttyX", "--device", "/dev/ttyX"},
+     "the port /dev/ttyX is given twice"},
+    {"NoPort", {"--report", "r.csv"}, "give at least one --port N or --device PATH"},
+    {"SignalSecondsNotANumber",
+     {"--report", "r.csv", "--device", "/dev/null", "--signal-seconds", "due"},
+     "--signal-seconds needs a number"},
+};
+
+class CliProvisionUsage : public CliProvision, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliProvisionUsage, ExitsTwo) {
+  const UsageCase& usage = GetParam();
+  std::vector<std::string> args{"provision", "--units",
+                                Units("codice POD\nIT001E00000001\n").string(), "--base",
+                                Base().string()};
+  for (const std::string& arg : usage.args) {
+    args.push_back(arg == "r.csv" ? ReportFile().string() : arg);
+  }
+  const CliResult run = RunCli(args, scratch.Path(), kRunTimeLimitSeconds);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find(usage.message), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(ReportFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Provision, CliProvisionUsage, ::testing::ValuesIn(kUsages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavio::test
