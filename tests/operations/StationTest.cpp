@@ -41,6 +41,10 @@ struct TakeCase {
   std::wstring refusalPart;  // part of the refusal's text
 };
 
+void PrintTo(const TakeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UnitQueueTakeTest : public ::testing::TestWithParam<TakeCase> {};
 
 TEST_P(UnitQueueTakeTest, GivesTheRightRow) {
@@ -234,6 +238,10 @@ struct ReportTextCase {
   std::string text;
   std::set<std::wstring> pods;
 };
+
+void PrintTo(const ReportTextCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ReadProvisionedPodsTest : public ::testing::TestWithParam<ReportTextCase> {};
 
