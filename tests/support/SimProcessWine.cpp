@@ -121,6 +121,11 @@ SimProcess::SimProcess(Settings settings) {
         throw std::runtime_error("TAVIO_WINE_PORTS_DIR must name the prefix's dosdevices folder");
       }
       arg = dosDevices;
+    } else if (i > 0 && (settings.args[i - 1] == "--units" || settings.args[i - 1] == "--config" ||
+                         settings.args[i - 1] == "--received")) {
+      // The simulator runs natively: the test's Windows paths become the
+      // prefix's Unix ones.
+      arg = UnixPath(arg);
     }
     simCommand += " " + ShellQuoted(arg);
   }
