@@ -1,5 +1,6 @@
 #include "operations/OperationJournal.h"
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -67,6 +68,14 @@ JournalShape ShapeOf(const std::filesystem::path& file) {
 
 enum class Created { Written, Exists, Failed };
 
+unsigned long ProcessId() {
+#ifdef _WIN32
+  return static_cast<unsigned long>(GetCurrentProcessId());
+#else
+  return static_cast<unsigned long>(::getpid());
+#endif
+}
+
 #ifdef _WIN32
 
 bool WriteAll(HANDLE file, std::string_view text) {
@@ -89,7 +98,7 @@ HANDLE OpenForAppend(const std::filesystem::path& file, DWORD disposition) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-Created CreateWith(const std::filesystem::path& file, std::string_view text) {
+Created CreateInPlace(const std::filesystem::path& file, std::string_view text) {
   const HANDLE handle = OpenForAppend(file, CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -98,6 +107,17 @@ Created CreateWith(const std::filesystem::path& file, std::string_view text) {
   }
   const bool written = WriteAll(handle, text);
   return CloseHandle(handle) && written ? Created::Written : Created::Failed;
+}
+
+// Gives the complete `temporary` the name `file` unless that name is taken.
+Created PutInPlace(const std::filesystem::path& temporary, const std::filesystem::path& file) {
+  if (MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return Created::Written;
+  }
+  const DWORD error = GetLastError();
+  DeleteFileW(temporary.c_str());
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::Exists
+                                                                     : Created::Failed;
 }
 
 bool AppendTo(const std::filesystem::path& file, std::string_view text) {
@@ -127,13 +147,25 @@ bool WriteAll(int fd, std::string_view text) {
 
 // O_APPEND: every write() lands at the end of the file as it is then,
 // whoever else appends.
-Created CreateWith(const std::filesystem::path& file, std::string_view text) {
+Created CreateInPlace(const std::filesystem::path& file, std::string_view text) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) {
     return errno == EEXIST ? Created::Exists : Created::Failed;
   }
   const bool written = WriteAll(fd, text);
   return ::close(fd) == 0 && written ? Created::Written : Created::Failed;
+}
+
+// Gives the complete `temporary` the name `file` unless that name is taken
+// (a hard link never replaces a file).
+Created PutInPlace(const std::filesystem::path& temporary, const std::filesystem::path& file) {
+  const int linked = ::link(temporary.c_str(), file.c_str());
+  const int error = errno;
+  ::unlink(temporary.c_str());
+  if (linked == 0) {
+    return Created::Written;
+  }
+  return error == EEXIST ? Created::Exists : Created::Failed;
 }
 
 bool AppendTo(const std::filesystem::path& file, std::string_view text) {
@@ -146,6 +178,27 @@ bool AppendTo(const std::filesystem::path& file, std::string_view text) {
 }
 
 #endif
+
+// A new file appears whole, its header with its first lines: written beside
+// it first, then given its name only if nobody else has meanwhile. (Created
+// in place, a second tool could append between the creation and the first
+// write, and its line would come before the header.) Where the folder cannot
+// hold the second name (no hard links), it is created in place.
+Created CreateWith(const std::filesystem::path& file, std::string_view text) {
+  std::error_code error;
+  if (std::filesystem::exists(file, error)) {
+    return Created::Exists;
+  }
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temporary = file;
+  temporary += "." + std::to_string(ProcessId()) + "-" + std::to_string(counter++) + ".new";
+  if (CreateInPlace(temporary, text) != Created::Written) {
+    std::filesystem::remove(temporary, error);
+    return CreateInPlace(file, text);
+  }
+  const Created placed = PutInPlace(temporary, file);
+  return placed == Created::Failed ? CreateInPlace(file, text) : placed;
+}
 
 std::string LinesOf(std::span<const JournalEntry> entries, char separator) {
   std::string text;

@@ -233,6 +233,40 @@ TEST(ProvisionReportTest, AppendedLinesAreReadBackAsDoneRows) {
   EXPECT_EQ(LoadProvisionedPods(report), (std::set<std::wstring>{L"IT001E00000003", L"-IT5"}));
 }
 
+// The station's ports end their units at the same moment: the first lines of
+// a new report, from several threads at once, must come after its header.
+TEST(ProvisionReportTest, UnitsEndingAtOnceStartANewReportWithItsHeader) {
+  test::TempDir folder;
+  for (int round = 0; round < 20; ++round) {
+    const auto report = folder.Path() / ("report" + std::to_string(round) + ".csv");
+    std::vector<std::thread> slots;
+    std::atomic<int> ready{0};
+    for (int slot = 0; slot < 6; ++slot) {
+      slots.emplace_back([&, slot] {
+        UnitRecord record = OkRecord();
+        record.podCode = L"IT" + std::to_wstring(slot);
+        ++ready;
+        while (ready < 6) {
+        }
+        EXPECT_TRUE(AppendProvisionReport(report, record));
+      });
+    }
+    for (std::thread& slot : slots) {
+      slot.join();
+    }
+    const std::string text = test::ReadAll(report);
+    ASSERT_TRUE(
+        text.starts_with(std::string(kUtf8ByteOrderMark) + ProvisionReportHeader() + "\r\n"))
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
+    EXPECT_EQ(LoadProvisionedPods(report).size(), 6u) << text;
+  }
+  // Nothing left beside the reports.
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    EXPECT_EQ(entry.path().extension(), ".csv") << entry.path();
+  }
+}
+
 struct ReportTextCase {
   const char* name;
   std::string text;
