@@ -201,14 +201,16 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
   const std::string report = ReadAll(files_.Report());
   EXPECT_NE(report.find("IT001E00000001"), std::string::npos) << report;
   EXPECT_NE(report.find("IT001E00000002"), std::string::npos) << report;
-  // Each unit's PDF report, written beside the window's work.
+  // Each unit's PDF report, written on a pool thread beside the window's work.
   for (const UnitRecord& unit : window_->Units()) {
     const std::filesystem::path pdf = window_->RapportiFolder() / window_->UnitReportName(unit);
-    EXPECT_TRUE(RunUntil([&pdf] { return std::filesystem::exists(pdf); }, 20)) << pdf;
-    std::ifstream in(pdf, std::ios::binary);
-    std::string start(5, '\0');
-    in.read(start.data(), 5);
-    EXPECT_EQ(start, "%PDF-");
+    const auto start = [&pdf] {
+      std::ifstream in(pdf, std::ios::binary);
+      std::string bytes(5, '\0');
+      in.read(bytes.data(), 5);
+      return bytes;
+    };
+    EXPECT_TRUE(RunUntil([&] { return start() == "%PDF-"; }, 20)) << pdf;
   }
   EXPECT_TRUE(DeviceCommandsEnabled(true));
   EXPECT_TRUE(tool_->PortOpen()) << "the main window did not take COM1 back";

@@ -159,9 +159,8 @@ TEST(BackupFileTest, CopiesMadeAtOnceNeverShareAName) {
   std::vector<std::optional<fs::path>> written(kWriters);
   std::vector<std::thread> writers;
   for (int i = 0; i < kWriters; ++i) {
-    writers.emplace_back([&, i] {
-      written[i] = WriteBackupText(folder, L"", "copia " + std::to_string(i), kTime);
-    });
+    writers.emplace_back(
+        [&, i] { written[i] = WriteBackupText(folder, L"", "copia " + std::to_string(i), kTime); });
   }
   for (std::thread& writer : writers) {
     writer.join();
