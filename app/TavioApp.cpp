@@ -298,6 +298,11 @@ void CTavioApp::DeviceOperationChanged(bool running) {
 }
 
 void CTavioApp::OnProvisioningStation() {
+  // Chosen during the start-up's own messages, before the Documents folder
+  // is known: the station's files would land in the current folder.
+  if (DocumentsFolder.empty()) {
+    return;
+  }
   if (!stationWindow_) {
     StationWindowHost host;
     host.portScan = environment_.portScan;

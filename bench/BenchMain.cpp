@@ -457,6 +457,7 @@ class Bench {
     const fs::path home = work_ / ("stationstall" + std::to_string(counter_++));
     fs::create_directories(home / "ports");
     fs::create_directories(home / "config" / "Melk");
+    fs::create_directories(home / "Documents");  // the copies, the journal, the PDFs
     std::ofstream units(home / "units.csv", std::ios::binary);
     units << "codice POD;numeri\r\n";
     for (int unit = 1; unit <= kStationPorts; ++unit) {
@@ -485,7 +486,6 @@ class Bench {
             {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + driver.string(),
              "TAVIO_BENCH_DRIVE=station", "TAVIO_BENCH_STALL_REPORT=" + report.string(),
              "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-             "XDG_DOCUMENTS_DIR=" + (home / "documents").string(),
              "TAVIO_PORTS_DIR=" + (home / "ports").string()},
             300);
     std::ifstream in(report);

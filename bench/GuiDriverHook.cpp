@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -110,6 +111,7 @@ class Driver final : public QObject {
       }
       started_ = true;
       if (scenario_ == "station") {
+        stationAction_ = action;
         action->trigger();  // opens the window and returns
         return;
       }
@@ -167,6 +169,10 @@ class Driver final : public QObject {
       }
     }
     if (window == nullptr) {
+      // A command chosen while the tool still starts is passed over: again.
+      if (QAction* action = stationAction_.data()) {
+        action->trigger();
+      }
       return;
     }
     QPushButton* start = Named(window, QStringLiteral("&Avvia"));
@@ -205,6 +211,7 @@ class Driver final : public QObject {
   }
 
   std::string scenario_;
+  QPointer<QAction> stationAction_;
   QTimer poll_;
   QTimer stallTick_;
   QElapsedTimer sinceTick_;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -85,8 +87,18 @@ Measured Run(const std::vector<std::string>& argvIn, const std::vector<std::stri
              double limitSeconds) {
   std::vector<std::string> argv = argvIn;
   std::vector<std::string> environment;
+  // The given variables replace the inherited ones of the same name: the
+  // program would read the first of two (the bench's own HOME, say).
+  const auto overridden = [&env](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return std::ranges::any_of(env, [name](const std::string& given) {
+      return std::string_view(given).substr(0, given.find('=')) == name;
+    });
+  };
   for (char** e = environ; *e != nullptr; ++e) {
-    environment.emplace_back(*e);
+    if (!overridden(*e)) {
+      environment.emplace_back(*e);
+    }
   }
   environment.insert(environment.end(), env.begin(), env.end());
   auto argvPointers = Pointers(argv);

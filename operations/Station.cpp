@@ -481,6 +481,13 @@ class StationSlot::Impl {
       return failure;
     }
 
+    // The send gave the unit another POD code, which the session takes for
+    // another unit and so forgets its SIM; the station knows better while no
+    // exchange has been lost since the unit was identified.
+    if (!simForRow_.empty() && session_.Exchange().LostExchanges() == lostAtIdentify_) {
+      session_.NoteSimNumber(simForRow_);
+    }
+
     ConfigData readBack;
     if (auto failure = RunStep(
             StationStep::ReadBack, [&] { return OnReadConfig(session_, readBack, *text_); },
@@ -527,6 +534,7 @@ class StationSlot::Impl {
     record.simNumber = sim.simNumber;
     // "Nessuna SIM" and "N/A" tie the unit to no row.
     simForRow_ = sim.numberField ? sim.simNumber : std::wstring();
+    lostAtIdentify_ = session_.Exchange().LostExchanges();
     return std::nullopt;
   }
 
@@ -546,6 +554,7 @@ class StationSlot::Impl {
   std::unique_ptr<ConfigText> text_;
   SlotProgress progress_;
   std::wstring simForRow_;
+  std::uint64_t lostAtIdentify_ = 0;
 };
 
 StationSlot::StationSlot(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,

@@ -23,6 +23,7 @@
 #include "app/QtText.h"
 #include "config/ConfigDocument.h"
 #include "config/PathText.h"
+#include "operations/SafetyNet.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
@@ -201,6 +202,12 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
   const std::string report = ReadAll(files_.Report());
   EXPECT_NE(report.find("IT001E00000001"), std::string::npos) << report;
   EXPECT_NE(report.find("IT001E00000002"), std::string::npos) << report;
+  // Each unit's journal line names the POD sent and the unit's own SIM.
+  const std::string journal = ReadAll(JournalFileIn(tool_->DocumentsFolder()));
+  for (const char* unit : {"\"IT001E00000001\";\"'+39001\";\"Programmazione in serie\";\"OK\"",
+                           "\"IT001E00000002\";\"'+39002\";\"Programmazione in serie\";\"OK\""}) {
+    EXPECT_NE(journal.find(unit), std::string::npos) << unit << "\n" << journal;
+  }
   // Each unit's PDF report, written on a pool thread beside the window's work.
   for (const UnitRecord& unit : window_->Units()) {
     const std::filesystem::path pdf = window_->RapportiFolder() / window_->UnitReportName(unit);
