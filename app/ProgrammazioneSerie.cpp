@@ -832,17 +832,7 @@ std::filesystem::path CProgrammazioneSerie::RapportiFolder() const {
 }
 
 std::filesystem::path CProgrammazioneSerie::UnitReportName(const UnitRecord& record) {
-  const std::time_t ended = std::chrono::system_clock::to_time_t(record.ended);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &ended);
-#else
-  localtime_r(&ended, &local);
-#endif
-  std::wostringstream name;
-  name << (record.podCode.empty() ? std::wstring(L"senza-POD") : record.podCode) << L'_'
-       << std::put_time(&local, L"%Y%m%d-%H%M%S") << L".pdf";
-  return std::filesystem::path(name.str());
+  return UnitReportFileName(record);
 }
 
 // ---- Paper ----------------------------------------------------------------

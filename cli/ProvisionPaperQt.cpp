@@ -8,22 +8,11 @@
 #include "cli/ProvisionPaper.h"
 #include "config/CodePage.h"
 #include "config/PathText.h"
-#include "operations/SafetyNet.h"
+#include "operations/ProvisionReport.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
 
 namespace tavio::cli {
-namespace {
-
-// The report's file name: the unit's POD code as the copies have it, its end
-// time, and its port when it has no row (a unit that failed before one).
-std::filesystem::path ReportFileName(const UnitRecord& unit) {
-  std::wstring name = BackupFileName(unit.podCode, unit.ended);
-  name.resize(name.size() - 4);  // ".txt"
-  return std::filesystem::path(name + L".pdf");
-}
-
-}  // namespace
 
 bool ProvisionPaperAvailable() {
   return true;
@@ -48,10 +37,10 @@ bool WriteProvisionPaper(std::span<const UnitRecord> units,
     std::error_code error;
     std::filesystem::create_directories(*pdfFolder, error);
     for (const UnitRecord& unit : units) {
-      std::filesystem::path file = *pdfFolder / ReportFileName(unit);
+      std::filesystem::path file = *pdfFolder / UnitReportFileName(unit);
       for (int number = 2; std::filesystem::exists(file, error); ++number) {
-        file = *pdfFolder /
-               (ReportFileName(unit).stem().wstring() + L"-" + std::to_wstring(number) + L".pdf");
+        file = *pdfFolder / (UnitReportFileName(unit).stem().wstring() + L"-" +
+                             std::to_wstring(number) + L".pdf");
       }
       if (!WriteUnitReportPdf(unit, file)) {
         std::cerr << "tavio-cli provision: cannot write the report " << WideToUtf8(PathToWide(file))

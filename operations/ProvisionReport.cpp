@@ -11,6 +11,7 @@
 #include "config/CsvRecords.h"
 #include "config/PathText.h"
 #include "operations/OperationJournal.h"
+#include "operations/SafetyNet.h"
 
 namespace tavio {
 namespace {
@@ -63,6 +64,12 @@ std::string ItalianDecimal(double value) {
   std::string result(text.data(), static_cast<std::size_t>(std::max(length, 0)));
   std::replace(result.begin(), result.end(), '.', ',');
   return result;
+}
+
+std::filesystem::path UnitReportFileName(const UnitRecord& record, const LocalTimeOf& localTime) {
+  std::wstring name = BackupFileName(record.podCode, record.ended, localTime);
+  name.resize(name.size() - std::wstring_view(L".txt").size());
+  return std::filesystem::path(name + L".pdf");
 }
 
 std::string ProvisionReportHeader() {

@@ -36,6 +36,11 @@ std::set<std::wstring> ReadProvisionedPods(std::string_view reportBytes);
 // The same for the file at `file`; none when it does not exist or is not readable.
 std::set<std::wstring> LoadProvisionedPods(const std::filesystem::path& file);
 
+// The file name of a unit's PDF report: "<POD code>_<AAAAMMGG>-<hhmmss>.pdf"
+// at the unit's end, the POD code as the copies' names have it (BackupFileName).
+std::filesystem::path UnitReportFileName(const UnitRecord& record,
+                                         const LocalTimeOf& localTime = SystemLocalTime);
+
 // "12,5": `value` with one decimal and a comma, as a spreadsheet set to Italian reads it.
 std::string ItalianDecimal(double value);
 

@@ -202,6 +202,18 @@ TEST(ProvisionReportTest, LineHoldsEveryColumnForAnItalianSpreadsheet) {
             "\"'=Rete; \"\"Demo\"\"\";17;18,5;20;-79;-76,0;-73;OK;41,3");
 }
 
+TEST(ProvisionReportTest, AUnitsPdfIsNamedAsItsCopyIs) {
+  UnitRecord record = OkRecord();
+  EXPECT_EQ(UnitReportFileName(record, test::RomeInWinter).wstring(),
+            L"IT001E00000003_20260305-090011.pdf");
+  record.podCode = L"CON.1/a";
+  EXPECT_EQ(UnitReportFileName(record, test::RomeInWinter).wstring(),
+            L"CON_1_a_20260305-090011.pdf");
+  record.podCode.clear();
+  EXPECT_EQ(UnitReportFileName(record, test::RomeInWinter).wstring(),
+            L"senza-POD_20260305-090011.pdf");
+}
+
 TEST(ProvisionReportTest, AFailedUnitLeavesTheColumnsItDidNotReachEmpty) {
   UnitRecord record;
   record.started = OkRecord().started;
