@@ -370,6 +370,10 @@ void Device::TakeBody(std::string_view& bytes, std::vector<Output>& out) {
     body_ = WithPodCode(body_, PodCodeOf(state_.Config()));
   }
   state_.WriteFile(bodyName_, body_);
+  if (options_.firmwareAfterUpdate && bodyName_ == "unit_run.pyo") {
+    state_.firmware = *options_.firmwareAfterUpdate;
+    SaveState();
+  }
   body_.clear();
   out.push_back({std::string(kOk)});
 }

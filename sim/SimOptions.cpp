@@ -218,6 +218,8 @@ ParsedOptions ParseSimOptions(std::span<const std::string> args, const SimOption
       }
     } else if (name == "--firmware") {
       ok = takeText(o.firmware.emplace());
+    } else if (name == "--firmware-after-update") {
+      ok = takeText(o.firmwareAfterUpdate.emplace());
     } else if (name == "--number") {
       ok = takeText(o.number.emplace());
     } else if (name == "--config") {
@@ -306,6 +308,8 @@ Device values:
   --csq-values LIST  the walk, comma-separated values from 0 to 99 (default:
                      a walk through every level with short spells of 99)
   --firmware TEXT    firmware version line (default "Tavio FW 1.11 (sim)")
+  --firmware-after-update TEXT  the version line once a whole firmware update
+                     has been stored (its last file, unit_run.pyo, written)
   --number NUM       SIM number in the numero reply (default +393330000000)
   --log-bytes N      at start, make the log at least N bytes long (e.g. 70000
                      for a reply larger than the tool's 64 KiB buffer)

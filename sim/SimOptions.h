@@ -53,6 +53,8 @@ struct SimOptions {
   int csqVaryMs = -1;
   std::vector<int> csqWalk;  // --csq-values; empty: DefaultCsqWalk()
   std::optional<std::string> firmware;
+  // --firmware-after-update: the version once the update's last file is stored.
+  std::optional<std::string> firmwareAfterUpdate;
   std::optional<std::string> number;
 
   // The device's stored configuration at start: config.txt copied from

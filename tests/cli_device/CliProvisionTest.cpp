@@ -610,6 +610,94 @@ TEST_P(CliProvisionSignal, IsMeasuredAndJudged) {
 INSTANTIATE_TEST_SUITE_P(Station, CliProvisionSignal, ::testing::ValuesIn(kSignals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The firmware step: a unit on another version is updated (and read again),
+// one on the given version is not, a unit found in AT mode is updated before
+// anything else, and without a firmware folder it is not touched.
+
+struct FirmwareCase {
+  const char* name;
+  std::vector<std::string> sim;
+  bool withFolder;
+  int exitCode;
+  bool updated;         // the five files reached the device
+  std::string version;  // the report's "versione firmware"
+  std::string verdict;
+};
+
+void PrintTo(const FirmwareCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const FirmwareCase kFirmwareCases[] = {
+    {"OtherVersionIsUpdated",
+     {"--firmware", "FW 1.0", "--firmware-after-update", "FW 2.0"},
+     true,
+     0,
+     true,
+     "FW 2.0",
+     "OK"},
+    {"SameVersionIsLeftAlone", {"--firmware", "FW 2.0"}, true, 0, false, "FW 2.0", "OK"},
+    {"StillTheOldVersionAfterTheUpdateFails",
+     {"--firmware", "FW 1.0"},
+     true,
+     1,
+     true,
+     "FW 1.0",
+     "Aggiornamento firmware: versione FW 1.0 dopo l'aggiornamento, attesa FW 2.0"},
+    {"AtModeIsUpdatedFirst",
+     {"--at-mode", "--firmware", "FW 1.0", "--firmware-after-update", "FW 2.0"},
+     true,
+     0,
+     true,
+     "FW 2.0",
+     "OK"},
+    {"AtModeWithoutAFolderIsNotTouched",
+     {"--at-mode"},
+     false,
+     1,
+     false,
+     "",
+     "Identificazione: Tavio in modalità AT (script fermo): serve l'aggiornamento firmware"},
+};
+
+class CliProvisionFirmware : public CliProvision,
+                             public ::testing::WithParamInterface<FirmwareCase> {};
+
+TEST_P(CliProvisionFirmware, IsUpdatedOnlyWhenItsVersionDiffers) {
+  const FirmwareCase& c = GetParam();
+  const fs::path folder = scratch.Path() / "fw";
+  fs::create_directories(folder);
+  for (const char* name :
+       {"unit_f.pyo", "unit_io.pyo", "unit_sms.pyo", "unit_gsm.pyo", "unit_run.pyo"}) {
+    std::ofstream(folder / name, std::ios::binary) << "script " << name << '\n';
+  }
+  const auto sim = StartDevice(c.sim);
+  std::vector<std::string> more{"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"};
+  if (c.withFolder) {
+    more.insert(more.end(), {"--firmware", folder.string(), "--firmware-version", "FW 2.0"});
+  }
+  const CliResult run = Provision(Units("codice POD\nIT001E00000001\n"), more);
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0][kFirmware], c.version) << Describe(report[0]);
+  EXPECT_EQ(report[0][kVerdict], c.verdict) << Describe(report[0]);
+  const std::string received = ReadAll(ReceivedLog(*sim));
+  EXPECT_EQ(received.find("AT#wscript=\"unit_run.pyo\"") != std::string::npos, c.updated)
+      << received;
+  if (c.updated) {
+    EXPECT_EQ(sim->ReadStateFile("unit_run.pyo"), "script unit_run.pyo\n");
+  }
+  if (!c.withFolder) {
+    // Its script, maybe half written, was never started.
+    EXPECT_EQ(received.find("AT#execscr"), std::string::npos) << received;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionFirmware, ::testing::ValuesIn(kFirmwareCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A device that stores another POD than the one sent: the read-back tells.
 TEST_F(CliProvision, ADeviceThatStoresSomethingElseFailsTheReadBack) {
   const auto sim = StartDevice({"--pod", "VECCHIO1", "--keep-pod"});
