@@ -70,18 +70,6 @@ class FileHandle {
   HANDLE handle_;
 };
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) {
-      return false;
-    }
-    bytes.remove_prefix(written);
-  }
-  return true;
-}
-
 TemporaryOutcome WriteTemporary(const std::filesystem::path& temporary, std::string_view bytes) {
   FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -92,7 +80,7 @@ TemporaryOutcome WriteTemporary(const std::filesystem::path& temporary, std::str
                : TemporaryOutcome::NotCreated;
   }
   const std::size_t count = BytesToWrite(bytes.size());
-  const bool written = WriteAll(file.Get(), bytes.substr(0, count)) && count == bytes.size() &&
+  const bool written = WriteAllTo(file.Get(), bytes.substr(0, count)) && count == bytes.size() &&
                        FlushFileBuffers(file.Get()) != 0 && file.Close();
   return written ? TemporaryOutcome::Written : TemporaryOutcome::WriteFailed;
 }
@@ -154,27 +142,13 @@ class FileDescriptor {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 TemporaryOutcome WriteTemporary(const std::filesystem::path& temporary, std::string_view bytes) {
   FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!file.IsOpen()) {
     return errno == EEXIST ? TemporaryOutcome::NameTaken : TemporaryOutcome::NotCreated;
   }
   const std::size_t count = BytesToWrite(bytes.size());
-  const bool written = WriteAll(file.Get(), bytes.substr(0, count)) && count == bytes.size() &&
+  const bool written = WriteAllTo(file.Get(), bytes.substr(0, count)) && count == bytes.size() &&
                        ::fsync(file.Get()) == 0 && file.Close();
   return written ? TemporaryOutcome::Written : TemporaryOutcome::WriteFailed;
 }
@@ -210,6 +184,34 @@ void RemoveTemporary(const std::filesystem::path& temporary) {
 #endif
 
 }  // namespace
+
+#ifdef _WIN32
+bool WriteAllTo(NativeFile file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+#else
+bool WriteAllTo(NativeFile fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+#endif
 
 NewFile CreateNewEmptyFile(const std::filesystem::path& path) {
 #ifdef _WIN32

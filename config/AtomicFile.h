@@ -15,6 +15,16 @@ namespace tavio {
 // open for a moment (sharing or access refused) is retried for about a second.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// An open file as the system names it: a HANDLE on Windows, a descriptor elsewhere.
+#ifdef _WIN32
+using NativeFile = void*;
+#else
+using NativeFile = int;
+#endif
+// Writes all of `bytes` to the open `file`, going on after a short write (and
+// an interrupted one); false when the system refuses a write.
+bool WriteAllTo(NativeFile file, std::string_view bytes);
+
 // Creates `path` empty, only when nothing has that name yet (the check and
 // the creation are one step of the system): of two writers that pick the
 // same name at once, only one gets it.

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "config/AtomicFile.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -78,18 +80,6 @@ unsigned long ProcessId() {
 
 #ifdef _WIN32
 
-bool WriteAll(HANDLE file, std::string_view text) {
-  while (!text.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written == 0) {
-      return false;
-    }
-    text.remove_prefix(written);
-  }
-  return true;
-}
-
 // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end of
 // the file as it is then, whoever else appends.
 HANDLE OpenForAppend(const std::filesystem::path& file, DWORD disposition) {
@@ -105,7 +95,7 @@ Created CreateInPlace(const std::filesystem::path& file, std::string_view text) 
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::Exists
                                                                        : Created::Failed;
   }
-  const bool written = WriteAll(handle, text);
+  const bool written = WriteAllTo(handle, text);
   return CloseHandle(handle) && written ? Created::Written : Created::Failed;
 }
 
@@ -125,25 +115,11 @@ bool AppendTo(const std::filesystem::path& file, std::string_view text) {
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
-  const bool written = WriteAll(handle, text);
+  const bool written = WriteAllTo(handle, text);
   return CloseHandle(handle) && written;
 }
 
 #else
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // O_APPEND: every write() lands at the end of the file as it is then,
 // whoever else appends.
@@ -152,7 +128,7 @@ Created CreateInPlace(const std::filesystem::path& file, std::string_view text) 
   if (fd < 0) {
     return errno == EEXIST ? Created::Exists : Created::Failed;
   }
-  const bool written = WriteAll(fd, text);
+  const bool written = WriteAllTo(fd, text);
   return ::close(fd) == 0 && written ? Created::Written : Created::Failed;
 }
 
@@ -173,7 +149,7 @@ bool AppendTo(const std::filesystem::path& file, std::string_view text) {
   if (fd < 0) {
     return false;
   }
-  const bool written = WriteAll(fd, text);
+  const bool written = WriteAllTo(fd, text);
   return ::close(fd) == 0 && written;
 }
 
