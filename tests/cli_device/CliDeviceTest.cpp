@@ -318,6 +318,9 @@ struct FailureCase {
   std::vector<std::string> command;
   std::string err;
 };
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const FailureCase kFailures[] = {
     {"ReadLogError", {"--error", "log"}, {"read-log"}, "Errore nella lettura dati\n"},

@@ -9,9 +9,13 @@ namespace {
 
 #ifndef _WIN32
 struct AnsiCase {
+  const char* name;
   std::string bytes;
   std::wstring text;
 };
+void PrintTo(const AnsiCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Windows1252Test : public testing::TestWithParam<AnsiCase> {};
 
@@ -20,14 +24,17 @@ TEST_P(Windows1252Test, ConvertsBothWays) {
   EXPECT_EQ(WideToAnsi(GetParam().text), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, Windows1252Test,
-    testing::Values(AnsiCase{"utenza $POD", L"utenza $POD"},
-                    AnsiCase{"perch\xE9 citt\xE0 pi\xF9", L"perch\u00E9 citt\u00E0 pi\u00F9"},
-                    AnsiCase{"\x80 \x8A \x9F \x99", L"\u20AC \u0160 \u0178 \u2122"},
-                    AnsiCase{"\xA0\xFF", L"\u00A0\u00FF"},
-                    // The five bytes the code page leaves undefined.
-                    AnsiCase{"\x81\x8D\x8F\x90\x9D", L"\u0081\u008D\u008F\u0090\u009D"}));
+INSTANTIATE_TEST_SUITE_P(Characters, Windows1252Test,
+                         testing::Values(AnsiCase{"Ascii", "utenza $POD", L"utenza $POD"},
+                                         AnsiCase{"ItalianAccents", "perch\xE9 citt\xE0 pi\xF9",
+                                                  L"perch\u00E9 citt\u00E0 pi\u00F9"},
+                                         AnsiCase{"EuroAndOthersIn80To9F", "\x80 \x8A \x9F \x99",
+                                                  L"\u20AC \u0160 \u0178 \u2122"},
+                                         AnsiCase{"LatinOneEdges", "\xA0\xFF", L"\u00A0\u00FF"},
+                                         // The five bytes the code page leaves undefined.
+                                         AnsiCase{"UndefinedBytes", "\x81\x8D\x8F\x90\x9D",
+                                                  L"\u0081\u008D\u008F\u0090\u009D"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Windows1252, EveryByteSurvivesTheRoundTrip) {
   std::string all;
@@ -43,9 +50,13 @@ TEST(Windows1252, UnrepresentableCharactersBecomeQuestionMarks) {
 #endif
 
 struct Utf8Case {
+  const char* name;
   std::string bytes;
   std::wstring text;
 };
+void PrintTo(const Utf8Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Utf8Test : public testing::TestWithParam<Utf8Case> {};
 
@@ -55,10 +66,12 @@ TEST_P(Utf8Test, DecodesAndEncodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Valid, Utf8Test,
-                         testing::Values(Utf8Case{"", L""}, Utf8Case{"stato =1", L"stato =1"},
-                                         Utf8Case{"\xC3\xA0\xC3\xA9", L"\u00E0\u00E9"},
-                                         Utf8Case{"\xE2\x82\xAC", L"\u20AC"},
-                                         Utf8Case{"\xF0\x9F\x98\x80", L"\U0001F600"}));
+                         testing::Values(Utf8Case{"Empty", "", L""},
+                                         Utf8Case{"Ascii", "stato =1", L"stato =1"},
+                                         Utf8Case{"TwoBytes", "\xC3\xA0\xC3\xA9", L"\u00E0\u00E9"},
+                                         Utf8Case{"ThreeBytes", "\xE2\x82\xAC", L"\u20AC"},
+                                         Utf8Case{"FourBytes", "\xF0\x9F\x98\x80", L"\U0001F600"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
   const struct {

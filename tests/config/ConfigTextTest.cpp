@@ -143,6 +143,9 @@ struct LineCase {
   std::wstring ConfigData::*field;
   std::wstring expected;
 };
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ParseLineTest : public testing::TestWithParam<LineCase> {};
 

@@ -19,6 +19,9 @@ struct TtyCase {
   std::string expectedName;
   std::string expectedIdentity;
 };
+void PrintTo(const TtyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class NameFromSysfs : public ::testing::TestWithParam<TtyCase> {};
 
@@ -85,6 +88,9 @@ struct SetupApiCase {
   std::string expectedName;
   std::optional<int> expectedPort;
 };
+void PrintTo(const SetupApiCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class NameFromSetupApi : public ::testing::TestWithParam<SetupApiCase> {};
 

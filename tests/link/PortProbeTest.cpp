@@ -33,6 +33,9 @@ struct ReplyCase {
   std::string received;
   ProbeAnswer expected;
 };
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProbeReply : public ::testing::TestWithParam<ReplyCase> {};
 

@@ -22,6 +22,9 @@ struct ReplyCase {
   std::string reply;  // what ends up in the buffer
   int result;         // the link's result when the reply is final (or timed out)
 };
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string Config() {
   return "codice POD =\r\nnumeri =\r\nstato =1\r\ncase =1\r\n"

@@ -81,6 +81,9 @@ struct CommandCase {
   double maxSeconds;  // generous bound on how long the call may take
   double minSeconds = 0;
 };
+void PrintTo(const CommandCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InviaComandoCases : public ::testing::TestWithParam<CommandCase> {};
 
@@ -178,6 +181,9 @@ struct ReadFileCase {
   int result;
   double maxSeconds;  // generous bound on how long the call may take
 };
+void PrintTo(const ReadFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LeggiFileCases : public ::testing::TestWithParam<ReadFileCase> {};
 

@@ -19,6 +19,9 @@ struct LogCase {
   Lines expected;
   Outcome outcome;
 };
+void PrintTo(const LogCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<LogCase> Cases() {
   const Lines readRunning = Join({{kBusyOpen}, kEnsureRunning, {kBusyReading, kReadLog}});
@@ -113,6 +116,9 @@ struct LogTextCase {
   std::string log;
   std::wstring shown;
 };
+void PrintTo(const LogTextCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const LogTextCase kLogTextCases[] = {
     {"DropsTheOkLine", "uno\r\ndue\r\nOK\r\n", L"uno\r\ndue\r\n"},

@@ -16,6 +16,9 @@ struct ModeCase {
   Lines expected;
   bool succeeds;
 };
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::wstring kActivity = L"Invio dati ...";
 const std::string kWatchdog = "InviaComando watchdog\\r timeout=3 expected=OK cleared";

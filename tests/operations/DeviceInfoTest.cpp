@@ -22,6 +22,9 @@ struct InfoCase {
   std::wstring firmwareText;
   std::wstring numberText;
 };
+void PrintTo(const InfoCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<InfoCase> Cases() {
   const Lines firmwareSent = Join({{kBusyOpen}, kEnsureRunning, {kBusyReading, kFirmware}});
@@ -97,6 +100,9 @@ struct SimCase {
   std::wstring shown;
   std::optional<std::wstring> numberField;
 };
+void PrintTo(const SimCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const SimCase kSimCases[] = {
     {"Number", L"+CNUM: \"\",\"+393331234567\",145\r\nOK\r\n", L"+393331234567",

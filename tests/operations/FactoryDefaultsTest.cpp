@@ -19,6 +19,9 @@ struct DefaultsCase {
   Lines expected;
   Outcome outcome;
 };
+void PrintTo(const DefaultsCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<DefaultsCase> Cases() {
   const Lines sentRunning =

@@ -273,6 +273,9 @@ struct EntryCase {
   Lines expected;
   Outcome outcome;
 };
+void PrintTo(const EntryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FirmwareEntry : public ScriptFolder,
                       public DeviceFixture,

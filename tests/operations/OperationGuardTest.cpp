@@ -17,6 +17,9 @@ struct EntryPoint {
   std::string name;
   std::function<Outcome(DeviceSession&)> start;
 };
+void PrintTo(const EntryPoint& c, std::ostream* out) {
+  *out << c.name;
+}
 
 ConfigData gData;
 ConfigText gText;

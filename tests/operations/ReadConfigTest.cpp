@@ -30,6 +30,9 @@ struct ReadConfigCase {
   Outcome outcome;
   bool dataReplaced;
 };
+void PrintTo(const ReadConfigCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::wstring kCommandError = L"Errore nell'esecuzione del comando";
 

@@ -38,6 +38,9 @@ struct SendConfigCase {
   Lines expected;
   Outcome outcome;
 };
+void PrintTo(const SendConfigCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<SendConfigCase> Cases() {
   const std::string done = Message(0x40, L"Invio configurazione eseguito con successo");

@@ -28,6 +28,9 @@ struct QualityCase {
   std::optional<int> rssi;
   std::optional<int> ber;
 };
+void PrintTo(const QualityCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CsqQuality : public ::testing::TestWithParam<QualityCase> {};
 
@@ -61,6 +64,9 @@ struct LineCase {
   std::string statusLine;
   std::string spreadsheetLine;  // in Rome in winter
 };
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 StatusReading Reading(system_clock::time_point time, std::wstring operatorName,
                       std::optional<int> rssi, std::optional<int> ber, std::optional<int> dbm) {

@@ -12,6 +12,9 @@ struct SignalCase {
   int n;
   std::wstring text;
 };
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << "+CSQ: " << c.n;
+}
 
 // The edges of every row of the signal table, and values outside it.
 const SignalCase kSignalCases[] = {
@@ -53,6 +56,9 @@ struct ReplyCase {
   std::wstring first;
   std::wstring second;
 };
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CheckReply : public ::testing::TestWithParam<ReplyCase> {};
 
@@ -84,6 +90,9 @@ struct OperatorCase {
   std::wstring reply;
   std::wstring shown;
 };
+void PrintTo(const OperatorCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CopsReply : public ::testing::TestWithParam<OperatorCase> {};
 

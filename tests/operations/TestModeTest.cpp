@@ -272,6 +272,9 @@ struct RelayCase {
   ScriptedReply reply;
   bool confirmed;
 };
+void PrintTo(const RelayCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const RelayCase kRelayCases[] = {
     {"DisconnectOk", true, {kLinkDone, "distacco\r\r\nOK\r\n"}, true},
@@ -365,6 +368,9 @@ struct EntryCase {
   Lines expected;
   Outcome outcome;
 };
+void PrintTo(const EntryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<EntryCase> EntryCases() {
   const std::string vivo = kVivo;
