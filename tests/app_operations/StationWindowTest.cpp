@@ -164,7 +164,7 @@ TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) 
 TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
   Open(
       "--number +39001 --unplug-after-vivo 2\n"
-      "--number +39002 --unplug-after-vivo 2 --gap 3000\n",
+      "--number +39002 --unplug-after-vivo 2 --gap 5000\n",
       "codice POD;numeri\r\n"
       "IT001E00000001;3351234567\r\n"
       "IT001E00000002;3351234568\r\n");

@@ -452,8 +452,8 @@ const std::string kThreeRows =
 TEST_F(CliProvision, ThreeUnitsOnOnePortTakeTheRowsInOrderAndTheRunEndsByItself) {
   const auto sim = StartUnits({
       "--number +393330000001 --pod VECCHIO1 --unplug-after-vivo 2",
-      "--number +393330000002 --gap 3000 --unplug-after-vivo 2",
-      "--number +393330000003 --gap 3000",
+      "--number +393330000002 --gap 5000 --unplug-after-vivo 2",
+      "--number +393330000003 --gap 5000",
   });
   const auto start = Clock::now();
   const CliResult run =
@@ -485,7 +485,7 @@ TEST_F(CliProvision, ThreePortsSideBySideGiveEveryRowOnce) {
   for (int port = 1; port <= 3; ++port) {
     const std::string prefix = "+3933300000" + std::to_string(port);
     sims.push_back(StartUnits({"--number " + prefix + "1 --unplug-after-vivo 2",
-                               "--number " + prefix + "2 --gap 3000 --unplug-after-vivo 2"},
+                               "--number " + prefix + "2 --gap 5000 --unplug-after-vivo 2"},
                               "sim" + std::to_string(port)));
   }
   std::string units = "codice POD;note\n";
