@@ -773,8 +773,9 @@ void CProgrammazioneSerie::RefreshTable() {
         colour);
     set(i, kColState, StateText(status), colour);
     set(i, kColPort, ToQString(status.port), colour);
-    set(i, kColSignal, record != lastRecordOfRow_.end() ? SignalText(record->second) : QString(),
-        colour);
+    // While a row runs again, the signal of the unit before is not its own.
+    const bool showSignal = record != lastRecordOfRow_.end() && status.state != RowState::Running;
+    set(i, kColSignal, showSignal ? SignalText(record->second) : QString(), colour);
     set(i, kColVerdict, ToQString(status.verdict), colour);
   }
 }

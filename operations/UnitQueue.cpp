@@ -70,10 +70,15 @@ std::wstring StateText(const RowStatus& status) {
 
 UnitQueue::Claim UnitQueue::Take(std::wstring_view simNumber, std::wstring_view port) {
   std::lock_guard lock(mutex_);
+  const std::wstring sim(TrimUnicodeSpace(simNumber));
+  // A row taken again shows its new unit, not the verdict of the one before.
   const auto take = [&](std::size_t index) {
-    statuses_[index].state = RowState::Running;
-    statuses_[index].port = port;
-    ++statuses_[index].attempts;
+    RowStatus& status = statuses_[index];
+    status.state = RowState::Running;
+    status.port = port;
+    status.verdict.clear();
+    status.simNumber = sim;
+    ++status.attempts;
     return Claim{index, {}};
   };
   if (given_) {
@@ -85,7 +90,6 @@ UnitQueue::Claim UnitQueue::Take(std::wstring_view simNumber, std::wstring_view 
     return {std::nullopt,
             L"La " + RowName(rows_[index]) + L" indicata è " + StateText(statuses_[index])};
   }
-  const std::wstring sim(TrimUnicodeSpace(simNumber));
   if (!sim.empty()) {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       if (rows_[i].simNumber && TrimUnicodeSpace(*rows_[i].simNumber) == sim) {

@@ -23,8 +23,8 @@ enum class RowState {
 struct RowStatus {
   RowState state = RowState::Waiting;
   std::wstring port;       // the unit's port while running, and the last one after
-  std::wstring verdict;    // the last unit's verdict; empty before one ended
-  std::wstring simNumber;  // the last unit's SIM
+  std::wstring verdict;    // the last unit's verdict; empty before one ended and while one runs
+  std::wstring simNumber;  // the running unit's SIM, else the last one's
   int attempts = 0;        // units given this row so far
 };
 

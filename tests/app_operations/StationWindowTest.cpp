@@ -239,6 +239,40 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
   EXPECT_EQ(again.PortList()->item(0)->checkState(), Qt::Checked);
 }
 
+// A unit whose read-back differs fails and its row waits again (red, with the
+// verdict); the next unit takes the row, which then shows that unit and not
+// the failure before it, and ends OK.
+TEST_F(StationWindowTest, ARowTakenAgainShowsItsNewUnitNotTheFailureBefore) {
+  Open(
+      "--number +39001 --keep-pod --unplug-after-vivo 2\n"
+      "--number +39002 --unplug-after-vivo 2 --gap 5000\n",
+      "codice POD;numeri\r\n"
+      "IT001E00000001;3351234567\r\n");
+  window_->StartButton()->click();
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("Da ripetere"); },
+      60))
+      << Cell(0, CProgrammazioneSerie::kColState).toStdString();
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39001"));
+  EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColVerdict).startsWith(QStringLiteral("Rilettura")))
+      << Cell(0, CProgrammazioneSerie::kColVerdict).toStdString();
+
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },
+      60));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39002"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColVerdict), QString());
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSignal), QString());
+
+  WaitForTheEnd(60);
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColState), QStringLiteral("OK"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39002"));
+  EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ 18")))
+      << Cell(0, CProgrammazioneSerie::kColSignal).toStdString();
+}
+
 // "Ferma" while the station waits for a unit ends it within a few probes;
 // the window is served meanwhile and the main window gets its port back.
 TEST_F(StationWindowTest, StopEndsTheStationWhileTheWindowIsServed) {

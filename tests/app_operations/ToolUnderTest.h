@@ -20,6 +20,12 @@
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
+// A failed comparison of texts shows the texts (found through QString's own
+// namespace, the global one).
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
 namespace tavio::test {
 
 // A busy box as it was shown: its text and the window it stood over.

@@ -103,10 +103,14 @@ TEST(UnitQueueTest, AFailedUnitGivesItsRowBackAndADoneOneKeepsIt) {
 
   queue.Finish(*first.index, false, L"Invio configurazione: errore", L"+391");
   queue.Finish(*second.index, true, L"OK", L"+392");
-  const auto again = queue.Take(L"", L"COM3");
+  EXPECT_EQ(queue.Statuses()[*first.index].verdict, L"Invio configurazione: errore");
+  const auto again = queue.Take(L"+393", L"COM3");
   ASSERT_TRUE(again.index);
   EXPECT_EQ(*again.index, *first.index);
+  // The row shows the unit it runs for now, not the failure of the one before.
   EXPECT_EQ(queue.Statuses()[*first.index].attempts, 2);
+  EXPECT_EQ(queue.Statuses()[*first.index].verdict, L"");
+  EXPECT_EQ(queue.Statuses()[*first.index].simNumber, L"+393");
   EXPECT_FALSE(queue.AllDone());
   queue.Finish(*again.index, true, L"OK", L"+393");
   EXPECT_TRUE(queue.AllDone());
