@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
@@ -149,7 +150,12 @@ TEST(SignalChartTest, ChartHoldsTheReadingsInOrderWithGapsAndTheCsvMatches) {
           "the save dialog", [] { return ActiveDialog<QFileDialog>() != nullptr; },
           [&] {
             auto* dialog = ActiveDialog<QFileDialog>();
-            dialog->selectFile(QString::fromStdString(csvFile.string()));
+            // Typed into the name field, which may have the focus by now:
+            // selectFile would leave a focused field's text as it was.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            name->setText(QString::fromStdString(csvFile.string()));
             static_cast<QDialog*>(dialog)->accept();  // as the dialog's own "Salva" does
           })
       .Then(
