@@ -1,9 +1,16 @@
 #include "tests/app/AppTestSupport.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTest>
+#include <optional>
+#include <string>
 
 #include "app/QtText.h"
+#include "config/IniText.h"
+#include "config/ToolSettings.h"
 
 namespace tavio::test {
 
@@ -61,6 +68,7 @@ void UsePrivateSettings() {
   qputenv("XDG_DATA_HOME", dataFolder.path().toLocal8Bit());
 }
 
+#ifdef _WIN32
 void StorePortSetting(int port) {
   QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Melk"),
                      QStringLiteral("Tavio"));
@@ -77,6 +85,46 @@ int StoredPortSetting() {
                      QStringLiteral("Tavio"));
   return settings.value(QStringLiteral("Settings/SerialPort"), 0).toInt();
 }
+#else
+// The settings file is read and written here as the tool does, not through
+// QSettings: QSettings keeps the file's text and takes it for unchanged when
+// the tool rewrote it within the same millisecond at the same size, and so
+// wrote the tool's last change away again.
+namespace {
+
+QString SettingsFilePath() {
+  return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Melk/Tavio.conf");
+}
+
+std::string SettingsText() {
+  QFile file(SettingsFilePath());
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+}  // namespace
+
+void StorePortSetting(int port) {
+  if (port != 0) {
+    QVERIFY(WriteSerialPortSetting(port));
+    return;
+  }
+  QStringList kept;
+  for (const QString& line : QString::fromStdString(SettingsText()).split(QLatin1Char('\n'))) {
+    if (!line.trimmed().startsWith(QStringLiteral("SerialPort="))) {
+      kept << line;
+    }
+  }
+  QSaveFile file(SettingsFilePath());
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(kept.join(QLatin1Char('\n')).toUtf8());
+  QVERIFY(file.commit());
+}
+
+int StoredPortSetting() {
+  const std::optional<std::string> value = FindIniValue(SettingsText(), "Settings", "SerialPort");
+  return value ? QString::fromStdString(*value).toInt() : 0;
+}
+#endif
 
 AppEnvironment FakeSystem::Environment() {
   AppEnvironment environment;
