@@ -108,6 +108,9 @@ void StorePortSetting(int port) {
     QVERIFY(WriteSerialPortSetting(port));
     return;
   }
+  if (!QFile::exists(SettingsFilePath())) {
+    return;  // nothing stored
+  }
   QStringList kept;
   for (const QString& line : QString::fromStdString(SettingsText()).split(QLatin1Char('\n'))) {
     if (!line.trimmed().startsWith(QStringLiteral("SerialPort="))) {
