@@ -12,8 +12,8 @@
 #include "app/QtText.h"
 #include "app/WrappingCheckBox.h"
 #include "config/ConfigChecks.h"
-#include "config/NextToken.h"
-#include "link/FrontEnd.h"
+#include "base/NextToken.h"
+#include "operations/FrontEnd.h"
 #include "res/StringTable.h"
 
 namespace tavio {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/Popup.h"
-#include "link/FrontEnd.h"
+#include "operations/FrontEnd.h"
 
 class QObject;
 class QWidget;

@@ -6,7 +6,7 @@
 #include <QFileSystemModel>
 
 #include "app/QtText.h"
-#include "config/NextToken.h"
+#include "base/NextToken.h"
 
 namespace tavio {
 namespace {

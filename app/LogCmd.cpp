@@ -12,9 +12,9 @@
 #include "app/DialogBuilder.h"
 #include "app/FileDialogs.h"
 #include "app/QtText.h"
-#include "config/AtomicFile.h"
-#include "config/Buffer.h"
-#include "link/FrontEnd.h"
+#include "base/AtomicFile.h"
+#include "base/Buffer.h"
+#include "operations/FrontEnd.h"
 #include "operations/CommandLog.h"
 
 namespace tavio {

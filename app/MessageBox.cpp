@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "app/QtText.h"
-#include "link/FrontEnd.h"
+#include "operations/FrontEnd.h"
 
 namespace tavio {
 

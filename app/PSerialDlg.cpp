@@ -14,7 +14,7 @@
 #include "app/DesktopFrontEnd.h"
 #include "app/DialogBuilder.h"
 #include "app/QtText.h"
-#include "link/DeviceExchange.h"
+#include "operations/DeviceExchange.h"
 #include "link/PortProbe.h"
 #include "res/StringTable.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ToolSettings.h"
-#include "link/DeviceExchange.h"
-#include "link/FrontEnd.h"
+#include "operations/DeviceExchange.h"
+#include "operations/FrontEnd.h"
 #include "link/Link.h"
 #include "res/StringTable.h"
 

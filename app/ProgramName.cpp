@@ -1,6 +1,6 @@
 #include "app/ProgramName.h"
 
-#include "config/PathText.h"
+#include "base/PathText.h"
 
 namespace tavio {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "link/PortFinder.h"
-#include "operations/Station.h"
-#include "operations/UnitQueue.h"
-#include "operations/UnitRecord.h"
+#include "station/Station.h"
+#include "station/UnitQueue.h"
+#include "station/UnitRecord.h"
 
 class QGroupBox;
 class QLabel;
@@ -56,7 +56,7 @@ struct StationWindowHost {
 // the ports (up to eight) and the signal measurement, starts and stops the
 // station, and gives a scanned POD code to the next unit; the window shows
 // every row of the units file and one panel per running port. The station
-// itself (operations/Station.h) runs every unit on the slots' threads; this
+// itself (station/Station.h) runs every unit on the slots' threads; this
 // window only feeds it and shows what it tells, on the window's thread.
 class CProgrammazioneSerie final : public QDialog {
   Q_OBJECT

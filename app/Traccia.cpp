@@ -13,8 +13,8 @@
 
 #include "app/FileDialogs.h"
 #include "app/QtText.h"
-#include "config/AtomicFile.h"
-#include "link/FrontEnd.h"
+#include "base/AtomicFile.h"
+#include "operations/FrontEnd.h"
 
 namespace tavio {
 namespace {

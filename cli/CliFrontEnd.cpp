@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/DeviceCommands.h"
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 
 namespace tavio::cli {
 

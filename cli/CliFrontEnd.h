@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/ProgressLine.h"
-#include "link/FrontEnd.h"
+#include "operations/FrontEnd.h"
 
 namespace tavio::cli {
 

@@ -1,8 +1,8 @@
 #include "cli/ConfigEdits.h"
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ConfigChecks.h"
-#include "config/UnicodeSpace.h"
+#include "base/UnicodeSpace.h"
 
 namespace tavio::cli {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "cli/DocumentsFolder.h"
 #include "cli/PortChoice.h"
-#include "config/CodePage.h"
-#include "config/PathText.h"
+#include "base/CodePage.h"
+#include "base/PathText.h"
 #include "config/ToolSettings.h"
 #include "operations/JournaledOperation.h"
 #include "operations/SafetyNet.h"

@@ -7,11 +7,11 @@
 #include "cli/ConfigEdits.h"
 #include "cli/DeviceCommands.h"
 #include "cli/FileArgument.h"
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ConfigChecks.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigFields.h"
-#include "config/PathText.h"
+#include "base/PathText.h"
 #include "operations/ReadConfig.h"
 #include "operations/SendConfig.h"
 

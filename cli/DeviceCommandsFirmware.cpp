@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "cli/DeviceCommands.h"
-#include "config/CodePage.h"
-#include "config/PathText.h"
+#include "base/CodePage.h"
+#include "base/PathText.h"
 #include "operations/FirmwareUpdate.h"
 
 namespace tavio::cli {

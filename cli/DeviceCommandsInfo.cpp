@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cli/DeviceCommands.h"
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "operations/DeviceInfo.h"
 
 namespace tavio::cli {

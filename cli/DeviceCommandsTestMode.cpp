@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cli/DeviceCommands.h"
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "operations/StatusCsv.h"
 #include "operations/TestMode.h"
 

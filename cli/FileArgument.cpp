@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "config/CodePage.h"
-#include "config/PathText.h"
+#include "base/CodePage.h"
+#include "base/PathText.h"
 
 namespace tavio::cli {
 

@@ -9,13 +9,13 @@
 #include "cli/DocumentsFolder.h"
 #include "cli/ProvisionPaper.h"
 #include "cli/Terminal.h"
-#include "config/CodePage.h"
-#include "config/PathText.h"
-#include "config/UserName.h"
+#include "base/CodePage.h"
+#include "base/PathText.h"
+#include "base/UserName.h"
 #include "link/SerialLink.h"
-#include "operations/ProvisionReport.h"
+#include "station/StationReport.h"
 #include "operations/SafetyNet.h"
-#include "operations/Station.h"
+#include "station/Station.h"
 
 namespace tavio::cli {
 namespace {

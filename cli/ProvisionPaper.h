@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "operations/UnitRecord.h"
+#include "station/UnitRecord.h"
 
 namespace tavio::cli {
 

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "cli/ProvisionPaper.h"
-#include "config/CodePage.h"
-#include "config/PathText.h"
-#include "operations/ProvisionReport.h"
+#include "base/CodePage.h"
+#include "base/PathText.h"
+#include "station/StationReport.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
 

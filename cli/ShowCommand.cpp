@@ -3,7 +3,7 @@
 
 #include "cli/Command.h"
 #include "cli/FileArgument.h"
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ConfigFields.h"
 
 namespace tavio::cli {

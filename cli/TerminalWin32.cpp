@@ -11,7 +11,7 @@
 
 #include "cli/ProgressLine.h"
 #include "cli/Terminal.h"
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 
 namespace tavio::cli {
 

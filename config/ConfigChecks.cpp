@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "config/NextToken.h"
+#include "base/NextToken.h"
 #include "res/StringTable.h"
 
 namespace tavio {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/ConfigFile.h"
-#include "config/PathText.h"
+#include "base/PathText.h"
 
 namespace tavio {
 namespace {

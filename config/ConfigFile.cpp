@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace tavio {
 namespace {

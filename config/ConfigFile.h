@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/Buffer.h"
+#include "base/Buffer.h"
 
 namespace tavio {
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ConfigFields.h"
-#include "config/NextToken.h"
-#include "config/UnicodeSpace.h"
+#include "base/NextToken.h"
+#include "base/UnicodeSpace.h"
 
 namespace tavio {
 

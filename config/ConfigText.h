@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "config/Buffer.h"
+#include "base/Buffer.h"
 #include "config/ConfigData.h"
 
 namespace tavio {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -25,8 +25,8 @@
 #include <system_error>
 #include <vector>
 
-#include "config/AtomicFile.h"
-#include "config/IniText.h"
+#include "base/AtomicFile.h"
+#include "base/IniText.h"
 #endif
 
 namespace tavio {

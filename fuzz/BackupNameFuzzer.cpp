@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "fuzz/FuzzCheck.h"
 #include "operations/SafetyNet.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "fuzz/FuzzCheck.h"
 #include "operations/StatusReplies.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "fuzz/FuzzCheck.h"
 #include "operations/DeviceInfo.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/CodePage.h"
-#include "config/UnicodeSpace.h"
+#include "base/CodePage.h"
+#include "base/UnicodeSpace.h"
 #include "fuzz/FuzzCheck.h"
 #include "operations/StatusReplies.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/Buffer.h"
+#include "base/Buffer.h"
 #include "fuzz/FuzzCheck.h"
 #include "operations/SafetyNet.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ConfigChecks.h"
 #include "config/ConfigData.h"
 #include "config/ConfigFields.h"
 #include "config/ConfigText.h"
-#include "config/UnitsFile.h"
+#include "station/UnitsFile.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 
 namespace tavio {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "config/Buffer.h"
+#include "base/Buffer.h"
 #include "link/LinkTrace.h"
 #include "link/PortMap.h"
 #include "link/ReplyAssembler.h"

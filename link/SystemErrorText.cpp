@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

@@ -1,7 +1,7 @@
 #include "operations/CommandLog.h"
 
-#include "config/CodePage.h"
-#include "config/NextToken.h"
+#include "base/CodePage.h"
+#include "base/NextToken.h"
 #include "operations/SafetyNet.h"
 
 namespace tavio {

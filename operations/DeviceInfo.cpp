@@ -1,7 +1,7 @@
 #include "operations/DeviceInfo.h"
 
-#include "config/CodePage.h"
-#include "config/NextToken.h"
+#include "base/CodePage.h"
+#include "base/NextToken.h"
 
 namespace tavio {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config/Buffer.h"
+#include "base/Buffer.h"
 #include "link/Clock.h"
-#include "link/DeviceExchange.h"
-#include "link/FrontEnd.h"
+#include "operations/DeviceExchange.h"
+#include "operations/FrontEnd.h"
 #include "link/Link.h"
 #include "operations/OperationJournal.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "config/PathText.h"
+#include "base/PathText.h"
 
 namespace tavio {
 

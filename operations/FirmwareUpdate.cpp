@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "config/PathText.h"
+#include "base/PathText.h"
 #include "operations/FirmwareFiles.h"
 #include "operations/SafetyNet.h"
 #include "res/StringTable.h"

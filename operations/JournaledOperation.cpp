@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "config/PathText.h"
+#include "base/PathText.h"
 #include "operations/OperationJournal.h"
 
 namespace tavio {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

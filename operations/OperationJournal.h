@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "operations/CsvText.h"
+#include "base/CsvText.h"
 
 namespace tavio {
 

@@ -4,10 +4,10 @@
 #include <system_error>
 #include <vector>
 
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
-#include "config/PathText.h"
+#include "base/PathText.h"
 
 namespace tavio {
 namespace {

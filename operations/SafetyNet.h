@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "config/ConfigData.h"
-#include "operations/CsvText.h"
+#include "base/CsvText.h"
 #include "operations/DeviceSession.h"
 
 namespace tavio {

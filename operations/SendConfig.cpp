@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "config/PathText.h"
+#include "base/PathText.h"
 #include "operations/SafetyNet.h"
 
 namespace tavio {

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "operations/CsvText.h"
+#include "base/CsvText.h"
 #include "operations/StatusCsv.h"
 
 namespace tavio {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "operations/CsvText.h"
+#include "base/CsvText.h"
 
 namespace tavio {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "config/NextToken.h"
-#include "config/UnicodeSpace.h"
+#include "base/NextToken.h"
+#include "base/UnicodeSpace.h"
 
 namespace tavio {
 namespace {

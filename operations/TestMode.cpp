@@ -1,8 +1,8 @@
 #include "operations/TestMode.h"
 
-#include "config/AtomicFile.h"
-#include "config/CodePage.h"
-#include "config/PathText.h"
+#include "base/AtomicFile.h"
+#include "base/CodePage.h"
+#include "base/PathText.h"
 #include "operations/JournaledOperation.h"
 #include "operations/SpreadsheetCsv.h"
 #include "operations/StatusReplies.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "operations/UnitRecord.h"
+#include "station/UnitRecord.h"
 
 class QPagedPaintDevice;
 

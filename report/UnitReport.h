@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "operations/UnitRecord.h"
+#include "station/UnitRecord.h"
 
 class QPagedPaintDevice;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/QtText.h"
-#include "config/IniText.h"
+#include "base/IniText.h"
 #include "config/ToolSettings.h"
 
 namespace tavio::test {

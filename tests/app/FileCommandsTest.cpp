@@ -17,7 +17,7 @@
 #include "app/QtText.h"
 #include "app/Traccia.h"
 #include "config/ConfigData.h"
-#include "link/FrontEnd.h"
+#include "operations/FrontEnd.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace tavio;

@@ -19,8 +19,8 @@
 #include "app/DialogUnits.h"
 #include "app/MessageBox.h"
 #include "app/Popup.h"
-#include "link/DeviceExchange.h"
-#include "link/FrontEnd.h"
+#include "operations/DeviceExchange.h"
+#include "operations/FrontEnd.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace tavio;

@@ -14,7 +14,7 @@
 #include "app/PSerialDlg.h"
 #include "app/Popup.h"
 #include "config/ToolSettings.h"
-#include "link/FrontEnd.h"
+#include "operations/FrontEnd.h"
 #include "tests/app/AppTestSupport.h"
 #ifdef TAVIO_WITH_SIM
 #include <filesystem>

@@ -13,7 +13,7 @@
 #include "app/PSerialDlg.h"
 #include "app/QtText.h"
 #include "config/ToolSettings.h"
-#include "link/FrontEnd.h"
+#include "operations/FrontEnd.h"
 #include "operations/SafetyNet.h"
 #include "tests/app/AppTestSupport.h"
 

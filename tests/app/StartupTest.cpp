@@ -20,7 +20,7 @@
 #include "app/ProgramName.h"
 #include "app/QtText.h"
 #include "config/ConfigData.h"
-#include "link/FrontEnd.h"
+#include "operations/FrontEnd.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace tavio;

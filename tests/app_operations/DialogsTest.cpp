@@ -5,7 +5,7 @@
 
 #include "app/Info.h"
 #include "app/LogCmd.h"
-#include "config/Buffer.h"
+#include "base/Buffer.h"
 #include "tests/app_operations/ToolUnderTest.h"
 
 namespace tavio::test {

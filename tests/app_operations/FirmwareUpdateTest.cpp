@@ -12,7 +12,7 @@
 #include "app/AggiornaFW.h"
 #include "app/CommandIds.h"
 #include "app/StallProbe.h"
-#include "config/PathText.h"
+#include "base/PathText.h"
 #include "operations/FirmwareFiles.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/app_operations/UiScript.h"

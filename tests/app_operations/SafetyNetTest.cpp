@@ -21,7 +21,7 @@
 #include "app/Info.h"
 #include "app/MainFrame.h"
 #include "app/QtText.h"
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigText.h"
 #include "config/ToolSettings.h"

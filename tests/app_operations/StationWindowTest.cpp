@@ -22,7 +22,7 @@
 #include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
 #include "config/ConfigDocument.h"
-#include "config/PathText.h"
+#include "base/PathText.h"
 #include "operations/SafetyNet.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/support/FileText.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ConfigData.h"
 #include "tests/cli_device/CliRun.h"
 #include "tests/support/FileText.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "config/ConfigData.h"
 #include "operations/SafetyNet.h"
 #include "tests/cli_device/CliRun.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "config/AtomicFile.h"
-#include "config/PathText.h"
+#include "base/AtomicFile.h"
+#include "base/PathText.h"
 #include "tests/config/TempFolder.h"
 
 namespace tavio {

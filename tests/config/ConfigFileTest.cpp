@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "tests/config/TempFolder.h"
 
 namespace tavio {

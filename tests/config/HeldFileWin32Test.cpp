@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "config/ConfigDocument.h"
 #include "tests/config/TempFolder.h"
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "link/DeviceExchange.h"
+#include "operations/DeviceExchange.h"
 #include "tests/operations/DeviceFixture.h"
 
 namespace tavio::test {

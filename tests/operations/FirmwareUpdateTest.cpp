@@ -2,8 +2,8 @@
 #include <fstream>
 #include <string>
 
-#include "config/CodePage.h"
-#include "config/PathText.h"
+#include "base/CodePage.h"
+#include "base/PathText.h"
 #include "operations/FirmwareUpdate.h"
 #include "tests/operations/DeviceFixture.h"
 #include "tests/support/TempDir.h"

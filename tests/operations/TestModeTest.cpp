@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "config/PathText.h"
+#include "base/PathText.h"
 #include "operations/JournaledOperation.h"
 #include "operations/OperationJournal.h"
 #include "operations/SpreadsheetCsv.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "operations/StatusReplies.h"
-#include "operations/UnitRecord.h"
+#include "station/UnitRecord.h"
 
 namespace tavio::test {
 

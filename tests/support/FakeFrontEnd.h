@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "link/FrontEnd.h"
+#include "operations/FrontEnd.h"
 #include "tests/support/Timeline.h"
 
 namespace tavio::test {

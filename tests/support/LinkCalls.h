@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/Buffer.h"
+#include "base/Buffer.h"
 #include "link/Link.h"
 
 namespace tavio::test {

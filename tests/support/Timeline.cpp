@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 
 namespace tavio::test {
 

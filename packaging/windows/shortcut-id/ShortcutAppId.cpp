@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 #include "link/SystemErrorText.h"
 
 namespace tavio {

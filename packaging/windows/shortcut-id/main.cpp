@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ShortcutAppId.h"
-#include "config/CodePage.h"
+#include "base/CodePage.h"
 
 namespace {
 

@@ -1,0 +1,101 @@
+#include "base/CsvText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/CodePage.h"
+
+namespace tavio {
+namespace {
+
+// The formula rule of CsvLine::Text.
+std::string SpreadsheetText(std::string text) {
+  constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+    text.insert(text.begin(), '\'');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string IsoUtcTime(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto ms = floor<milliseconds>(time);
+  const auto day = floor<days>(ms);
+  const year_month_day date{day};
+  const hh_mm_ss clock{ms - day};
+  char text[40];
+  std::snprintf(
+      text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+      static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+      static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+  return text;
+}
+
+std::tm SystemLocalTime(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds =
+      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  return local;
+}
+
+std::string LocalTimeText(std::chrono::system_clock::time_point time, const char* format,
+                          const LocalTimeOf& localTime) {
+  const std::tm local = localTime(time);
+  char text[64];
+  if (std::strftime(text, sizeof text, format, &local) == 0) {
+    return {};
+  }
+  return text;
+}
+
+CsvLine& CsvLine::Text(std::wstring_view text) {
+  return Field(SpreadsheetText(WideToUtf8(text)));
+}
+
+CsvLine& CsvLine::Field(std::string_view field) {
+  StartField();
+  std::string text(field);
+  if (form_.lineBreaksAsBlanks) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  }
+  const char special[] = {form_.separator, '"', '\r', '\n', '\0'};
+  if (!form_.quoteEveryField && text.find_first_of(special) == std::string::npos) {
+    line_ += text;
+    return *this;
+  }
+  line_ += '"';
+  for (const char c : text) {
+    if (c == '"') {
+      line_ += '"';
+    }
+    line_ += c;
+  }
+  line_ += '"';
+  return *this;
+}
+
+CsvLine& CsvLine::Number(const std::optional<int>& value) {
+  StartField();
+  if (value) {
+    line_ += std::to_string(*value);
+  }
+  return *this;
+}
+
+void CsvLine::StartField() {
+  if (!first_) {
+    line_ += form_.separator;
+  }
+  first_ = false;
+}
+
+}  // namespace tavio

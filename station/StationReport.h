@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/CsvText.h"
+#include "station/UnitRecord.h"
+
+namespace tavio {
+
+// The station's report: a CSV file for spreadsheets set to Italian (";",
+// UTF-8 with a byte-order mark), one line per unit, appended as each unit
+// ends, under this header.
+std::string StationReportHeader();
+
+// One unit's line, without its line end: the local time (as the journal
+// writes it) and the UTC time of its end, then port, row, POD, SIM,
+// firmware, the copy's file name, the names of the fields that changed
+// ("numeri, stato"), the read-back, the operator, the signal figures (means
+// with one decimal, comma as decimal separator), the verdict and the
+// seconds taken. Texts under CsvLine's formula rule.
+std::string FormatStationReportLine(const UnitRecord& record,
+                                      const LocalTimeOf& localTime = SystemLocalTime);
+
+// Appends the unit's line (created with its header when missing), with the
+// journal's atomic append, so that the station's slots, or two stations, can
+// share one report. False when it could not be written.
+bool AppendStationReport(const std::filesystem::path& file, const UnitRecord& record);
+
+// The POD codes (as written) of the units a report shows as "OK": a run
+// with the same report skips their rows. Lines it cannot read are passed
+// over; a text that is not such a report gives none.
+std::set<std::wstring> ReadProvisionedPods(std::string_view reportBytes);
+// The same for the file at `file`; none when it does not exist or is not readable.
+std::set<std::wstring> LoadProvisionedPods(const std::filesystem::path& file);
+
+// The file name of a unit's PDF report: "<POD code>_<AAAAMMGG>-<hhmmss>.pdf"
+// at the unit's end, the POD code as the copies' names have it (BackupFileName).
+std::filesystem::path UnitReportFileName(const UnitRecord& record,
+                                         const LocalTimeOf& localTime = SystemLocalTime);
+
+// "12,5": `value` with one decimal and a comma, as a spreadsheet set to Italian reads it.
+std::string ItalianDecimal(double value);
+
+}  // namespace tavio

@@ -1,0 +1,360 @@
+// The provisioning station's core pieces that need no device: which row a
+// unit gets, the report line and its reading back, the signal figures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "base/CodePage.h"
+#include "station/StationReport.h"
+#include "station/Station.h"
+#include "station/UnitQueue.h"
+#include "tests/support/FileText.h"
+#include "tests/support/FixedTimeZone.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio {
+namespace {
+
+UnitsFileRow Row(int row, std::wstring pod, std::optional<std::wstring> sim = std::nullopt) {
+  UnitsFileRow unit;
+  unit.row = row;
+  unit.config.PodCode = std::move(pod);
+  unit.simNumber = std::move(sim);
+  return unit;
+}
+
+// Rows 2..5: two free, one tied to a SIM, one more free.
+std::vector<UnitsFileRow> FourRows() {
+  return {Row(2, L"IT001E0001"), Row(3, L"IT001E0002", L"+393330000003"), Row(4, L"IT001E0003"),
+          Row(5, L"IT001E0004")};
+}
+
+struct TakeCase {
+  const char* name;
+  std::set<std::wstring> alreadyOk;  // from an earlier report
+  std::wstring given;                // scanned POD; empty: none
+  std::wstring sim;
+  int expectedRow;           // 0: refused
+  std::wstring refusalPart;  // part of the refusal's text
+};
+
+void PrintTo(const TakeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnitQueueTakeTest : public ::testing::TestWithParam<TakeCase> {};
+
+TEST_P(UnitQueueTakeTest, GivesTheRightRow) {
+  const TakeCase& c = GetParam();
+  UnitQueue queue(FourRows(), c.alreadyOk);
+  if (!c.given.empty()) {
+    std::wstring refusal;
+    ASSERT_TRUE(queue.GivePodCode(c.given, refusal)) << WideToUtf8(refusal);
+  }
+  const UnitQueue::Claim claim = queue.Take(c.sim, L"COM3");
+  if (c.expectedRow == 0) {
+    ASSERT_FALSE(claim.index);
+    EXPECT_NE(claim.refusal.find(c.refusalPart), std::wstring::npos) << WideToUtf8(claim.refusal);
+    return;
+  }
+  ASSERT_TRUE(claim.index) << WideToUtf8(claim.refusal);
+  EXPECT_EQ(queue.Row(*claim.index).row, c.expectedRow);
+  EXPECT_EQ(queue.Statuses()[*claim.index].state, RowState::Running);
+  EXPECT_EQ(queue.Statuses()[*claim.index].port, L"COM3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnitQueueTakeTest,
+    ::testing::Values(
+        TakeCase{"NextFreeRow", {}, L"", L"+393339999999", 2, L""},
+        TakeCase{"NoSimTakesNextFreeRow", {}, L"", L"", 2, L""},
+        TakeCase{"SimMatchesItsRow", {}, L"", L"+393330000003", 3, L""},
+        TakeCase{"SimMatchIgnoresBlanks", {}, L"", L" +393330000003 ", 3, L""},
+        TakeCase{"ScannedPodWinsOverSim", {}, L"it001e0004", L"+393330000003", 5, L""},
+        TakeCase{
+            "RowsOkInAnEarlierRunAreSkipped", {L"IT001E0001", L"it001e0003"}, L"", L"", 5, L""},
+        TakeCase{
+            "SimOfARowAlreadyDone", {L"IT001E0002"}, L"", L"+393330000003", 0, L"già programmata"},
+        TakeCase{"NothingLeft",
+                 {L"IT001E0001", L"IT001E0003", L"IT001E0004"},
+                 L"",
+                 L"+393331111111",
+                 0,
+                 L"Nessuna riga libera"}),
+    [](const ::testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
+
+TEST(UnitQueueTest, ARowTiedToASimGoesToNoOtherUnit) {
+  UnitQueue queue({Row(2, L"A", L"+391"), Row(3, L"B", L"+392")});
+  const UnitQueue::Claim claim = queue.Take(L"+393", L"COM1");
+  EXPECT_FALSE(claim.index);
+  EXPECT_FALSE(queue.AllDone());
+}
+
+TEST(UnitQueueTest, AFailedUnitGivesItsRowBackAndADoneOneKeepsIt) {
+  UnitQueue queue({Row(2, L"A"), Row(3, L"B")});
+  const auto first = queue.Take(L"", L"COM1");
+  const auto second = queue.Take(L"", L"COM2");
+  ASSERT_TRUE(first.index && second.index);
+  EXPECT_NE(*first.index, *second.index);
+  EXPECT_FALSE(queue.Take(L"", L"COM3").index);  // both running: none for a third unit
+
+  queue.Finish(*first.index, false, L"Invio configurazione: errore", L"+391");
+  queue.Finish(*second.index, true, L"OK", L"+392");
+  EXPECT_EQ(queue.Statuses()[*first.index].verdict, L"Invio configurazione: errore");
+  const auto again = queue.Take(L"+393", L"COM3");
+  ASSERT_TRUE(again.index);
+  EXPECT_EQ(*again.index, *first.index);
+  // The row shows the unit it runs for now, not the failure of the one before.
+  EXPECT_EQ(queue.Statuses()[*first.index].attempts, 2);
+  EXPECT_EQ(queue.Statuses()[*first.index].verdict, L"");
+  EXPECT_EQ(queue.Statuses()[*first.index].simNumber, L"+393");
+  EXPECT_FALSE(queue.AllDone());
+  queue.Finish(*again.index, true, L"OK", L"+393");
+  EXPECT_TRUE(queue.AllDone());
+}
+
+TEST(UnitQueueTest, AScannedPodMustBeAWaitingRow) {
+  UnitQueue queue({Row(2, L"IT001"), Row(3, L"IT002")}, {L"IT002"});
+  std::wstring refusal;
+  EXPECT_FALSE(queue.GivePodCode(L"IT999", refusal));
+  EXPECT_NE(refusal.find(L"non è nel file"), std::wstring::npos);
+  EXPECT_FALSE(queue.GivePodCode(L"it002", refusal));
+  EXPECT_NE(refusal.find(L"già programmata"), std::wstring::npos);
+  EXPECT_TRUE(queue.GivePodCode(L" it001 ", refusal));
+  EXPECT_EQ(queue.GivenPodCode(), L"IT001");
+  // Taken once: the next unit gets no given row.
+  EXPECT_TRUE(queue.Take(L"", L"COM1").index);
+  EXPECT_EQ(queue.GivenPodCode(), L"");
+}
+
+TEST(UnitQueueTest, SlotsTakingAtOnceNeverShareARow) {
+  std::vector<UnitsFileRow> rows;
+  for (int i = 0; i < 400; ++i) {
+    rows.push_back(Row(i + 2, L"POD" + std::to_wstring(i)));
+  }
+  UnitQueue queue(rows);
+  std::vector<std::vector<std::size_t>> taken(4);
+  std::vector<std::thread> slots;
+  for (std::size_t slot = 0; slot < taken.size(); ++slot) {
+    slots.emplace_back([&, slot] {
+      const std::wstring port = L"COM" + std::to_wstring(slot + 1);
+      while (const auto index = queue.Take(L"", port).index) {
+        taken[slot].push_back(*index);
+        queue.Finish(*index, true, L"OK", L"");
+      }
+    });
+  }
+  for (std::thread& slot : slots) {
+    slot.join();
+  }
+  std::multiset<std::size_t> all;
+  for (const auto& indexes : taken) {
+    all.insert(indexes.begin(), indexes.end());
+  }
+  EXPECT_EQ(all.size(), rows.size());
+  EXPECT_EQ(std::set<std::size_t>(all.begin(), all.end()).size(), rows.size());
+  EXPECT_TRUE(queue.AllDone());
+}
+
+// ---------------------------------------------------------------------------
+// The report
+
+StatusReading Reading(std::optional<int> rssi, std::wstring operatorName = L"Rete Demo") {
+  StatusReading reading;
+  reading.input = L"ALTO";
+  reading.output = L"ASSENTE";
+  reading.operatorName = std::move(operatorName);
+  reading.rssi = rssi;
+  reading.dbm =
+      rssi && *rssi >= 0 && *rssi <= 31 ? std::optional<int>(-113 + 2 * *rssi) : std::nullopt;
+  return reading;
+}
+
+UnitRecord OkRecord() {
+  UnitRecord record;
+  record.started = std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + std::chrono::hours(7) +
+                   std::chrono::minutes(59) + std::chrono::seconds(30);
+  record.ended = record.started + std::chrono::milliseconds(41300);
+  record.port = L"COM3";
+  record.row = 4;
+  record.podCode = L"IT001E00000003";
+  record.simNumber = L"+393330000003";
+  record.firmwareVersion = L"Tavio FW 1.11";
+  record.backupFile = "IT001E0_20260305-085930.txt";
+  record.changed = {{"codice POD", L"X", L"IT001E00000003"}, {"numeri", L"", L"3331"}};
+  record.readBack = L"OK";
+  record.signal = FiguresOf({Reading(17), Reading(99), Reading(20, L"=Rete; \"Demo\"")});
+  record.ok = true;
+  record.verdict = L"OK";
+  return record;
+}
+
+TEST(StationReportTest, HeaderIsTheSpreadsheetsOne) {
+  EXPECT_EQ(StationReportHeader(),
+            "ora locale;ora UTC;porta;riga;codice POD;numero SIM;versione firmware;copia di "
+            "sicurezza;campi cambiati;rilettura;gestore;CSQ min;CSQ medio;CSQ max;dBm min;dBm "
+            "medio;dBm max;esito;secondi");
+}
+
+TEST(StationReportTest, LineHoldsEveryColumnForAnItalianSpreadsheet) {
+  EXPECT_EQ(FormatStationReportLine(OkRecord(), test::RomeInWinter),
+            "2026-03-05 09:00:11;2026-03-05T08:00:11.300Z;COM3;4;IT001E00000003;'+393330000003;"
+            "Tavio FW 1.11;IT001E0_20260305-085930.txt;codice POD, numeri;OK;"
+            "\"'=Rete; \"\"Demo\"\"\";17;18,5;20;-79;-76,0;-73;OK;41,3");
+}
+
+TEST(StationReportTest, AUnitsPdfIsNamedAsItsCopyIs) {
+  UnitRecord record = OkRecord();
+  EXPECT_EQ(UnitReportFileName(record, test::RomeInWinter).wstring(),
+            L"IT001E00000003_20260305-090011.pdf");
+  record.podCode = L"CON.1/a";
+  EXPECT_EQ(UnitReportFileName(record, test::RomeInWinter).wstring(),
+            L"CON_1_a_20260305-090011.pdf");
+  record.podCode.clear();
+  EXPECT_EQ(UnitReportFileName(record, test::RomeInWinter).wstring(),
+            L"senza-POD_20260305-090011.pdf");
+}
+
+TEST(StationReportTest, AFailedUnitLeavesTheColumnsItDidNotReachEmpty) {
+  UnitRecord record;
+  record.started = OkRecord().started;
+  record.ended = record.started + std::chrono::seconds(3);
+  record.port = L"/dev/ttyUSB0";
+  record.simNumber = L"Nessuna SIM";
+  record.verdict = L"Scelta riga: Nessuna riga libera\r\nper questa unità";
+  EXPECT_EQ(FormatStationReportLine(record, test::RomeInWinter),
+            "2026-03-05 08:59:33;2026-03-05T07:59:33.000Z;/dev/ttyUSB0;;;Nessuna SIM;;;;;;;;;;;;"
+            "Scelta riga: Nessuna riga libera  per questa unità;3,0");
+}
+
+TEST(StationReportTest, AppendedLinesAreReadBackAsDoneRows) {
+  test::TempDir folder;
+  const auto report = folder.Path() / "sub" / "report.csv";
+  UnitRecord ok = OkRecord();
+  UnitRecord failed = OkRecord();
+  failed.podCode = L"IT001E00000004";
+  failed.ok = false;
+  failed.verdict = L"Misura segnale: segnale debole";
+  UnitRecord formula = OkRecord();
+  formula.podCode = L"-IT5";  // written with its leading "'"
+  for (const UnitRecord* record : {&ok, &failed, &formula}) {
+    ASSERT_TRUE(AppendStationReport(report, *record));
+  }
+  const std::string text = test::ReadAll(report);
+  EXPECT_TRUE(text.starts_with(std::string(kUtf8ByteOrderMark) + StationReportHeader() + "\r\n"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  EXPECT_EQ(LoadProvisionedPods(report), (std::set<std::wstring>{L"IT001E00000003", L"-IT5"}));
+}
+
+// The station's ports end their units at the same moment: the first lines of
+// a new report, from several threads at once, must come after its header.
+TEST(StationReportTest, UnitsEndingAtOnceStartANewReportWithItsHeader) {
+  test::TempDir folder;
+  for (int round = 0; round < 20; ++round) {
+    const auto report = folder.Path() / ("report" + std::to_string(round) + ".csv");
+    std::vector<std::thread> slots;
+    std::atomic<int> ready{0};
+    for (int slot = 0; slot < 6; ++slot) {
+      slots.emplace_back([&, slot] {
+        UnitRecord record = OkRecord();
+        record.podCode = L"IT" + std::to_wstring(slot);
+        ++ready;
+        while (ready < 6) {
+        }
+        EXPECT_TRUE(AppendStationReport(report, record));
+      });
+    }
+    for (std::thread& slot : slots) {
+      slot.join();
+    }
+    const std::string text = test::ReadAll(report);
+    ASSERT_TRUE(
+        text.starts_with(std::string(kUtf8ByteOrderMark) + StationReportHeader() + "\r\n"))
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
+    EXPECT_EQ(LoadProvisionedPods(report).size(), 6u) << text;
+  }
+  // Nothing left beside the reports.
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    EXPECT_EQ(entry.path().extension(), ".csv") << entry.path();
+  }
+}
+
+struct ReportTextCase {
+  const char* name;
+  std::string text;
+  std::set<std::wstring> pods;
+};
+
+void PrintTo(const ReportTextCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReadProvisionedPodsTest : public ::testing::TestWithParam<ReportTextCase> {};
+
+TEST_P(ReadProvisionedPodsTest, TakesOnlyOkLinesOfAReport) {
+  EXPECT_EQ(ReadProvisionedPods(GetParam().text), GetParam().pods);
+}
+
+const std::string kHeader = StationReportHeader() + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadProvisionedPodsTest,
+    ::testing::Values(
+        ReportTextCase{"Empty", "", {}}, ReportTextCase{"HeaderOnly", "\xEF\xBB\xBF" + kHeader, {}},
+        ReportTextCase{"WithoutByteOrderMark",
+                       kHeader + "a;b;COM1;2;IT1;s;f;c;x;OK;g;1;1,0;1;-1;-1,0;-1;OK;1,0\r\n",
+                       {L"IT1"}},
+        ReportTextCase{"FailedLineIsNotDone",
+                       kHeader + "a;b;COM1;2;IT1;s;f;c;x;OK;g;1;1,0;1;-1;-1,0;-1;Rilettura: x;1\n",
+                       {}},
+        ReportTextCase{"ShortLineAndCutLastLine",
+                       kHeader + "a;b;COM1\r\na;b;COM1;2;IT2;s;f;c;x;OK;g;;;;;;;OK;1\r\n"
+                                 "a;b;COM1;2;\"IT3",
+                       {L"IT2"}},
+        ReportTextCase{"NotAReport",
+                       "\"ora locale\";\"ora UTC\";\"porta\";\"codice POD\"\r\nx;y;z;OK\r\n",
+                       {}}),
+    [](const ::testing::TestParamInfo<ReportTextCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// ---------------------------------------------------------------------------
+// Replies and figures
+
+TEST(StationRepliesTest, FirmwareVersionIsTheFirstLineThatSaysSomething) {
+  EXPECT_EQ(FirmwareVersionOf(L"Tavio FW 1.11 (sim)\r\nOK\r\n"), L"Tavio FW 1.11 (sim)");
+  EXPECT_EQ(FirmwareVersionOf(L"\r\n  Tavio FW 2.0  \r\nOK"), L"Tavio FW 2.0");
+  EXPECT_EQ(FirmwareVersionOf(L"OK\r\n"), L"");
+  EXPECT_EQ(FirmwareVersionOf(L""), L"");
+}
+
+TEST(StationRepliesTest, FiguresCountOnlyPassesWithALevel) {
+  const SignalFigures figures = FiguresOf(
+      {Reading(10), Reading(99), Reading(std::nullopt), Reading(31), Reading(0, L"Ultimo")});
+  EXPECT_EQ(figures.readings.size(), 5u);
+  EXPECT_EQ(figures.operatorName, L"Ultimo");
+  EXPECT_EQ(figures.csqMin, 0);
+  EXPECT_EQ(figures.csqMax, 31);
+  ASSERT_TRUE(figures.csqMean);
+  EXPECT_DOUBLE_EQ(*figures.csqMean, 41.0 / 3);
+  EXPECT_EQ(figures.dbmMin, -113);
+  EXPECT_EQ(figures.dbmMax, -51);
+
+  const SignalFigures none = FiguresOf({Reading(99), Reading(std::nullopt)});
+  EXPECT_FALSE(none.csqMean || none.csqMin || none.dbmMax);
+  EXPECT_NE(SignalFault(none, 10).find(L"nessuna lettura con un livello"), std::wstring::npos);
+  EXPECT_NE(SignalFault(FiguresOf({}), 10).find(L"nessuna lettura completata"), std::wstring::npos);
+}
+
+TEST(StationRepliesTest, SignalPassesFromTheLeastMean) {
+  EXPECT_EQ(SignalFault(FiguresOf({Reading(9), Reading(11)}), 10), L"");
+  EXPECT_EQ(SignalFault(FiguresOf({Reading(9), Reading(10)}), 10),
+            L"segnale debole: CSQ medio 9,5, minimo 10");
+}
+
+}  // namespace
+}  // namespace tavio
