@@ -5,17 +5,14 @@
 
 #include "base/CodePage.h"
 #include "config/ToolSettings.h"
+#include "link/LineSpeed.h"
+#include "link/Link.h"
 #include "operations/DeviceExchange.h"
 #include "operations/FrontEnd.h"
-#include "link/Link.h"
 #include "res/StringTable.h"
 
 namespace tavio {
-namespace {
-
-constexpr std::uint32_t kBaudRate = 115200;
-
-}  // namespace
+namespace {}  // namespace
 
 PortKeeper::PortKeeper(Link& link, FrontEnd& frontEnd, const PortScan& ports, int& portNumber)
     : link_(link), frontEnd_(frontEnd), ports_(ports), portNumber_(portNumber) {}
@@ -59,7 +56,7 @@ void PortKeeper::Reclaim() {
 
 bool PortKeeper::Open() {
   // The link takes the low 8 bits of whatever is stored.
-  if (link_.OpenCOM(static_cast<std::uint8_t>(portNumber_ & 0xFF), kBaudRate) == 0) {
+  if (link_.OpenCOM(static_cast<std::uint8_t>(portNumber_ & 0xFF), kLineSpeed) == 0) {
     ReportOpenFailed();
     return false;
   }

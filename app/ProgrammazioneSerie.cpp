@@ -31,18 +31,17 @@
 #include "app/QtText.h"
 #include "base/CodePage.h"
 #include "base/PathText.h"
-#include "config/ToolSettings.h"
 #include "base/UserName.h"
-#include "link/SerialLink.h"
-#include "station/StationReport.h"
+#include "config/ToolSettings.h"
 #include "operations/SafetyNet.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
+#include "station/StationLinks.h"
+#include "station/StationReport.h"
 
 namespace tavio {
 namespace {
 
-constexpr std::uint32_t kBaudRate = 115200;
 // Where a list item keeps its port's number.
 constexpr int kPortRole = Qt::UserRole + 1;
 // How often the window looks whether every slot has ended.
@@ -220,11 +219,11 @@ void CProgrammazioneSerie::CreateControls() {
 
   b.Group(QStringLiteral("Misura e firmware"), 133, 137, 114, 100);
   signalBox_ = b.Place(new QSpinBox(this), -1, 215, 147, 26, 12);
-  signalBox_->setRange(0, 3600);
+  signalBox_->setRange(kSignalSecondsRange.min, kSignalSecondsRange.max);
   signalBox_->setToolTip(QStringLiteral("Secondi di lettura del segnale per unità; 0: nessuna"));
   BuddyLabel(b, *this, QStringLiteral("&Tempo segnale (s):"), signalBox_, 139, 149, 75);
   minSignalBox_ = b.Place(new QSpinBox(this), -1, 215, 163, 26, 12);
-  minSignalBox_->setRange(0, 31);
+  minSignalBox_->setRange(kMinSignalRange.min, kMinSignalRange.max);
   minSignalBox_->setToolTip(
       QStringLiteral("CSQ medio minimo perché un'unità superi la misura del segnale"));
   BuddyLabel(b, *this, QStringLiteral("Livello &minimo (CSQ):"), minSignalBox_, 139, 165, 75);
@@ -280,7 +279,7 @@ void CProgrammazioneSerie::CreateControls() {
     table_->setColumnWidth(column, units.X(widths[column]));
   }
   table_->verticalHeader()->setDefaultSectionSize(units.Y(10));
-  for (int i = 0; i < kMaxPorts; ++i) {
+  for (int i = 0; i < static_cast<int>(kMaxStationPorts); ++i) {
     QGroupBox* panel = b.Group(QString(), 255 + (i % 2) * 167, 181 + (i / 2) * 29, 163, 27);
     auto* text = new QLabel(panel);
     text->setObjectName(QStringLiteral("step"));
@@ -328,10 +327,9 @@ void CProgrammazioneSerie::CreateControls() {
     });
   }
   connect(portList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (item->checkState() == Qt::Checked &&
-        CheckedPorts().size() > static_cast<std::size_t>(kMaxPorts)) {
+    if (item->checkState() == Qt::Checked && CheckedPorts().size() > kMaxStationPorts) {
       item->setCheckState(Qt::Unchecked);
-      ShowStatus(QStringLiteral("Al massimo %1 porte insieme.").arg(kMaxPorts));
+      ShowStatus(QStringLiteral("Al massimo %1 porte insieme.").arg(kMaxStationPorts));
     }
     UpdateButtons();
   });
@@ -535,8 +533,7 @@ void CProgrammazioneSerie::UpdateButtons() {
   const std::size_t ports = CheckedPorts().size();
   const bool running = Running();
   startButton_->setEnabled(!running && !searching_ && filesAccepted_ && queue_ != nullptr &&
-                           !queue_->AllDone() && ports >= 1 &&
-                           ports <= static_cast<std::size_t>(kMaxPorts));
+                           !queue_->AllDone() && ports >= 1 && ports <= kMaxStationPorts);
   stopButton_->setEnabled(running && !station_->StopRequested());
   for (QWidget* control : choiceControls_) {
     control->setEnabled(!running);
@@ -565,8 +562,8 @@ void CProgrammazioneSerie::OnStart() {
     return;
   }
   const std::vector<int> ports = CheckedPorts();
-  if (ports.empty() || ports.size() > static_cast<std::size_t>(kMaxPorts)) {
-    ShowStatus(QStringLiteral("Scegliere da 1 a %1 porte.").arg(kMaxPorts));
+  if (ports.empty() || ports.size() > kMaxStationPorts) {
+    ShowStatus(QStringLiteral("Scegliere da 1 a %1 porte.").arg(kMaxStationPorts));
     return;
   }
   const QString folder = firmwareEdit_->text().trimmed();
@@ -599,22 +596,27 @@ void CProgrammazioneSerie::OnStart() {
 
   relay_ = std::make_unique<Relay>(*this);
   auto station = std::make_unique<Station>(*queue_, settings, *relay_);
+  std::vector<StationPort> stationPorts;
   for (const int port : ports) {
-    auto link = std::make_unique<SerialLink>();
-    if (link->OpenCOM(static_cast<std::uint8_t>(port), kBaudRate) == 0) {
-      QString why = QStringLiteral("Impossibile aprire la porta %1").arg(PortName(port));
-      if (const std::string detail = link->LastError(); !detail.empty()) {
-        why += QStringLiteral(": ") + Utf8ToQString(detail);
-      }
-      ShowStatus(why + QStringLiteral("; nulla è stato inviato."));
-      station.reset();
-      relay_.reset();
-      if (host_.stationEnded) {
-        host_.stationEnded();
-      }
-      return;
+    stationPorts.push_back({PortName(port).toStdWString(), port, {}});
+  }
+  StationLinks links = OpenStationLinks(stationPorts);
+  if (links.failedPort) {
+    QString why =
+        QStringLiteral("Impossibile aprire la porta %1").arg(PortName(ports[*links.failedPort]));
+    if (!links.failureDetail.empty()) {
+      why += QStringLiteral(": ") + Utf8ToQString(links.failureDetail);
     }
-    station->AddSlot(std::move(link), PortName(port).toStdWString());
+    ShowStatus(why + QStringLiteral("; nulla è stato inviato."));
+    station.reset();
+    relay_.reset();
+    if (host_.stationEnded) {
+      host_.stationEnded();
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < stationPorts.size(); ++i) {
+    station->AddSlot(std::move(links.links[i]), stationPorts[i].name);
   }
 
   units_.clear();

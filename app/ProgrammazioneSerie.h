@@ -62,8 +62,6 @@ class CProgrammazioneSerie final : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kMaxPorts = 8;
-
   explicit CProgrammazioneSerie(StationWindowHost host, QWidget* parent = nullptr);
   ~CProgrammazioneSerie() override;
 

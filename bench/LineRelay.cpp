@@ -10,11 +10,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "link/LineSpeed.h"
+
 namespace tavio::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 115200);
+constexpr auto kByteTime = kLineByteTime;
 // Bytes moved at once: small enough that a sender is held back as by a UART.
 constexpr std::size_t kSlice = 16;
 // A wait for input longer than this means the line was idle.
@@ -51,7 +53,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 }  // namespace
 
 double LineSeconds(std::uint64_t bytes) {
-  return static_cast<double>(bytes) * 10.0 / 115200.0;
+  return static_cast<double>(bytes) * kLineBitsPerByte / kLineSpeed;
 }
 
 LineRelay::LineRelay(const std::string& devicePath) {

@@ -5,11 +5,12 @@
 #include <system_error>
 #include <utility>
 
-#include "cli/DocumentsFolder.h"
-#include "cli/PortChoice.h"
 #include "base/CodePage.h"
 #include "base/PathText.h"
+#include "cli/DocumentsFolder.h"
+#include "cli/PortChoice.h"
 #include "config/ToolSettings.h"
+#include "link/LineSpeed.h"
 #include "operations/JournaledOperation.h"
 #include "operations/SafetyNet.h"
 #include "res/StringTable.h"
@@ -20,8 +21,6 @@
 
 namespace tavio::cli {
 namespace {
-
-constexpr std::uint32_t kBaudRate = 115200;
 
 // The program name used as message caption; the command line shows no captions.
 constexpr std::wstring_view kProgramName = L"Tavio";
@@ -194,14 +193,14 @@ bool DeviceRun::Open() {
   std::optional<int> storedPort;  // neither --port nor --device: the settings' port
   if (args_.device) {
     port = Utf8ToWide(*args_.device);
-    opened = link_.OpenDevice(*args_.device, kBaudRate);
+    opened = link_.OpenDevice(*args_.device, kLineSpeed);
   } else if (args_.autoPort) {
     const auto found = FindDevicePort(command_.name, std::cerr);
     if (!found) {
       return false;
     }
     port = L"COM" + std::to_wstring(*found);
-    opened = link_.OpenCOM(static_cast<std::uint8_t>(*found), kBaudRate);
+    opened = link_.OpenCOM(static_cast<std::uint8_t>(*found), kLineSpeed);
   } else {
     // As the desktop tool: the low 8 bits of the stored number.
     const auto number = static_cast<std::uint8_t>(args_.port.value_or(ReadSerialPortSetting()));
@@ -209,7 +208,7 @@ bool DeviceRun::Open() {
       storedPort = number;
     }
     port = L"COM" + std::to_wstring(number);
-    opened = link_.OpenCOM(number, kBaudRate);
+    opened = link_.OpenCOM(number, kLineSpeed);
   }
   journalSettings_.port = port;
   journaled_.emplace(session_, journalSettings_, JournalName(command_.name));

@@ -5,17 +5,17 @@
 #include <mutex>
 #include <thread>
 
+#include "base/CodePage.h"
+#include "base/PathText.h"
+#include "base/UserName.h"
 #include "cli/DeviceCommands.h"
 #include "cli/DocumentsFolder.h"
 #include "cli/ProvisionPaper.h"
 #include "cli/Terminal.h"
-#include "base/CodePage.h"
-#include "base/PathText.h"
-#include "base/UserName.h"
-#include "link/SerialLink.h"
-#include "station/StationReport.h"
 #include "operations/SafetyNet.h"
 #include "station/Station.h"
+#include "station/StationLinks.h"
+#include "station/StationReport.h"
 
 namespace tavio::cli {
 namespace {
@@ -72,8 +72,6 @@ const Command kProvisionCommand{
 };
 const CommandRegistration kProvisionRegistration(kProvisionCommand);
 
-constexpr std::uint32_t kBaudRate = 115200;
-
 std::atomic<bool> gStopRequested{false};
 
 extern "C" void OnInterrupt(int) {
@@ -90,8 +88,8 @@ struct ProvisionArgs {
   std::vector<std::optional<int>> portNumbers;
   bool once = false;
   std::optional<std::wstring> pod;
-  int signalSeconds = 30;
-  int minSignal = 10;
+  int signalSeconds = kDefaultSignalSeconds;
+  int minSignal = kDefaultMinSignal;
   std::optional<std::filesystem::path> firmware;
   std::optional<std::wstring> firmwareVersion;
   std::optional<std::filesystem::path> backup;
@@ -189,12 +187,12 @@ std::optional<ProvisionArgs> ParseProvisionArgs(std::span<const std::string> arg
         return std::nullopt;
       parsed.firmwareVersion = Utf8ToWide(*version);
     } else if (arg == "--signal-seconds") {
-      const auto seconds = number(0, 3600);
+      const auto seconds = number(kSignalSecondsRange.min, kSignalSecondsRange.max);
       if (!seconds)
         return std::nullopt;
       parsed.signalSeconds = *seconds;
     } else if (arg == "--min-signal") {
-      const auto csq = number(0, 31);
+      const auto csq = number(kMinSignalRange.min, kMinSignalRange.max);
       if (!csq)
         return std::nullopt;
       parsed.minSignal = *csq;
@@ -378,21 +376,22 @@ int RunProvision(std::span<const std::string> args) {
 
   ProgressPrinter printer(parsed->ports, parsed->verbose);
   Station station(queue, settings, printer);
+  std::vector<StationPort> ports;
   for (std::size_t i = 0; i < parsed->ports.size(); ++i) {
-    auto link = std::make_unique<SerialLink>();
-    const int opened =
-        parsed->portNumbers[i]
-            ? link->OpenCOM(static_cast<std::uint8_t>(*parsed->portNumbers[i]), kBaudRate)
-            : link->OpenDevice(WideToUtf8(parsed->ports[i]), kBaudRate);
-    if (opened == 0) {
-      std::cerr << "tavio-cli provision: cannot open " << WideToUtf8(parsed->ports[i]);
-      if (const std::string detail = link->LastError(); !detail.empty()) {
-        std::cerr << ": " << detail;
-      }
-      std::cerr << "; nothing was sent\n";
-      return kExitFailed;
+    ports.push_back({parsed->ports[i], parsed->portNumbers[i],
+                     parsed->portNumbers[i] ? std::string() : WideToUtf8(parsed->ports[i])});
+  }
+  StationLinks links = OpenStationLinks(ports);
+  if (links.failedPort) {
+    std::cerr << "tavio-cli provision: cannot open " << WideToUtf8(ports[*links.failedPort].name);
+    if (!links.failureDetail.empty()) {
+      std::cerr << ": " << links.failureDetail;
     }
-    station.AddSlot(std::move(link), parsed->ports[i]);
+    std::cerr << "; nothing was sent\n";
+    return kExitFailed;
+  }
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    station.AddSlot(std::move(links.links[i]), ports[i].name);
   }
 
   gStopRequested = false;

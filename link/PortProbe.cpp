@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "link/LineSpeed.h"
 #include "link/Link.h"
 #include "link/ReplyAssembler.h"
 #include "link/SerialPort.h"
@@ -14,7 +15,6 @@ namespace tavio {
 
 namespace {
 
-constexpr std::uint32_t kProbeBaud = 115200;
 // Any reply longer than this is not the device's.
 constexpr std::size_t kReplyCapacity = 256;
 
@@ -54,7 +54,7 @@ ProbeAnswer ClassifyProbeReply(std::string_view received) {
 PortProbe ProbeDevice(int port, const std::string& device, std::chrono::milliseconds timeout) {
   PortProbe probe{port, ProbeAnswer::kSilent, {}};
   const std::unique_ptr<SerialPort> serial = MakeSerialPort();
-  const OpenResult opened = serial->Open(device, kProbeBaud);
+  const OpenResult opened = serial->Open(device, kLineSpeed);
   if (opened.status != OpenStatus::kOpened) {
     probe.answer =
         opened.status == OpenStatus::kBusy ? ProbeAnswer::kBusy : ProbeAnswer::kNotOpened;

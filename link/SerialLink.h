@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "link/LineSpeed.h"
 #include "link/Link.h"
 
 namespace tavio {
@@ -34,7 +35,7 @@ class SerialLink final : public Link {
 
   int OpenCOM(std::uint8_t port, std::uint32_t baud) override;
   // Opens a device node directly (tavio-cli --device). Non-zero when open.
-  int OpenDevice(const std::string& path, std::uint32_t baud = 115200);
+  int OpenDevice(const std::string& path, std::uint32_t baud = kLineSpeed);
   void CloseCOM() override;
 
   int InviaComando(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
@@ -78,7 +79,7 @@ class SerialLink final : public Link {
   std::unique_ptr<SerialPort> port_;
   std::optional<int> comPort_;  // COMk of the last OpenCOM
   std::string devicePath_;      // the device of the last OpenDevice
-  std::uint32_t baud_ = 115200;
+  std::uint32_t baud_ = kLineSpeed;
   std::string lastError_;
   LinkTrace* trace_ = nullptr;  // null: not tracing (the usual case, one test a chunk)
   ProgressCallback progress_;

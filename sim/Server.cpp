@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "link/LineSpeed.h"
+
 namespace tavio::sim {
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One byte at 115200 baud with start and stop bits.
-constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 115200);
+constexpr auto kByteTime = kLineByteTime;
 constexpr std::size_t kPacedChunk = 16;
 
 volatile sig_atomic_t stopRequested = 0;

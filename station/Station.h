@@ -13,6 +13,7 @@
 
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "station/StationSettings.h"
 #include "station/UnitQueue.h"
 #include "station/UnitRecord.h"
 
@@ -42,22 +43,6 @@ enum class StationStep {
   Stopped,     // the slot has ended
 };
 std::wstring_view StationStepName(StationStep step);
-
-struct StationSettings {
-  // How long the signal is measured (at least one whole pass); 0: not measured.
-  std::chrono::seconds signalTime{30};
-  int minSignal = 10;                    // the least mean CSQ of a unit that passes
-  std::filesystem::path firmwareFolder;  // empty: no update
-  std::wstring firmwareVersion;          // the version of the files in firmwareFolder
-  std::filesystem::path backupFolder;    // where each unit's copy goes
-  std::filesystem::path journalFile;     // empty: no journal lines
-  std::filesystem::path reportFile;      // empty: no report
-  std::wstring stationOperator;          // who runs the station
-  bool once = false;                     // each slot ends after one unit
-  // How long the slot waits between two "vivo" while waiting for a unit or
-  // for it to go.
-  std::chrono::milliseconds probeInterval{1000};
-};
 
 // Where one slot stands, as its port's progress line or panel shows it.
 struct SlotProgress {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace tavio {
+
+// An inclusive range of whole numbers a station setting may take.
+struct SettingRange {
+  int min;
+  int max;
+  constexpr bool Contains(int value) const { return value >= min && value <= max; }
+};
+
+// The station's defaults and limits, the one place every front end, its
+// checks, its help and the stored choices take them from.
+// How long each unit's signal is measured, in seconds; 0: not measured.
+inline constexpr int kDefaultSignalSeconds = 30;
+inline constexpr SettingRange kSignalSecondsRange{0, 3600};
+// The least mean CSQ of a unit that passes (99, "not known", is no level).
+inline constexpr int kDefaultMinSignal = 10;
+inline constexpr SettingRange kMinSignalRange{0, 31};
+// How many ports the desktop's station runs side by side.
+inline constexpr std::size_t kMaxStationPorts = 8;
+
+struct StationSettings {
+  // How long the signal is measured (at least one whole pass); 0: not measured.
+  std::chrono::seconds signalTime{kDefaultSignalSeconds};
+  int minSignal = kDefaultMinSignal;     // the least mean CSQ of a unit that passes
+  std::filesystem::path firmwareFolder;  // empty: no update
+  std::wstring firmwareVersion;          // the version of the files in firmwareFolder
+  std::filesystem::path backupFolder;    // where each unit's copy goes
+  std::filesystem::path journalFile;     // empty: no journal lines
+  std::filesystem::path reportFile;      // empty: no report
+  std::wstring stationOperator;          // who runs the station
+  bool once = false;                     // each slot ends after one unit
+  // How long the slot waits between two "vivo" while waiting for a unit or
+  // for it to go.
+  std::chrono::milliseconds probeInterval{1000};
+};
+
+}  // namespace tavio
