@@ -8,10 +8,21 @@
 namespace tavio {
 namespace {
 
-// The formula rule of CsvLine::Text.
-std::string SpreadsheetText(std::string text) {
+// The formula rule of CsvLine::Text: a text that a spreadsheet would take
+// for a formula, behind any number of text marks, since one mark is what the
+// reader takes away again.
+template <typename Char>
+bool NeedsTextMark(std::basic_string_view<Char> text) {
+  while (!text.empty() && text.front() == Char('\'')) {
+    text.remove_prefix(1);
+  }
   constexpr std::string_view kFormulaStarts = "=+-@\t\r";
-  if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+  return !text.empty() &&
+         kFormulaStarts.find(static_cast<char>(text.front())) != std::string_view::npos;
+}
+
+std::string SpreadsheetText(std::string text) {
+  if (NeedsTextMark(std::string_view(text))) {
     text.insert(text.begin(), '\'');
   }
   return text;
@@ -54,6 +65,13 @@ std::string LocalTimeText(std::chrono::system_clock::time_point time, const char
     return {};
   }
   return text;
+}
+
+std::wstring CsvTextValue(std::wstring_view field) {
+  if (!field.empty() && field.front() == L'\'' && NeedsTextMark(field.substr(1))) {
+    field.remove_prefix(1);
+  }
+  return std::wstring(field);
 }
 
 CsvLine& CsvLine::Text(std::wstring_view text) {

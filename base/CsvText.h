@@ -40,6 +40,10 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // Every line of these files ends so.
 inline constexpr std::string_view kCsvLineEnd = "\r\n";
 
+// A field that CsvLine::Text wrote, read back as the text it was given: the
+// one text mark of the formula rule taken away.
+std::wstring CsvTextValue(std::wstring_view field);
+
 // How one CSV file writes its fields.
 struct CsvForm {
   char separator = ',';
@@ -60,8 +64,10 @@ class CsvLine {
   // starts with "=", "+", "-" or "@" as a formula, and some skip a leading
   // TAB or CR before they look; so a text that starts with one of these six
   // gets a leading "'", which spreadsheets read as a text marker and do not
-  // show. A sign further in changes nothing, and numbers are no texts: they
-  // go through Number and stay numbers ("-79" included).
+  // show. So does a text that already starts with marks before one of them
+  // ("'=1" is written "''=1"), so that CsvTextValue gives back every text. A sign further in
+  // changes nothing, and numbers are no texts: they go through Number and stay numbers ("-79"
+  // included).
   CsvLine& Text(std::wstring_view text);
   // A field the tool made itself (a time, a column name), as it is.
   CsvLine& Field(std::string_view field);

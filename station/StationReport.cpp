@@ -9,6 +9,7 @@
 
 #include "base/CodePage.h"
 #include "base/CsvRecords.h"
+#include "base/CsvText.h"
 #include "base/PathText.h"
 #include "operations/OperationJournal.h"
 #include "operations/SafetyNet.h"
@@ -44,16 +45,6 @@ constexpr std::size_t kVerdictColumn = 17;
 
 std::string Decimal(const std::optional<double>& value) {
   return value ? ItalianDecimal(*value) : std::string();
-}
-
-// A text cell as CsvLine::Text wrote it: without the "'" that keeps a
-// leading sign from being read as a formula.
-std::wstring CellText(std::wstring cell) {
-  if (cell.size() >= 2 && cell[0] == L'\'' &&
-      std::wstring_view(L"=+-@\t\r").find(cell[1]) != std::wstring_view::npos) {
-    cell.erase(0, 1);
-  }
-  return cell;
 }
 
 }  // namespace
@@ -129,7 +120,7 @@ std::set<std::wstring> ReadProvisionedPods(std::string_view reportBytes) {
     if (line.openQuoteCell || line.cells.size() <= kVerdictColumn) {
       continue;
     }
-    std::wstring pod = CellText(line.cells[kPodColumn]);
+    std::wstring pod = CsvTextValue(line.cells[kPodColumn]);
     if (line.cells[kVerdictColumn] == L"OK" && !pod.empty()) {
       pods.insert(std::move(pod));
     }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/CodePage.h"
+#include "base/CsvRecords.h"
 #include "tests/support/FixedTimeZone.h"
 
 namespace tavio::test {
@@ -50,7 +52,11 @@ const TextCase kTextCases[] = {
     {"LeadingBlankThenSign", L" =1", " =1", "\" =1\""},
     {"Comma", L"Rete, Uno", "\"Rete, Uno\"", "\"Rete, Uno\""},
     {"Quotes", L"La \"Rete\"", "\"La \"\"Rete\"\"\"", "\"La \"\"Rete\"\"\""},
-    {"Apostrophe", L"'=1", "'=1", "\"'=1\""},
+    // A text that already starts with the mark takes one more, which is what
+    // reading it back takes away.
+    {"MarkBeforeFormula", L"'=IT001E00000001", "''=IT001E00000001", "\"''=IT001E00000001\""},
+    {"TwoMarksBeforeFormula", L"''+1", "'''+1", "\"'''+1\""},
+    {"MarkBeforePlainText", L"'IT001", "'IT001", "\"'IT001\""},
     {"TwoLines", L"Impossibile leggere\nProseguire?", "\"Impossibile leggere\nProseguire?\"",
      "\"Impossibile leggere Proseguire?\""},
     {"Utf8", L"Citt\u00e0 \u20ac", "Citt\xC3\xA0 \xE2\x82\xAC", "\"Citt\xC3\xA0 \xE2\x82\xAC\""},
@@ -62,6 +68,18 @@ class CsvTextField : public ::testing::TestWithParam<TextCase> {};
 TEST_P(CsvTextField, StaysTextInBothForms) {
   EXPECT_EQ(CsvLine(kAsNeeded).Text(GetParam().text).Line(), GetParam().asNeeded);
   EXPECT_EQ(CsvLine(kQuotedOneLine).Text(GetParam().text).Line(), GetParam().quotedOneLine);
+}
+
+// Every text written reads back as it was given, through the reader of the
+// report's rerun.
+TEST_P(CsvTextField, ReadsBackEqual) {
+  const std::wstring& text = GetParam().text;
+  const std::wstring line = Utf8ToWide(CsvLine(kAsNeeded).Text(text).Field("end").Line());
+  CsvRecords records(line, L',');
+  CsvRecord record;
+  ASSERT_TRUE(records.Next(record));
+  ASSERT_EQ(record.cells.size(), 2u);
+  EXPECT_EQ(CsvTextValue(record.cells[0]), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CsvTextField, ::testing::ValuesIn(kTextCases),

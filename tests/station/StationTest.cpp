@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "base/CodePage.h"
-#include "station/StationReport.h"
 #include "station/Station.h"
+#include "station/StationReport.h"
 #include "station/UnitQueue.h"
 #include "tests/support/FileText.h"
 #include "tests/support/FixedTimeZone.h"
@@ -240,13 +240,16 @@ TEST(StationReportTest, AppendedLinesAreReadBackAsDoneRows) {
   failed.verdict = L"Misura segnale: segnale debole";
   UnitRecord formula = OkRecord();
   formula.podCode = L"-IT5";  // written with its leading "'"
-  for (const UnitRecord* record : {&ok, &failed, &formula}) {
+  UnitRecord markedFormula = OkRecord();
+  markedFormula.podCode = L"'=IT9";  // a mark of its own, kept on the way back
+  for (const UnitRecord* record : {&ok, &failed, &formula, &markedFormula}) {
     ASSERT_TRUE(AppendStationReport(report, *record));
   }
   const std::string text = test::ReadAll(report);
   EXPECT_TRUE(text.starts_with(std::string(kUtf8ByteOrderMark) + StationReportHeader() + "\r\n"));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
-  EXPECT_EQ(LoadProvisionedPods(report), (std::set<std::wstring>{L"IT001E00000003", L"-IT5"}));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+  EXPECT_EQ(LoadProvisionedPods(report),
+            (std::set<std::wstring>{L"IT001E00000003", L"-IT5", L"'=IT9"}));
 }
 
 // The station's ports end their units at the same moment: the first lines of
@@ -271,8 +274,7 @@ TEST(StationReportTest, UnitsEndingAtOnceStartANewReportWithItsHeader) {
       slot.join();
     }
     const std::string text = test::ReadAll(report);
-    ASSERT_TRUE(
-        text.starts_with(std::string(kUtf8ByteOrderMark) + StationReportHeader() + "\r\n"))
+    ASSERT_TRUE(text.starts_with(std::string(kUtf8ByteOrderMark) + StationReportHeader() + "\r\n"))
         << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
     EXPECT_EQ(LoadProvisionedPods(report).size(), 6u) << text;
