@@ -10,16 +10,44 @@
 #include <type_traits>
 
 #include "base/CodePage.h"
+#include "base/CsvRecords.h"
+#include "base/PathText.h"
+#include "base/UnicodeSpace.h"
 #include "config/ConfigChecks.h"
 #include "config/ConfigFields.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
-#include "base/CsvRecords.h"
-#include "base/PathText.h"
-#include "base/UnicodeSpace.h"
 
 namespace tavio {
 namespace {
+
+// A spreadsheet cell holds one text: two callers in it are written with the
+// configuration's own ";" between them, and a cell with ";" in a ";" file
+// needs quotes, which a spreadsheet adds by itself.
+constexpr std::wstring_view kSeveralCallersHint =
+    L". Per più numeri in una cella separarli con \";\": \"3331234567;3479876543\" (tra "
+    L"virgolette se il file usa \";\" come separatore)";
+
+// Two or more runs of digits with only blanks or punctuation between them:
+// numbers meant as a list, not one number with a stray sign ("+39333").
+bool SeveralNumbersWithoutSemicolon(std::wstring_view value) {
+  if (value.find(L';') != std::wstring_view::npos) {
+    return false;
+  }
+  int runs = 0;
+  bool inRun = false;
+  for (const wchar_t c : value) {
+    const bool digit = c >= L'0' && c <= L'9';
+    if (digit && !inRun) {
+      ++runs;
+    }
+    if (!digit && std::wstring_view(L" \t,/-.").find(c) == std::wstring_view::npos) {
+      return false;
+    }
+    inRun = digit;
+  }
+  return runs >= 2;
+}
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::wstring_view kPodColumn = L"codice POD";
@@ -310,6 +338,9 @@ class Reader {
   // False when `value` is refused (the fault added).
   bool SetField(int row, const Column& column, const std::wstring& value, ConfigData& config) {
     if (auto refused = CheckFieldValue(*column.field, value)) {
+      if (column.field->member == &ConfigData::Callers && SeveralNumbersWithoutSemicolon(value)) {
+        *refused += kSeveralCallersHint;
+      }
       Add(row, column.name, std::move(*refused));
       return false;
     }

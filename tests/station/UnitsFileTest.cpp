@@ -3,6 +3,9 @@
 // reason.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -289,6 +292,15 @@ const RefusalCase kRefusals[] = {
      {{2, L"numeri", L"Chiamante abilitato non valido: +39333 (solo cifre da 0 a 9)"},
       {3, L"stato", L"Valore non valido: 0 (no) o 1 (sì)"},
       {3, L"case", L"Valore non valido: 0 (no) o 1 (sì)"}}},
+    {"CallersSeparatedByBlankOrComma",
+     "codice POD;numeri\r\nIT001;3331234567 3479876543\r\nIT002;333123, 347987\r\n",
+     {{2, L"numeri",
+       kTooMany + L". Per più numeri in una cella separarli con \";\": \"3331234567;3479876543\" "
+                  L"(tra virgolette se il file usa \";\" come separatore)"},
+      {3, L"numeri",
+       L"Chiamante abilitato non valido: 333123, 347987 (solo cifre da 0 a 9). Per più numeri in "
+       L"una cella separarli con \";\": \"3331234567;3479876543\" (tra virgolette se il file "
+       L"usa \";\" come separatore)"}}},
     {"TooManyCallers",
      "codice POD;numeri\r\nIT001;\"1;2;3;4;5;6;7;8;9;10;11\"\r\n",
      {{2, L"numeri", L"Non inserire più di 10 chiamanti abilitati"}}},
@@ -406,6 +418,26 @@ TEST(UnitsFile, FaultTexts) {
   EXPECT_EQ(UnitsFileFaultText({0, L"stato", L"motivo"}), L"Colonna \"stato\": motivo");
   EXPECT_EQ(UnitsFileFaultText({0, L"", L"motivo"}), L"motivo");
 }
+
+#ifdef TAVIO_SOURCE_DIR
+// The example a team copies from the README is a file the station takes.
+TEST(UnitsFileTest, TheReadmesExampleIsAccepted) {
+  std::ifstream readme(std::filesystem::path(TAVIO_SOURCE_DIR) / "README.md", std::ios::binary);
+  ASSERT_TRUE(readme);
+  const std::string text((std::istreambuf_iterator<char>(readme)),
+                         std::istreambuf_iterator<char>());
+  const std::string start = "```\ncodice POD;numeri;numero SIM;note\n";
+  const std::size_t begin = text.find(start);
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t end = text.find("```", begin + 3);
+  ASSERT_NE(end, std::string::npos);
+  const std::string example = text.substr(begin + 4, end - begin - 4);
+  const UnitsFileRead read = ReadUnitsFile(example, DefaultBase());
+  EXPECT_TRUE(read.faults.empty())
+      << (read.faults.empty() ? "" : WideToUtf8(read.faults[0].reason));
+  EXPECT_EQ(read.rows.size(), 3u);
+}
+#endif
 
 }  // namespace
 }  // namespace tavio
