@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "cli/DeviceCommands.h"
 #include "base/CodePage.h"
+#include "cli/DeviceCommands.h"
 
 namespace tavio::cli {
 

@@ -1,8 +1,8 @@
 #include "cli/ConfigEdits.h"
 
 #include "base/CodePage.h"
-#include "config/ConfigChecks.h"
 #include "base/UnicodeSpace.h"
+#include "config/ConfigChecks.h"
 
 namespace tavio::cli {
 namespace {

@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/CodePage.h"
+#include "base/PathText.h"
 #include "cli/ConfigEdits.h"
 #include "cli/DeviceCommands.h"
 #include "cli/FileArgument.h"
-#include "base/CodePage.h"
 #include "config/ConfigChecks.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigFields.h"
-#include "base/PathText.h"
 #include "operations/ReadConfig.h"
 #include "operations/SendConfig.h"
 

@@ -1,9 +1,9 @@
 // tavio-cli firmware-update: the five script files into the device.
 #include <iostream>
 
-#include "cli/DeviceCommands.h"
 #include "base/CodePage.h"
 #include "base/PathText.h"
+#include "cli/DeviceCommands.h"
 #include "operations/FirmwareUpdate.h"
 
 namespace tavio::cli {

@@ -1,8 +1,8 @@
 // tavio-cli info: the firmware version and the SIM's phone number.
 #include <iostream>
 
-#include "cli/DeviceCommands.h"
 #include "base/CodePage.h"
+#include "cli/DeviceCommands.h"
 #include "operations/DeviceInfo.h"
 
 namespace tavio::cli {

@@ -1,8 +1,8 @@
 // tavio-cli status and relay: the test mode's reading passes and relay commands.
 #include <iostream>
 
-#include "cli/DeviceCommands.h"
 #include "base/CodePage.h"
+#include "cli/DeviceCommands.h"
 #include "operations/StatusCsv.h"
 #include "operations/TestMode.h"
 

@@ -11,6 +11,20 @@ constexpr std::size_t kUnknownStep = 1024;
 
 }  // namespace
 
+std::string FitToColumns(std::string_view line, std::size_t columns) {
+  if (columns == 0) {
+    return std::string(line);
+  }
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    // A character starts at every byte that is not a UTF-8 continuation byte.
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && ++characters == columns) {
+      return std::string(line.substr(0, i));
+    }
+  }
+  return std::string(line);
+}
+
 void ProgressLine::Update(std::size_t done, std::size_t total) {
   if (!enabled_ || done < kShowFrom) {
     return;

@@ -300,8 +300,12 @@ class ProgressPrinter final : public StationObserver {
       return;
     }
     Wipe();
+    // A line longer than the terminal is wide would wrap and leave its rest
+    // behind at every redraw; the width is asked each time, since a window
+    // can be resized while the station runs.
+    const std::size_t columns = StandardErrorColumns();
     for (const std::string& line : lines_) {
-      std::cerr << line << "\x1b[K\n";
+      std::cerr << FitToColumns(line, columns) << "\x1b[K\n";
     }
     drawn_ = lines_.size();
     std::cerr << std::flush;

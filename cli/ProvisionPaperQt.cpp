@@ -5,12 +5,12 @@
 #include <memory>
 #include <system_error>
 
-#include "cli/ProvisionPaper.h"
 #include "base/CodePage.h"
 #include "base/PathText.h"
-#include "station/StationReport.h"
+#include "cli/ProvisionPaper.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
+#include "station/StationReport.h"
 
 namespace tavio::cli {
 

@@ -1,9 +1,9 @@
 // tavio-cli show FILE: the configuration of a file as its twelve text lines.
 #include <iostream>
 
+#include "base/CodePage.h"
 #include "cli/Command.h"
 #include "cli/FileArgument.h"
-#include "base/CodePage.h"
 #include "config/ConfigFields.h"
 
 namespace tavio::cli {

@@ -9,14 +9,22 @@
 
 #include <memory>
 
+#include "base/CodePage.h"
 #include "cli/ProgressLine.h"
 #include "cli/Terminal.h"
-#include "base/CodePage.h"
 
 namespace tavio::cli {
 
 bool StandardErrorIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
+}
+
+std::size_t StandardErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    return 0;
+  }
+  return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

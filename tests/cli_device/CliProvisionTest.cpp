@@ -479,6 +479,32 @@ TEST_F(CliProvision, ThreeUnitsOnOnePortTakeTheRowsInOrderAndTheRunEndsByItself)
   EXPECT_TRUE(report[0][kBackupCopy].starts_with("VECCHIO1")) << Describe(report[0]);
 }
 
+// On a terminal of 80 columns each port keeps one line: a line longer than
+// the row would wrap, and every redraw would leave its rest behind.
+TEST_F(CliProvision, ProgressLinesFitAnEightyColumnTerminal) {
+  const auto first = StartDevice({"--number", "+393330000001"}, "first");
+  const auto second = StartDevice({"--number", "+393330000002"}, "second");
+  const CliResult run = RunCliWithTerminal(
+      ProvisionArgs(Units(kThreeRows), {"--device", first->DevicePath(), "--device",
+                                        second->DevicePath(), "--once", "--signal-seconds", "1"}),
+      scratch.Path(), 80);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // What the terminal shows: the escapes that move and clear taken away,
+  // each line between two line ends.
+  const std::string shown = std::regex_replace(run.err, std::regex("\x1b\\[[0-9]*[AJK]"), "");
+  std::size_t longest = 0;
+  int lines = 0;
+  for (const std::string& line : Lines(shown)) {
+    const std::wstring text =
+        Utf8ToWide(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+    longest = std::max(longest, text.size());
+    ++lines;
+  }
+  EXPECT_GT(lines, 4) << run.err;
+  EXPECT_LT(longest, 80u) << shown;
+}
+
 // Three ports at once, two units each, six rows: every row to exactly one unit.
 TEST_F(CliProvision, ThreePortsSideBySideGiveEveryRowOnce) {
   std::vector<std::unique_ptr<SimProcess>> sims;

@@ -29,4 +29,10 @@ std::filesystem::path DocumentsOf(const std::filesystem::path& scratch);
 CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                  int timeLimitSeconds = 0);
 
+// Runs tavio-cli with `args` and its standard error on a terminal of its own
+// (a pseudo-terminal whose output is collected), `columns` wide when given;
+// standard output goes to a file in `scratch`.
+CliResult RunCliWithTerminal(const std::vector<std::string>& args,
+                             const std::filesystem::path& scratch, unsigned short columns = 0);
+
 }  // namespace tavio::test
