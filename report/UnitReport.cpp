@@ -98,6 +98,14 @@ class Paragraph {
     painter.setPen(color);
     layout_.draw(&painter, at);
   }
+  int LineCount() const { return layout_.lineCount(); }
+  double LineHeight(int line) const { return layout_.lineAt(line).height(); }
+  // Line `line` alone, its top at `top`.
+  void DrawLine(QPainter& painter, int line, QPointF top, const QColor& color) const {
+    const QTextLine text = layout_.lineAt(line);
+    painter.setPen(color);
+    text.draw(&painter, QPointF(top.x(), top.y() - text.y()));
+  }
 
  private:
   QTextLayout layout_;
@@ -190,6 +198,11 @@ class Flow {
         std::max(keyText.Height() + std::max(0.0, valueText.FirstAscent() - keyText.FirstAscent()),
                  valueText.Height()) +
         Mm(1.2);
+    if (height > bottom_ - top_) {
+      // Taller than a whole page: its lines go on over the pages it takes.
+      RowAcrossPages(keyText, valueText, keyWidth, valueMuted);
+      return;
+    }
     const double at = Take(height);
     if (painter_) {
       // The key's smaller type sits on the value's first baseline.
@@ -223,6 +236,22 @@ class Flow {
   }
 
  private:
+  void RowAcrossPages(const Paragraph& keyText, const Paragraph& valueText, double keyWidth,
+                      bool valueMuted) {
+    const double shift = std::max(0.0, valueText.FirstAscent() - keyText.FirstAscent());
+    for (int line = 0; line < valueText.LineCount(); ++line) {
+      const double at = Take(valueText.LineHeight(line));
+      if (!painter_) {
+        continue;
+      }
+      if (line == 0) {
+        keyText.Draw(*painter_, QPointF(0, at + shift), kMutedInk);
+      }
+      valueText.DrawLine(*painter_, line, QPointF(keyWidth, at), valueMuted ? kMutedInk : kInk);
+    }
+    y_ = std::min(y_ + Mm(1.2), bottom_);
+  }
+
   void NewPage() {
     if (painter_) {
       device_.newPage();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 
 #include "report/UnitReport.h"
@@ -149,6 +151,41 @@ TEST_F(UnitReportPdf, LongFieldListsStayOnThePagesAndGoOn) {
         2)
         << end.toStdString();
   }
+}
+
+// A value taller than a page (a field of 4,000 characters) goes on over the
+// pages it takes, every line above the footer, none lost.
+TEST_F(UnitReportPdf, AValueTallerThanAPageBreaksAcrossPages) {
+  UnitRecord unit = OkUnit();
+  std::wstring value;
+  for (int word = 0; value.size() < 4000; ++word) {
+    value += L"voce" + std::to_wstring(word) + L" ";
+  }
+  value += L"ultima";
+  unit.sent.push_back({"risposta stato", L"", value});
+
+  ASSERT_TRUE(WriteUnitReportPdf(unit, file_));
+  const std::vector<PdfWord> words = PdfWords(file_);
+  // Where each page's footer starts.
+  std::map<int, double> footerTop;
+  for (const PdfWord& word : words) {
+    if (word.text == QStringLiteral("Pagina")) {
+      footerTop[word.page] = word.box.top();
+    }
+  }
+  std::set<QString> seen;
+  for (const PdfWord& word : words) {
+    if (!word.text.startsWith(QStringLiteral("voce")) && word.text != QStringLiteral("ultima")) {
+      continue;
+    }
+    seen.insert(word.text);
+    ASSERT_TRUE(footerTop.contains(word.page)) << "no footer on page " << word.page;
+    EXPECT_LT(word.box.bottom(), footerTop[word.page])
+        << word.text.toStdString() << " on page " << word.page;
+  }
+  EXPECT_TRUE(seen.contains(QStringLiteral("ultima")));
+  EXPECT_TRUE(seen.contains(QStringLiteral("voce0")));
+  EXPECT_GE(PdfInfo(file_, QStringLiteral("Pages")).toInt(), 2);
 }
 
 TEST(UnitReportFile, UnwritableFolderFails) {
