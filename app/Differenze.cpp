@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "app/ControlText.h"
 #include "app/DialogBuilder.h"
 #include "app/QtText.h"
+#include "config/ConfigFields.h"
 
 namespace tavio {
 
@@ -37,8 +39,8 @@ void CDifferenze::CreateControls() {
   table_->setWordWrap(true);
   table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  const int fieldWidth = b.Units().X(70);
-  table_->horizontalHeader()->resizeSection(0, fieldWidth);
+  fieldWidth_ = {b.Units().X(70), b.Units().X(120)};
+  table_->horizontalHeader()->resizeSection(0, fieldWidth_.first);
   table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
   table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -76,11 +78,16 @@ void CDifferenze::OnInitDialog(std::span<const FieldDifference> differences,
   table_->setRowCount(static_cast<int>(differences.size()));
   int row = 0;
   for (const FieldDifference& difference : differences) {
-    table_->setItem(row, 0, new QTableWidgetItem(Utf8ToQString(difference.key)));
+    table_->setItem(row, 0, new QTableWidgetItem(ToQString(FieldLabel(difference.key))));
     table_->setItem(row, 1, new QTableWidgetItem(ControlText(difference.left)));
     table_->setItem(row, 2, new QTableWidgetItem(ControlText(difference.right)));
     ++row;
   }
+  // The fields go by the dialog's names, most of them on one line; a longer
+  // one wraps rather than squeeze the values.
+  table_->resizeColumnToContents(0);
+  table_->horizontalHeader()->resizeSection(
+      0, std::clamp(table_->columnWidth(0), fieldWidth_.first, fieldWidth_.second));
 }
 
 }  // namespace tavio

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "config/ConfigDifferences.h"
 
@@ -33,6 +34,8 @@ class CDifferenze final : public QDialog {
 
   QLabel* summary_ = nullptr;
   QTableWidget* table_ = nullptr;
+  // The narrowest and widest the field column is made.
+  std::pair<int, int> fieldWidth_;
 };
 
 }  // namespace tavio

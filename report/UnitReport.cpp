@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/ConfigFields.h"
 #include "report/PaperCommon.h"
 
 namespace tavio {
@@ -494,15 +495,15 @@ void LayOut(Flow& flow, const UnitRecord& unit) {
     flow.Row(QString(), QStringLiteral("nessuno"), true);
   }
   for (const FieldDifference& field : unit.changed) {
-    flow.Row(paper::Utf8(field.key), OrNone(Text(field.left), empty) + QStringLiteral(" → ") +
-                                         OrNone(Text(field.right), empty));
+    flow.Row(Text(FieldLabel(field.key)), OrNone(Text(field.left), empty) + QStringLiteral(" → ") +
+                                              OrNone(Text(field.right), empty));
   }
   flow.Subheading(QStringLiteral("Campi inviati"));
   if (unit.sent.empty()) {
     flow.Row(QString(), QStringLiteral("nessuno"), true);
   }
   for (const FieldDifference& field : unit.sent) {
-    flow.Row(paper::Utf8(field.key), QStringLiteral("= ") + Text(field.right));
+    flow.Row(Text(FieldLabel(field.key)), QStringLiteral("= ") + Text(field.right));
   }
 }
 

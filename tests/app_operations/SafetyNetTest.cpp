@@ -214,11 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReviewCase{"NoDifference", [](ConfigData&) {}, {}},
         ReviewCase{"OneField",
                    [](ConfigData& data) { data.Callers = L"3339998888"; },
-                   {{QStringLiteral("numeri"), QStringLiteral("3331112222;3334445555"),
-                     QStringLiteral("3339998888")}}},
+                   {{QStringLiteral("Chiamanti abilitati (CLI)"),
+                     QStringLiteral("3331112222;3334445555"), QStringLiteral("3339998888")}}},
         ReviewCase{"ALongMessageWhole",
                    [](ConfigData& data) { data.DisconnectReply = kLongReply; },
-                   {{QStringLiteral("risposta distacco"),
+                   {{QStringLiteral("Risposta DISTACCO"),
                      ToQString(DeviceConfiguration().DisconnectReply), ToQString(kLongReply)}},
                    true}),
     [](const auto& info) { return info.param.name; });
@@ -600,11 +600,12 @@ TEST(SafetyNetTest, TheReviewShowsWhatIsSentWhenTheConfigurationChangesMeanwhile
 
   ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
   ASSERT_TRUE(replacedDuringTheRead);
-  EXPECT_EQ(review.rows, (std::vector<std::vector<QString>>{
-                             {QStringLiteral("codice POD"), QStringLiteral("IT001E12345678"),
-                              QStringLiteral("IT001E00000042")},
-                             {QStringLiteral("numeri"), QStringLiteral("3331112222;3334445555"),
-                              QStringLiteral("3339998888")}}));
+  EXPECT_EQ(review.rows,
+            (std::vector<std::vector<QString>>{
+                {QStringLiteral("Codice POD"), QStringLiteral("IT001E12345678"),
+                 QStringLiteral("IT001E00000042")},
+                {QStringLiteral("Chiamanti abilitati (CLI)"),
+                 QStringLiteral("3331112222;3334445555"), QStringLiteral("3339998888")}}));
   EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), ConfigBytes(toSend));
   EXPECT_EQ(tool.Commands(), Joined(kReadSequence, SendSequence(toSend)));
   const std::vector<std::string> journal = JournalOf(tool);
@@ -689,9 +690,10 @@ TEST_P(SafetySettingsTest, EachWorksWithoutTheOther) {
   const std::vector<fs::path> backups = Backups(tool);
   EXPECT_EQ(backups.size(), settings.copy ? 1u : 0u);
   if (settings.review) {
-    EXPECT_EQ(review.rows, (std::vector<std::vector<QString>>{
-                               {QStringLiteral("numeri"), QStringLiteral("3331112222;3334445555"),
-                                QStringLiteral("3339998888")}}));
+    EXPECT_EQ(review.rows,
+              (std::vector<std::vector<QString>>{{QStringLiteral("Chiamanti abilitati (CLI)"),
+                                                  QStringLiteral("3331112222;3334445555"),
+                                                  QStringLiteral("3339998888")}}));
     const QString copyText =
         settings.copy
             ? QStringLiteral(

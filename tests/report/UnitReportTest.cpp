@@ -63,10 +63,10 @@ TEST_F(UnitReportPdf, OkUnitShowsWhatWasDoneAndMeasured) {
   EXPECT_SHOWS(text, "CSQ min / medio / max 9 / 12,8 / 17");
   EXPECT_SHOWS(text, "dBm min / medio / max -95 / -87,3 / -79");
   EXPECT_SHOWS(text, "Rilettura OK");
-  EXPECT_SHOWS(text, "codice POD IT001E99999999 → IT001E00012345");
-  EXPECT_SHOWS(text, "comando distacco STACCA → DISTACCO ORA");
-  EXPECT_SHOWS(text, "numeri = +393331111111,+393332222222");
-  EXPECT_SHOWS(text, "comando distacco = DISTACCO ORA");
+  EXPECT_SHOWS(text, "Codice POD IT001E99999999 → IT001E00012345");
+  EXPECT_SHOWS(text, "Comando DISTACCO STACCA → DISTACCO ORA");
+  EXPECT_SHOWS(text, "Chiamanti abilitati (CLI) = +393331111111,+393332222222");
+  EXPECT_SHOWS(text, "Comando DISTACCO = DISTACCO ORA");
   EXPECT_SHOWS(text, "Pagina 1 di 1");
   EXPECT_EQ(PdfInfo(file_, QStringLiteral("Pages")), QStringLiteral("1"));
   EXPECT_TRUE(PdfInfo(file_, QStringLiteral("Page size")).contains(QStringLiteral("(A4)")))
