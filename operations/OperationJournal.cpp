@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "base/AtomicFile.h"
+#include "base/CodePage.h"
+#include "base/CsvRecords.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -41,13 +43,19 @@ struct JournalShape {
 JournalShape ShapeOf(const std::filesystem::path& file) {
   JournalShape shape;
   std::ifstream in(file, std::ios::binary);
-  std::string start(kUtf8ByteOrderMark.size() + kFirstColumn.size() + 1, '\0');
-  in.read(start.data(), static_cast<std::streamsize>(start.size()));
-  start.resize(static_cast<std::size_t>(in.gcount()));
-  if (start.empty()) {
+  // The header line tells the separator: the journal's own ("ora locale"
+  // first), or whatever a spreadsheet that saved the file again chose.
+  std::string header;
+  std::getline(in, header);
+  if (header.empty()) {
     return shape;
   }
-  shape.separator = JournalSeparatorOf(start);
+  if (header.starts_with(kUtf8ByteOrderMark)) {
+    header.erase(0, kUtf8ByteOrderMark.size());
+  }
+  shape.separator = header.starts_with(kFirstColumn)
+                        ? JournalSeparatorOf(header)
+                        : static_cast<char>(CsvHeaderSeparator(Utf8ToWide(header)));
   // A line cut short (a tool that stopped mid-write) is told by a last byte
   // other than LF. Another tool appending at this very moment shows the same
   // for a few microseconds, so the last byte is looked at again before the

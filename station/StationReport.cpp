@@ -11,6 +11,7 @@
 #include "base/CsvRecords.h"
 #include "base/CsvText.h"
 #include "base/PathText.h"
+#include "base/UnicodeSpace.h"
 #include "operations/OperationJournal.h"
 #include "operations/SafetyNet.h"
 
@@ -40,8 +41,8 @@ constexpr std::array<std::string_view, 19> kColumns = {"ora locale",
 constexpr CsvForm kReportForm{
     .separator = ';', .quoteEveryField = false, .lineBreaksAsBlanks = true};
 
-constexpr std::size_t kPodColumn = 4;
-constexpr std::size_t kVerdictColumn = 17;
+constexpr std::wstring_view kPodColumn = L"codice POD";
+constexpr std::wstring_view kVerdictColumn = L"esito";
 
 std::string Decimal(const std::optional<double>& value) {
   return value ? ItalianDecimal(*value) : std::string();
@@ -71,8 +72,11 @@ std::string StationReportHeader() {
   return header.Line();
 }
 
-std::string FormatStationReportLine(const UnitRecord& record, const LocalTimeOf& localTime) {
-  CsvLine line(kReportForm);
+std::string FormatStationReportLine(const UnitRecord& record, const LocalTimeOf& localTime,
+                                    char separator) {
+  CsvForm form = kReportForm;
+  form.separator = separator;
+  CsvLine line(form);
   line.Field(LocalTimeText(record.ended, kJournalLocalTime, localTime));
   line.Field(IsoUtcTime(record.ended));
   line.Text(record.port);
@@ -98,43 +102,82 @@ std::string FormatStationReportLine(const UnitRecord& record, const LocalTimeOf&
 }
 
 bool AppendStationReport(const std::filesystem::path& file, const UnitRecord& record) {
-  return AppendCsvLines(file, StationReportHeader(), [&record](std::optional<char>) {
-    return FormatStationReportLine(record) + std::string(kCsvLineEnd);
+  // A report saved again by a spreadsheet with "," goes on in that form.
+  return AppendCsvLines(file, StationReportHeader(), [&record](std::optional<char> separator) {
+    return FormatStationReportLine(record, SystemLocalTime, separator.value_or(';')) +
+           std::string(kCsvLineEnd);
   });
 }
 
-std::set<std::wstring> ReadProvisionedPods(std::string_view reportBytes) {
+StationReportRead ReadStationReport(std::string_view reportBytes) {
+  StationReportRead read;
+  if (reportBytes.starts_with("\xFF\xFE") || reportBytes.starts_with("\xFE\xFF")) {
+    read.fault =
+        L"è in UTF-16 (\"testo Unicode\"): salvarlo come CSV con separatore \";\" o CSV "
+        L"UTF-8";
+    return read;
+  }
   if (reportBytes.starts_with(kUtf8ByteOrderMark)) {
     reportBytes.remove_prefix(kUtf8ByteOrderMark.size());
   }
   const std::wstring text = Utf8ToWide(reportBytes);
-  CsvRecords records(text, L';');
-  CsvRecord header;
-  std::set<std::wstring> pods;
-  if (!records.Next(header) || header.cells.size() <= kVerdictColumn ||
-      header.cells[kPodColumn] != L"codice POD" || header.cells[kVerdictColumn] != L"esito") {
-    return pods;
+  if (TrimUnicodeSpace(text).empty()) {
+    return read;
   }
+  CsvRecords records(text, CsvHeaderSeparator(text));
+  CsvRecord header;
+  records.Next(header);
+  std::optional<std::size_t> podColumn;
+  std::optional<std::size_t> verdictColumn;
+  for (std::size_t i = 0; i < header.cells.size(); ++i) {
+    const std::wstring_view name = TrimUnicodeSpace(header.cells[i]);
+    if (name == kPodColumn && !podColumn) {
+      podColumn = i;
+    } else if (name == kVerdictColumn && !verdictColumn) {
+      verdictColumn = i;
+    }
+  }
+  if (!podColumn || !verdictColumn) {
+    read.fault = std::wstring(L"non è un rapporto della stazione: manca la colonna \"") +
+                 std::wstring(!podColumn ? kPodColumn : kVerdictColumn) + L"\" nell'intestazione";
+    return read;
+  }
+  const std::size_t needed = std::max(*podColumn, *verdictColumn);
   CsvRecord line;
   while (records.Next(line)) {
-    if (line.openQuoteCell || line.cells.size() <= kVerdictColumn) {
+    if (line.openQuoteCell || line.cells.size() <= needed) {
       continue;
     }
-    std::wstring pod = CsvTextValue(line.cells[kPodColumn]);
-    if (line.cells[kVerdictColumn] == L"OK" && !pod.empty()) {
-      pods.insert(std::move(pod));
+    std::wstring pod = CsvTextValue(TrimUnicodeSpace(line.cells[*podColumn]));
+    if (TrimUnicodeSpace(line.cells[*verdictColumn]) == L"OK" && !pod.empty()) {
+      read.provisionedPods.insert(std::move(pod));
     }
   }
-  return pods;
+  return read;
+}
+
+StationReportRead LoadStationReport(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error) && !error) {
+    return {};
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    return {{}, L"non si può leggere"};
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    return {{}, L"non si può leggere"};
+  }
+  return ReadStationReport(bytes);
+}
+
+std::set<std::wstring> ReadProvisionedPods(std::string_view reportBytes) {
+  return ReadStationReport(reportBytes).provisionedPods;
 }
 
 std::set<std::wstring> LoadProvisionedPods(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    return {};
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ReadProvisionedPods(bytes);
+  return LoadStationReport(file).provisionedPods;
 }
 
 }  // namespace tavio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,18 +23,32 @@ std::string StationReportHeader();
 // with one decimal, comma as decimal separator), the verdict and the
 // seconds taken. Texts under CsvLine's formula rule.
 std::string FormatStationReportLine(const UnitRecord& record,
-                                      const LocalTimeOf& localTime = SystemLocalTime);
+                                    const LocalTimeOf& localTime = SystemLocalTime,
+                                    char separator = ';');
 
 // Appends the unit's line (created with its header when missing), with the
 // journal's atomic append, so that the station's slots, or two stations, can
 // share one report. False when it could not be written.
 bool AppendStationReport(const std::filesystem::path& file, const UnitRecord& record);
 
-// The POD codes (as written) of the units a report shows as "OK": a run
-// with the same report skips their rows. Lines it cannot read are passed
-// over; a text that is not such a report gives none.
+// What a report tells a run that goes on with it: the POD codes (as they
+// were given) of the units it shows as "OK", whose rows the run skips. The
+// report is read by the names of its columns, as a spreadsheet may have
+// saved it again (columns added or moved, "," instead of ";", quotes, the
+// text mark gone); lines it cannot read are passed over. `fault` says, in
+// Italian, why a text is not such a report (no pods then); an empty text is
+// a report with no line yet.
+struct StationReportRead {
+  std::set<std::wstring> provisionedPods;
+  std::optional<std::wstring> fault;
+};
+StationReportRead ReadStationReport(std::string_view reportBytes);
+// The same for the file at `file`: a file that does not exist is a new
+// report; one that cannot be read is a fault.
+StationReportRead LoadStationReport(const std::filesystem::path& file);
+
+// Only the POD codes of ReadStationReport / LoadStationReport.
 std::set<std::wstring> ReadProvisionedPods(std::string_view reportBytes);
-// The same for the file at `file`; none when it does not exist or is not readable.
 std::set<std::wstring> LoadProvisionedPods(const std::filesystem::path& file);
 
 // The file name of a unit's PDF report: "<POD code>_<AAAAMMGG>-<hhmmss>.pdf"

@@ -2,6 +2,8 @@
 // unit gets, the report line and its reading back, the signal figures.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -252,6 +254,26 @@ TEST(StationReportTest, AppendedLinesAreReadBackAsDoneRows) {
             (std::set<std::wstring>{L"IT001E00000003", L"-IT5", L"'=IT9"}));
 }
 
+// A report a spreadsheet saved again with "," goes on in that form, and the
+// rerun reads its lines by the names of its columns.
+TEST(StationReportTest, AReportSavedWithCommasGoesOnWithCommas) {
+  test::TempDir folder;
+  const auto report = folder.Path() / "report.csv";
+  {
+    std::ofstream out(report, std::ios::binary);
+    out << "note,ora locale,ora UTC,porta,riga,codice POD,esito\r\nprima,x,y,COM1,2,IT9,OK\r\n";
+  }
+  ASSERT_TRUE(AppendStationReport(report, OkRecord()));
+  const std::string text = test::ReadAll(report);
+  const std::string added = text.substr(text.find("OK\r\n") + 4);
+  EXPECT_NE(added.find(",COM3,4,IT001E00000003,'+393330000003,"), std::string::npos) << added;
+  const StationReportRead read = LoadStationReport(report);
+  EXPECT_EQ(read.fault, std::nullopt);
+  // The appended line's columns are the tool's, not the file's; only what
+  // the file's header names is read, so its own lines count.
+  EXPECT_TRUE(read.provisionedPods.contains(L"IT9"));
+}
+
 // The station's ports end their units at the same moment: the first lines of
 // a new report, from several threads at once, must come after its header.
 TEST(StationReportTest, UnitsEndingAtOnceStartANewReportWithItsHeader) {
@@ -289,6 +311,7 @@ struct ReportTextCase {
   const char* name;
   std::string text;
   std::set<std::wstring> pods;
+  std::optional<std::wstring> fault = std::nullopt;
 };
 
 void PrintTo(const ReportTextCase& c, std::ostream* out) {
@@ -298,7 +321,9 @@ void PrintTo(const ReportTextCase& c, std::ostream* out) {
 class ReadProvisionedPodsTest : public ::testing::TestWithParam<ReportTextCase> {};
 
 TEST_P(ReadProvisionedPodsTest, TakesOnlyOkLinesOfAReport) {
-  EXPECT_EQ(ReadProvisionedPods(GetParam().text), GetParam().pods);
+  const StationReportRead read = ReadStationReport(GetParam().text);
+  EXPECT_EQ(read.provisionedPods, GetParam().pods);
+  EXPECT_EQ(read.fault, GetParam().fault);
 }
 
 const std::string kHeader = StationReportHeader() + "\r\n";
@@ -319,7 +344,28 @@ INSTANTIATE_TEST_SUITE_P(
                        {L"IT2"}},
         ReportTextCase{"NotAReport",
                        "\"ora locale\";\"ora UTC\";\"porta\";\"codice POD\"\r\nx;y;z;OK\r\n",
-                       {}}),
+                       {},
+                       L"non è un rapporto della stazione: manca la colonna \"esito\" "
+                       L"nell'intestazione"},
+        ReportTextCase{"AnotherFilesHeader",
+                       "codice;numeri\r\nIT1;333\r\n",
+                       {},
+                       L"non è un rapporto della stazione: manca la colonna \"codice POD\" "
+                       L"nell'intestazione"},
+        // Saved again by a spreadsheet: "," between cells, a column added in
+        // front, the verdict moved, quotes, and the text marks it hides gone.
+        ReportTextCase{"SavedAgainBySpreadsheet",
+                       "verificato,ora locale,esito,porta,\"codice POD\",numero SIM\r\n"
+                       "sì,x,OK,COM1,IT1,+39\r\n"
+                       "no,x,\"Rilettura: diversa, numeri\",COM1,IT2,+39\r\n"
+                       ",x,OK,COM1,-IT3,\r\n"
+                       ",x,OK,COM1,'-IT4,\r\n",
+                       {L"IT1", L"-IT3", L"-IT4"}},
+        ReportTextCase{"Utf16",
+                       std::string("\xFF\xFEo\0r\0", 6),
+                       {},
+                       L"è in UTF-16 (\"testo Unicode\"): salvarlo come CSV con separatore \";\" "
+                       L"o CSV UTF-8"}),
     [](const ::testing::TestParamInfo<ReportTextCase>& info) {
       return std::string(info.param.name);
     });
