@@ -4,8 +4,7 @@
 // wrote gives back exactly the POD codes of its units whose verdict is "OK",
 // whatever those codes hold (the fuzz bytes make a few units: their codes,
 // and which of them ended OK). Left out of the last: codes with a control
-// character (no units file lets one through) and codes that start with "'"
-// and a formula sign, which read back as the spreadsheet rule's own "'".
+// character or blanks around them (no units file lets one through).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "base/CodePage.h"
+#include "base/UnicodeSpace.h"
 #include "config/ConfigChecks.h"
 #include "fuzz/FuzzCheck.h"
 #include "station/StationReport.h"
@@ -22,11 +22,7 @@
 namespace {
 
 bool WrittenAsIs(std::wstring_view pod) {
-  if (tavio::CheckNoControlCharacters(pod)) {
-    return false;
-  }
-  return !(pod.size() >= 2 && pod[0] == L'\'' &&
-           std::wstring_view(L"=+-@").find(pod[1]) != std::wstring_view::npos);
+  return !tavio::CheckNoControlCharacters(pod) && tavio::TrimUnicodeSpace(pod) == pod;
 }
 
 }  // namespace

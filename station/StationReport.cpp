@@ -111,14 +111,14 @@ bool AppendStationReport(const std::filesystem::path& file, const UnitRecord& re
 
 StationReportRead ReadStationReport(std::string_view reportBytes) {
   StationReportRead read;
+  if (reportBytes.starts_with(kUtf8ByteOrderMark)) {
+    reportBytes.remove_prefix(kUtf8ByteOrderMark.size());
+  }
   if (reportBytes.starts_with("\xFF\xFE") || reportBytes.starts_with("\xFE\xFF")) {
     read.fault =
         L"è in UTF-16 (\"testo Unicode\"): salvarlo come CSV con separatore \";\" o CSV "
         L"UTF-8";
     return read;
-  }
-  if (reportBytes.starts_with(kUtf8ByteOrderMark)) {
-    reportBytes.remove_prefix(kUtf8ByteOrderMark.size());
   }
   const std::wstring text = Utf8ToWide(reportBytes);
   if (TrimUnicodeSpace(text).empty()) {
