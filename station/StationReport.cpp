@@ -109,6 +109,59 @@ bool AppendStationReport(const std::filesystem::path& file, const UnitRecord& re
   });
 }
 
+std::optional<std::wstring> StationReportWriter::CheckWritable() const {
+  std::error_code error;
+  const std::filesystem::path folder =
+      file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    return L"impossibile creare la cartella " + PathToWide(folder);
+  }
+  if (std::filesystem::exists(file_, error)) {
+    // Opened to append, nothing written: a file held by another program or
+    // without the right to write refuses this as it would refuse a line.
+    std::ofstream out(file_, std::ios::binary | std::ios::app);
+    if (!out) {
+      return L"il file non si può scrivere (aperto in un altro programma o in sola lettura?)";
+    }
+    return std::nullopt;
+  }
+  // A new report: the folder must take a file, but none is left there, since
+  // the first line creates the report with its header.
+  const std::filesystem::path probe = folder / (file_.filename().string() + ".prova");
+  {
+    std::ofstream out(probe, std::ios::binary);
+    if (!out) {
+      return L"impossibile scrivere nella cartella " + PathToWide(folder);
+    }
+  }
+  std::filesystem::remove(probe, error);
+  return std::nullopt;
+}
+
+bool StationReportWriter::Append(const UnitRecord& record) {
+  std::lock_guard lock(mutex_);
+  unwritten_.push_back(record);
+  const bool written =
+      AppendCsvLines(file_, StationReportHeader(), [this](std::optional<char> separator) {
+        std::string lines;
+        for (const UnitRecord& kept : unwritten_) {
+          lines += FormatStationReportLine(kept, SystemLocalTime, separator.value_or(';')) +
+                   std::string(kCsvLineEnd);
+        }
+        return lines;
+      });
+  if (written) {
+    unwritten_.clear();
+  }
+  return written;
+}
+
+std::size_t StationReportWriter::Unwritten() const {
+  std::lock_guard lock(mutex_);
+  return unwritten_.size();
+}
+
 StationReportRead ReadStationReport(std::string_view reportBytes) {
   StationReportRead read;
   if (reportBytes.starts_with(kUtf8ByteOrderMark)) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/CsvText.h"
 #include "station/UnitRecord.h"
@@ -30,6 +32,29 @@ std::string FormatStationReportLine(const UnitRecord& record,
 // journal's atomic append, so that the station's slots, or two stations, can
 // share one report. False when it could not be written.
 bool AppendStationReport(const std::filesystem::path& file, const UnitRecord& record);
+
+// The report as a run writes it, one file for all the slots: a line that
+// cannot be written (the file held open by a spreadsheet, a full disk) is
+// kept and written, before its own, with the next one that can be.
+class StationReportWriter {
+ public:
+  explicit StationReportWriter(std::filesystem::path file) : file_(std::move(file)) {}
+
+  // Why the report cannot be written, in Italian; nothing when it can. Asked
+  // before the first unit: it leaves no file behind that was not there.
+  std::optional<std::wstring> CheckWritable() const;
+  // The unit's line, after those kept; false when they could not be written
+  // (all are kept then).
+  bool Append(const UnitRecord& record);
+  // How many lines are kept and not yet written.
+  std::size_t Unwritten() const;
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  std::vector<UnitRecord> unwritten_;
+};
 
 // What a report tells a run that goes on with it: the POD codes (as they
 // were given) of the units it shows as "OK", whose rows the run skips. The

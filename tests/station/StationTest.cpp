@@ -254,6 +254,47 @@ TEST(StationReportTest, AppendedLinesAreReadBackAsDoneRows) {
             (std::set<std::wstring>{L"IT001E00000003", L"-IT5", L"'=IT9"}));
 }
 
+// The report is asked before the first unit whether it can be written, and
+// leaves nothing behind when it is new.
+TEST(StationReportTest, AWritableReportIsToldBeforeTheFirstUnit) {
+  test::TempDir folder;
+  const auto fresh = folder.Path() / "nuova" / "rapporto.csv";
+  EXPECT_EQ(StationReportWriter(fresh).CheckWritable(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_TRUE(std::filesystem::is_empty(fresh.parent_path()));
+
+  // A folder that cannot be made: a file stands where it would go.
+  { std::ofstream(folder.Path() / "file") << "x"; }
+  const std::optional<std::wstring> refused =
+      StationReportWriter(folder.Path() / "file" / "rapporto.csv").CheckWritable();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->starts_with(L"impossibile creare la cartella ")) << WideToUtf8(*refused);
+}
+
+// A line that cannot be written is kept and goes, before its own, with the
+// next one that can: nothing is lost and nothing is written twice.
+TEST(StationReportTest, ALineThatCannotBeWrittenGoesWithTheNextOne) {
+  test::TempDir folder;
+  const auto report = folder.Path() / "rapporto.csv";
+  // A folder where the report should be refuses every line.
+  std::filesystem::create_directories(report);
+  StationReportWriter writer(report);
+  UnitRecord first = OkRecord();
+  first.podCode = L"IT001E00000001";
+  UnitRecord second = OkRecord();
+  second.podCode = L"IT001E00000002";
+  EXPECT_FALSE(writer.Append(first));
+  EXPECT_EQ(writer.Unwritten(), 1u);
+
+  std::filesystem::remove(report);
+  EXPECT_TRUE(writer.Append(second));
+  EXPECT_EQ(writer.Unwritten(), 0u);
+  EXPECT_EQ(LoadProvisionedPods(report),
+            (std::set<std::wstring>{L"IT001E00000001", L"IT001E00000002"}));
+  const std::string text = test::ReadAll(report);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+}
+
 // A report a spreadsheet saved again with "," goes on in that form, and the
 // rerun reads its lines by the names of its columns.
 TEST(StationReportTest, AReportSavedWithCommasGoesOnWithCommas) {
