@@ -20,24 +20,19 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <ctime>
-#include <iomanip>
-#include <sstream>
 
 #include "app/DialogBuilder.h"
 #include "app/FileDialogs.h"
 #include "app/QtText.h"
 #include "base/CodePage.h"
 #include "base/PathText.h"
-#include "base/UserName.h"
 #include "config/ToolSettings.h"
-#include "operations/SafetyNet.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
+#include "res/StringTable.h"
 #include "station/StationLinks.h"
 #include "station/StationReport.h"
+#include "station/StationStart.h"
 
 namespace tavio {
 namespace {
@@ -109,6 +104,20 @@ QLabel* BuddyLabel(DialogBuilder& b, QDialog& dialog, const QString& text, QWidg
   auto* label = b.Place(new QLabel(text, &dialog), -1, x, y, width, 8);
   label->setBuddy(buddy);
   return label;
+}
+
+// Why the station does not start, as the status line says it.
+QString RefusalText(StationRefusal refusal) {
+  switch (refusal) {
+    case StationRefusal::NothingLeft:
+      return QStringLiteral("Ogni riga del file delle unità è già programmata.");
+    case StationRefusal::FirmwareHalfGiven:
+      return QStringLiteral(
+          "Indicare sia la cartella sia la versione del firmware, o nessuna delle due.");
+    case StationRefusal::NoDocumentsFolder:
+      return ToQString(LoadResString(IDS_ERRORE_DOCUMENTI));
+  }
+  return {};
 }
 
 }  // namespace
@@ -412,6 +421,17 @@ std::filesystem::path CProgrammazioneSerie::ReportFile() const {
   return ToPath(reportEdit_->text().trimmed()).make_preferred();
 }
 
+StationStartChoices CProgrammazioneSerie::StartChoices() const {
+  StationStartChoices choices;
+  choices.reportFile = ReportFile();
+  choices.signalSeconds = signalBox_->value();
+  choices.minSignal = minSignalBox_->value();
+  choices.firmwareFolder = ToPath(firmwareEdit_->text().trimmed());
+  choices.firmwareVersion = ToWString(versionEdit_->text().trimmed());
+  choices.documentsFolder = host_.documentsFolder;
+  return choices;
+}
+
 void CProgrammazioneSerie::LoadFiles() {
   rows_.clear();
   filesAccepted_ = false;
@@ -423,18 +443,20 @@ void CProgrammazioneSerie::LoadFiles() {
   if (units.isEmpty() || base.isEmpty()) {
     ShowStatus(QStringLiteral("Scegliere il file delle unità e la configurazione di base."));
   } else {
-    StationFiles files = LoadStationFiles(ToPath(units), ToPath(base));
-    for (const std::wstring& fault : files.faults) {
+    StationUnits day = LoadStationUnits(ToPath(units), ToPath(base), ReportFile());
+    for (const std::wstring& fault : day.faults) {
       faultList_->addItem(ToQString(fault));
     }
-    filesAccepted_ = files.faults.empty() && !files.rows.empty();
-    if (files.faults.empty() && files.rows.empty()) {
+    filesAccepted_ = day.queue != nullptr && day.queue->Size() > 0;
+    if (day.queue != nullptr && !filesAccepted_) {
       faultList_->addItem(QStringLiteral("Il file delle unità non ha righe."));
     }
-    rows_ = std::move(files.rows);
     if (filesAccepted_) {
       // The rows an earlier run of this report shows as OK are passed over.
-      queue_ = std::make_unique<UnitQueue>(rows_, LoadProvisionedPods(ReportFile()));
+      queue_ = std::move(day.queue);
+      for (std::size_t i = 0; i < queue_->Size(); ++i) {
+        rows_.push_back(queue_->Row(i));
+      }
       const auto statuses = queue_->Statuses();
       const auto skipped = std::ranges::count(statuses, RowState::Skipped, &RowStatus::state);
       ShowStatus(QStringLiteral("%1 righe pronte").arg(rows_.size()) +
@@ -557,21 +579,14 @@ void CProgrammazioneSerie::OnStart() {
     std::wstring refusal;
     queue_->GivePodCode(given, refusal);
   }
-  if (queue_->AllDone()) {
-    ShowStatus(QStringLiteral("Ogni riga del file delle unità è già programmata."));
+  const StationStart start = CheckStationStart(*queue_, StartChoices());
+  if (const StationRefusal* refusal = std::get_if<StationRefusal>(&start)) {
+    ShowStatus(RefusalText(*refusal));
     return;
   }
   const std::vector<int> ports = CheckedPorts();
   if (ports.empty() || ports.size() > kMaxStationPorts) {
     ShowStatus(QStringLiteral("Scegliere da 1 a %1 porte.").arg(kMaxStationPorts));
-    return;
-  }
-  const QString folder = firmwareEdit_->text().trimmed();
-  const QString version = versionEdit_->text().trimmed();
-  if (folder.isEmpty() != version.isEmpty()) {
-    ShowStatus(
-        QStringLiteral("Indicare sia la cartella sia la versione del firmware, o nessuna "
-                       "delle due."));
     return;
   }
   if (host_.stationStarting && !host_.stationStarting(ports)) {
@@ -582,20 +597,8 @@ void CProgrammazioneSerie::OnStart() {
   }
   StoreChoices();
 
-  StationSettings settings;
-  settings.signalTime = std::chrono::seconds(signalBox_->value());
-  settings.minSignal = minSignalBox_->value();
-  if (!folder.isEmpty()) {
-    settings.firmwareFolder = ToPath(folder);
-    settings.firmwareVersion = ToWString(version);
-  }
-  settings.backupFolder = BackupFolderIn(host_.documentsFolder);
-  settings.journalFile = JournalFileIn(host_.documentsFolder);
-  settings.reportFile = ReportFile();
-  settings.stationOperator = SystemUserName();
-
   relay_ = std::make_unique<Relay>(*this);
-  auto station = std::make_unique<Station>(*queue_, settings, *relay_);
+  auto station = std::make_unique<Station>(*queue_, std::get<StationSettings>(start), *relay_);
   std::vector<StationPort> stationPorts;
   for (const int port : ports) {
     stationPorts.push_back({PortName(port).toStdWString(), port, {}});

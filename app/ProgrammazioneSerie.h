@@ -14,6 +14,7 @@
 
 #include "link/PortFinder.h"
 #include "station/Station.h"
+#include "station/StationStart.h"
 #include "station/UnitQueue.h"
 #include "station/UnitRecord.h"
 
@@ -133,6 +134,8 @@ class CProgrammazioneSerie final : public QDialog {
   void Browse(QLineEdit* edit, const QString& title, const QString& filter, bool folder,
               bool forSaving);
   std::filesystem::path ReportFile() const;
+  // The choices on the window, as the station's start checks them.
+  StationStartChoices StartChoices() const;
   std::vector<int> CheckedPorts() const;
   void ShowPorts(const tavio::PortList& list, const std::vector<PortProbe>& answers);
   void UpdateButtons();
