@@ -16,7 +16,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
@@ -44,10 +44,6 @@ constexpr int kFinishPollMs = 100;
 // Updates of the table are gathered: many steps of several ports cost one refresh.
 constexpr int kRefreshDelayMs = 50;
 
-const QColor kOkColour(198, 239, 206);
-const QColor kFailedColour(255, 199, 206);
-const QColor kRunningColour(255, 235, 156);
-
 const QString kCloseWhileRunning =
     QStringLiteral("Premere \"Ferma\" e attendere la fine della stazione prima di chiudere.");
 
@@ -61,41 +57,6 @@ QString Utf8Path(const std::string& text) {
 
 std::string PathUtf8(const QString& text) {
   return text.trimmed().toStdString();
-}
-
-QString StateText(const RowStatus& status) {
-  switch (status.state) {
-    case RowState::Running:
-      return QStringLiteral("In corso");
-    case RowState::Done:
-      return QStringLiteral("OK");
-    case RowState::Skipped:
-      return QStringLiteral("Già programmata");
-    case RowState::Waiting:
-      break;
-  }
-  return status.verdict.empty() ? QStringLiteral("In attesa") : QStringLiteral("Da ripetere");
-}
-
-std::optional<QColor> StateColour(const RowStatus& status) {
-  switch (status.state) {
-    case RowState::Done:
-    case RowState::Skipped:
-      return kOkColour;
-    case RowState::Running:
-      return kRunningColour;
-    case RowState::Waiting:
-      break;
-  }
-  return status.verdict.empty() ? std::nullopt : std::optional<QColor>(kFailedColour);
-}
-
-QString SignalText(const UnitRecord& record) {
-  if (!record.signal || !record.signal->csqMean) {
-    return {};
-  }
-  return QStringLiteral("CSQ %1").arg(
-      QString::fromStdString(ItalianDecimal(*record.signal->csqMean)));
 }
 
 // A label whose mnemonic moves the focus to `buddy`.
@@ -271,12 +232,10 @@ void CProgrammazioneSerie::CreateControls() {
   podEdit_->installEventFilter(this);
 
   // Right: the rows of the units file, then one panel per running port.
-  table_ = b.Place(new QTableWidget(0, kColumns, this), -1, 255, 7, 330, 170);
+  table_ = b.Place(new QTableView(this), -1, 255, 7, 330, 170);
   table_->setObjectName(QStringLiteral("rows"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("Riga"), QStringLiteral("Codice POD"),
-                                     QStringLiteral("Numero SIM"), QStringLiteral("Stato"),
-                                     QStringLiteral("Porta"), QStringLiteral("Segnale"),
-                                     QStringLiteral("Esito")});
+  rowsModel_ = new StationRowsModel(table_);
+  table_->setModel(rowsModel_);
   table_->verticalHeader()->setVisible(false);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -433,10 +392,9 @@ StationStartChoices CProgrammazioneSerie::StartChoices() const {
 }
 
 void CProgrammazioneSerie::LoadFiles() {
-  rows_.clear();
   filesAccepted_ = false;
+  rowsModel_->ShowQueue(nullptr);  // before its queue goes
   queue_.reset();
-  lastRecordOfRow_.clear();
   faultList_->clear();
   const QString units = unitsEdit_->text().trimmed();
   const QString base = baseEdit_->text().trimmed();
@@ -454,26 +412,16 @@ void CProgrammazioneSerie::LoadFiles() {
     if (filesAccepted_) {
       // The rows an earlier run of this report shows as OK are passed over.
       queue_ = std::move(day.queue);
-      for (std::size_t i = 0; i < queue_->Size(); ++i) {
-        rows_.push_back(queue_->Row(i));
-      }
       const auto statuses = queue_->Statuses();
       const auto skipped = std::ranges::count(statuses, RowState::Skipped, &RowStatus::state);
-      ShowStatus(QStringLiteral("%1 righe pronte").arg(rows_.size()) +
+      ShowStatus(QStringLiteral("%1 righe pronte").arg(queue_->Size()) +
                  (skipped > 0 ? QStringLiteral(", %1 già programmate").arg(skipped) : QString()) +
                  QStringLiteral("."));
     } else {
       ShowStatus(QStringLiteral("Il file delle unità è rifiutato: nulla viene inviato."));
     }
   }
-  table_->setRowCount(0);
-  table_->setRowCount(static_cast<int>(rows_.size()));
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    for (int column = 0; column < kColumns; ++column) {
-      table_->setItem(i, column, new QTableWidgetItem);
-    }
-  }
-  RefreshTable();
+  rowsModel_->ShowQueue(queue_.get());
   UpdateButtons();
 }
 
@@ -623,7 +571,6 @@ void CProgrammazioneSerie::OnStart() {
   }
 
   units_.clear();
-  lastRecordOfRow_.clear();
   reportFailureTold_ = false;
   panels_.clear();
   for (std::size_t i = 0; i < panelSlots_.size(); ++i) {
@@ -643,7 +590,7 @@ void CProgrammazioneSerie::OnStart() {
   finishPoll_->start();
   ShowStatus(QStringLiteral("Stazione avviata su %1 porte: collegare i Tavio.").arg(ports.size()));
   UpdateButtons();
-  RefreshTable();
+  rowsModel_->Refresh();
   podEdit_->setFocus();
   emit RunningChanged(true);
 }
@@ -718,9 +665,7 @@ void CProgrammazioneSerie::ShowProgress(const SlotProgress& progress) {
 
 void CProgrammazioneSerie::ShowUnitEnded(const UnitRecord& record, bool reportWritten) {
   units_.push_back(record);
-  if (record.row > 0) {
-    lastRecordOfRow_[record.row] = record;
-  }
+  rowsModel_->UnitEnded(record);
   if (!reportWritten && !reportFailureTold_) {
     reportFailureTold_ = true;
     ShowStatus(QStringLiteral("Impossibile scrivere il registro <%1>.")
@@ -742,47 +687,8 @@ void CProgrammazioneSerie::ScheduleRefresh() {
   refreshPending_ = true;
   QTimer::singleShot(kRefreshDelayMs, this, [this] {
     refreshPending_ = false;
-    RefreshTable();
+    rowsModel_->Refresh();
   });
-}
-
-void CProgrammazioneSerie::RefreshTable() {
-  const std::vector<RowStatus> statuses = queue_ ? queue_->Statuses() : std::vector<RowStatus>();
-  const auto set = [this](int row, int column, const QString& text,
-                          const std::optional<QColor>& colour) {
-    QTableWidgetItem* item = table_->item(row, column);
-    if (item == nullptr) {
-      return;
-    }
-    if (item->text() != text) {
-      item->setText(text);
-      item->setToolTip(text);
-    }
-    const QBrush brush = colour ? QBrush(*colour) : QBrush();
-    if (item->background() != brush) {
-      item->setBackground(brush);
-    }
-  };
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    const UnitsFileRow& row = rows_[static_cast<std::size_t>(i)];
-    const RowStatus status = static_cast<std::size_t>(i) < statuses.size()
-                                 ? statuses[static_cast<std::size_t>(i)]
-                                 : RowStatus{};
-    const auto record = lastRecordOfRow_.find(row.row);
-    const std::optional<QColor> colour = StateColour(status);
-    set(i, kColRow, QString::number(row.row), colour);
-    set(i, kColPod, ToQString(row.PodCode()), colour);
-    set(i, kColSim,
-        ToQString(!status.simNumber.empty() ? status.simNumber
-                                            : row.simNumber.value_or(std::wstring())),
-        colour);
-    set(i, kColState, StateText(status), colour);
-    set(i, kColPort, ToQString(status.port), colour);
-    // While a row runs again, the signal of the unit before is not its own.
-    const bool showSignal = record != lastRecordOfRow_.end() && status.state != RowState::Running;
-    set(i, kColSignal, showSignal ? SignalText(record->second) : QString(), colour);
-    set(i, kColVerdict, ToQString(status.verdict), colour);
-  }
 }
 
 void CProgrammazioneSerie::CheckFinished() {
@@ -802,7 +708,7 @@ void CProgrammazioneSerie::CheckFinished() {
   if (host_.stationEnded) {
     host_.stationEnded();
   }
-  RefreshTable();
+  rowsModel_->Refresh();
   UpdateButtons();
   emit RunningChanged(false);
 }
