@@ -509,8 +509,7 @@ void CProgrammazioneSerie::UpdateButtons() {
     control->setEnabled(!running);
   }
   searchButton_->setEnabled(!running && !searching_);
-  labelsButton_->setEnabled(PaperAvailable() &&
-                            std::ranges::any_of(units_, [](const UnitRecord& u) { return u.ok; }));
+  labelsButton_->setEnabled(std::ranges::any_of(units_, [](const UnitRecord& u) { return u.ok; }));
 }
 
 void CProgrammazioneSerie::OnStart() {
@@ -671,11 +670,9 @@ void CProgrammazioneSerie::ShowUnitEnded(const UnitRecord& record, bool reportWr
     ShowStatus(QStringLiteral("Impossibile scrivere il registro <%1>.")
                    .arg(QDir::toNativeSeparators(reportEdit_->text().trimmed())));
   }
-  if (PaperAvailable()) {
-    std::error_code error;
-    std::filesystem::create_directories(RapportiFolder(), error);
-    WriteUnitReport(record, RapportiFolder() / UnitReportName(record));
-  }
+  std::error_code error;
+  std::filesystem::create_directories(RapportiFolder(), error);
+  WriteUnitReport(record, RapportiFolder() / UnitReportName(record));
   ScheduleRefresh();
   UpdateButtons();
 }
@@ -751,11 +748,7 @@ std::filesystem::path CProgrammazioneSerie::UnitReportName(const UnitRecord& rec
 // The units' PDF reports and the labels come from the tool's shared renderer
 // (report/), which tavio-cli uses too.
 
-bool CProgrammazioneSerie::PaperAvailable() {
-  return true;
-}
-
-bool CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
+void CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
                                            const std::filesystem::path& file) {
   // A report takes tens of milliseconds to lay out: written on a pool thread
   // (painting on a PDF writer needs no GUI thread), so that the window stays
@@ -781,7 +774,6 @@ bool CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
         },
         Qt::QueuedConnection);
   });
-  return true;
 }
 
 void CProgrammazioneSerie::PrintLabels() {

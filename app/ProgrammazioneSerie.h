@@ -148,11 +148,12 @@ class CProgrammazioneSerie final : public QDialog {
 
   // ---- Paper (report/): the one place the units' PDF reports and the labels
   // are made; see the comments in ProgrammazioneSerie.cpp. ----
-  // The unit's A4 report into `file`; false when not written.
-  bool WriteUnitReport(const UnitRecord& record, const std::filesystem::path& file);
+  // Starts writing the unit's A4 report into `file` (numbered "-2", "-3"
+  // ... when one is there) off the window's thread; a report that cannot be
+  // written is told on the status line.
+  void WriteUnitReport(const UnitRecord& record, const std::filesystem::path& file);
   // "Stampa etichette": the labels of the units that ended OK.
   void PrintLabels();
-  static bool PaperAvailable();
 
   StationWindowHost host_;
   bool filesAccepted_ = false;
