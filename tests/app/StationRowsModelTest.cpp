@@ -10,23 +10,19 @@
 #include <string>
 
 #include "app/StationRowsModel.h"
+#include "tests/support/UnitsRow.h"
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-UnitsFileRow Row(int row, std::wstring pod, std::optional<std::wstring> sim = std::nullopt) {
-  UnitsFileRow unit;
-  unit.row = row;
-  unit.config.PodCode = std::move(pod);
-  unit.simNumber = std::move(sim);
-  return unit;
-}
+using tavio::test::UnitsRow;
 
 // Spreadsheet rows 2..4, the last one tied to a SIM.
 std::vector<UnitsFileRow> ThreeRows() {
-  return {Row(2, L"IT001E0001"), Row(3, L"IT001E0002"), Row(4, L"IT001E0003", L"+393330000004")};
+  return {UnitsRow(2, L"IT001E0001"), UnitsRow(3, L"IT001E0002"),
+          UnitsRow(4, L"IT001E0003", L"+393330000004")};
 }
 
 UnitRecord Ended(int row, std::optional<double> csqMean) {
