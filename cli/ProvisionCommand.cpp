@@ -335,6 +335,7 @@ int TellRefusal(StationRefusal refusal, const ProvisionArgs& parsed) {
                 << WideToUtf8(PathToWide(*parsed.report)) << ")." << std::endl;
       return kExitOk;
     case StationRefusal::FirmwareHalfGiven:
+      // The arguments are refused for it already, before any file is read.
       return UsageError(kProvisionCommand, kFirmwareTogether);
     case StationRefusal::NoDocumentsFolder:
       std::cerr << "tavio-cli provision: no Documents folder for the copies; give --backup DIR\n";
