@@ -16,28 +16,23 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <ctime>
-#include <iomanip>
-#include <sstream>
 
 #include "app/DialogBuilder.h"
 #include "app/FileDialogs.h"
 #include "app/QtText.h"
 #include "base/CodePage.h"
 #include "base/PathText.h"
-#include "base/UserName.h"
 #include "config/ToolSettings.h"
-#include "operations/SafetyNet.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
+#include "res/StringTable.h"
 #include "station/StationLinks.h"
 #include "station/StationReport.h"
+#include "station/StationStart.h"
 
 namespace tavio {
 namespace {
@@ -48,10 +43,6 @@ constexpr int kPortRole = Qt::UserRole + 1;
 constexpr int kFinishPollMs = 100;
 // Updates of the table are gathered: many steps of several ports cost one refresh.
 constexpr int kRefreshDelayMs = 50;
-
-const QColor kOkColour(198, 239, 206);
-const QColor kFailedColour(255, 199, 206);
-const QColor kRunningColour(255, 235, 156);
 
 const QString kCloseWhileRunning =
     QStringLiteral("Premere \"Ferma\" e attendere la fine della stazione prima di chiudere.");
@@ -68,47 +59,26 @@ std::string PathUtf8(const QString& text) {
   return text.trimmed().toStdString();
 }
 
-QString StateText(const RowStatus& status) {
-  switch (status.state) {
-    case RowState::Running:
-      return QStringLiteral("In corso");
-    case RowState::Done:
-      return QStringLiteral("OK");
-    case RowState::Skipped:
-      return QStringLiteral("Già programmata");
-    case RowState::Waiting:
-      break;
-  }
-  return status.verdict.empty() ? QStringLiteral("In attesa") : QStringLiteral("Da ripetere");
-}
-
-std::optional<QColor> StateColour(const RowStatus& status) {
-  switch (status.state) {
-    case RowState::Done:
-    case RowState::Skipped:
-      return kOkColour;
-    case RowState::Running:
-      return kRunningColour;
-    case RowState::Waiting:
-      break;
-  }
-  return status.verdict.empty() ? std::nullopt : std::optional<QColor>(kFailedColour);
-}
-
-QString SignalText(const UnitRecord& record) {
-  if (!record.signal || !record.signal->csqMean) {
-    return {};
-  }
-  return QStringLiteral("CSQ %1").arg(
-      QString::fromStdString(ItalianDecimal(*record.signal->csqMean)));
-}
-
 // A label whose mnemonic moves the focus to `buddy`.
 QLabel* BuddyLabel(DialogBuilder& b, QDialog& dialog, const QString& text, QWidget* buddy, int x,
                    int y, int width) {
   auto* label = b.Place(new QLabel(text, &dialog), -1, x, y, width, 8);
   label->setBuddy(buddy);
   return label;
+}
+
+// Why the station does not start, as the status line says it.
+QString RefusalText(StationRefusal refusal) {
+  switch (refusal) {
+    case StationRefusal::NothingLeft:
+      return QStringLiteral("Ogni riga del file delle unità è già programmata.");
+    case StationRefusal::FirmwareHalfGiven:
+      return QStringLiteral(
+          "Indicare sia la cartella sia la versione del firmware, o nessuna delle due.");
+    case StationRefusal::NoDocumentsFolder:
+      return ToQString(LoadResString(IDS_ERRORE_DOCUMENTI));
+  }
+  return {};
 }
 
 }  // namespace
@@ -262,12 +232,10 @@ void CProgrammazioneSerie::CreateControls() {
   podEdit_->installEventFilter(this);
 
   // Right: the rows of the units file, then one panel per running port.
-  table_ = b.Place(new QTableWidget(0, kColumns, this), -1, 255, 7, 330, 170);
+  table_ = b.Place(new QTableView(this), -1, 255, 7, 330, 170);
   table_->setObjectName(QStringLiteral("rows"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("Riga"), QStringLiteral("Codice POD"),
-                                     QStringLiteral("Numero SIM"), QStringLiteral("Stato"),
-                                     QStringLiteral("Porta"), QStringLiteral("Segnale"),
-                                     QStringLiteral("Esito")});
+  rowsModel_ = new StationRowsModel(table_);
+  table_->setModel(rowsModel_);
   table_->verticalHeader()->setVisible(false);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -412,46 +380,48 @@ std::filesystem::path CProgrammazioneSerie::ReportFile() const {
   return ToPath(reportEdit_->text().trimmed()).make_preferred();
 }
 
+StationStartChoices CProgrammazioneSerie::StartChoices() const {
+  StationStartChoices choices;
+  choices.reportFile = ReportFile();
+  choices.signalSeconds = signalBox_->value();
+  choices.minSignal = minSignalBox_->value();
+  choices.firmwareFolder = ToPath(firmwareEdit_->text().trimmed());
+  choices.firmwareVersion = ToWString(versionEdit_->text().trimmed());
+  choices.documentsFolder = host_.documentsFolder;
+  return choices;
+}
+
 void CProgrammazioneSerie::LoadFiles() {
-  rows_.clear();
   filesAccepted_ = false;
+  rowsModel_->ShowQueue(nullptr);  // before its queue goes
   queue_.reset();
-  lastRecordOfRow_.clear();
   faultList_->clear();
   const QString units = unitsEdit_->text().trimmed();
   const QString base = baseEdit_->text().trimmed();
   if (units.isEmpty() || base.isEmpty()) {
     ShowStatus(QStringLiteral("Scegliere il file delle unità e la configurazione di base."));
   } else {
-    StationFiles files = LoadStationFiles(ToPath(units), ToPath(base));
-    for (const std::wstring& fault : files.faults) {
+    StationUnits day = LoadStationUnits(ToPath(units), ToPath(base), ReportFile());
+    for (const std::wstring& fault : day.faults) {
       faultList_->addItem(ToQString(fault));
     }
-    filesAccepted_ = files.faults.empty() && !files.rows.empty();
-    if (files.faults.empty() && files.rows.empty()) {
+    filesAccepted_ = day.queue != nullptr && day.queue->Size() > 0;
+    if (day.queue != nullptr && !filesAccepted_) {
       faultList_->addItem(QStringLiteral("Il file delle unità non ha righe."));
     }
-    rows_ = std::move(files.rows);
     if (filesAccepted_) {
       // The rows an earlier run of this report shows as OK are passed over.
-      queue_ = std::make_unique<UnitQueue>(rows_, LoadProvisionedPods(ReportFile()));
+      queue_ = std::move(day.queue);
       const auto statuses = queue_->Statuses();
       const auto skipped = std::ranges::count(statuses, RowState::Skipped, &RowStatus::state);
-      ShowStatus(QStringLiteral("%1 righe pronte").arg(rows_.size()) +
+      ShowStatus(QStringLiteral("%1 righe pronte").arg(queue_->Size()) +
                  (skipped > 0 ? QStringLiteral(", %1 già programmate").arg(skipped) : QString()) +
                  QStringLiteral("."));
     } else {
       ShowStatus(QStringLiteral("Il file delle unità è rifiutato: nulla viene inviato."));
     }
   }
-  table_->setRowCount(0);
-  table_->setRowCount(static_cast<int>(rows_.size()));
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    for (int column = 0; column < kColumns; ++column) {
-      table_->setItem(i, column, new QTableWidgetItem);
-    }
-  }
-  RefreshTable();
+  rowsModel_->ShowQueue(queue_.get());
   UpdateButtons();
 }
 
@@ -539,8 +509,7 @@ void CProgrammazioneSerie::UpdateButtons() {
     control->setEnabled(!running);
   }
   searchButton_->setEnabled(!running && !searching_);
-  labelsButton_->setEnabled(PaperAvailable() &&
-                            std::ranges::any_of(units_, [](const UnitRecord& u) { return u.ok; }));
+  labelsButton_->setEnabled(std::ranges::any_of(units_, [](const UnitRecord& u) { return u.ok; }));
 }
 
 void CProgrammazioneSerie::OnStart() {
@@ -557,21 +526,14 @@ void CProgrammazioneSerie::OnStart() {
     std::wstring refusal;
     queue_->GivePodCode(given, refusal);
   }
-  if (queue_->AllDone()) {
-    ShowStatus(QStringLiteral("Ogni riga del file delle unità è già programmata."));
+  const StationStart start = CheckStationStart(*queue_, StartChoices());
+  if (const StationRefusal* refusal = std::get_if<StationRefusal>(&start)) {
+    ShowStatus(RefusalText(*refusal));
     return;
   }
   const std::vector<int> ports = CheckedPorts();
   if (ports.empty() || ports.size() > kMaxStationPorts) {
     ShowStatus(QStringLiteral("Scegliere da 1 a %1 porte.").arg(kMaxStationPorts));
-    return;
-  }
-  const QString folder = firmwareEdit_->text().trimmed();
-  const QString version = versionEdit_->text().trimmed();
-  if (folder.isEmpty() != version.isEmpty()) {
-    ShowStatus(
-        QStringLiteral("Indicare sia la cartella sia la versione del firmware, o nessuna "
-                       "delle due."));
     return;
   }
   if (host_.stationStarting && !host_.stationStarting(ports)) {
@@ -582,20 +544,8 @@ void CProgrammazioneSerie::OnStart() {
   }
   StoreChoices();
 
-  StationSettings settings;
-  settings.signalTime = std::chrono::seconds(signalBox_->value());
-  settings.minSignal = minSignalBox_->value();
-  if (!folder.isEmpty()) {
-    settings.firmwareFolder = ToPath(folder);
-    settings.firmwareVersion = ToWString(version);
-  }
-  settings.backupFolder = BackupFolderIn(host_.documentsFolder);
-  settings.journalFile = JournalFileIn(host_.documentsFolder);
-  settings.reportFile = ReportFile();
-  settings.stationOperator = SystemUserName();
-
   relay_ = std::make_unique<Relay>(*this);
-  auto station = std::make_unique<Station>(*queue_, settings, *relay_);
+  auto station = std::make_unique<Station>(*queue_, std::get<StationSettings>(start), *relay_);
   std::vector<StationPort> stationPorts;
   for (const int port : ports) {
     stationPorts.push_back({PortName(port).toStdWString(), port, {}});
@@ -620,7 +570,6 @@ void CProgrammazioneSerie::OnStart() {
   }
 
   units_.clear();
-  lastRecordOfRow_.clear();
   reportFailureTold_ = false;
   panels_.clear();
   for (std::size_t i = 0; i < panelSlots_.size(); ++i) {
@@ -640,7 +589,7 @@ void CProgrammazioneSerie::OnStart() {
   finishPoll_->start();
   ShowStatus(QStringLiteral("Stazione avviata su %1 porte: collegare i Tavio.").arg(ports.size()));
   UpdateButtons();
-  RefreshTable();
+  rowsModel_->Refresh();
   podEdit_->setFocus();
   emit RunningChanged(true);
 }
@@ -715,19 +664,15 @@ void CProgrammazioneSerie::ShowProgress(const SlotProgress& progress) {
 
 void CProgrammazioneSerie::ShowUnitEnded(const UnitRecord& record, bool reportWritten) {
   units_.push_back(record);
-  if (record.row > 0) {
-    lastRecordOfRow_[record.row] = record;
-  }
+  rowsModel_->UnitEnded(record);
   if (!reportWritten && !reportFailureTold_) {
     reportFailureTold_ = true;
     ShowStatus(QStringLiteral("Impossibile scrivere il registro <%1>.")
                    .arg(QDir::toNativeSeparators(reportEdit_->text().trimmed())));
   }
-  if (PaperAvailable()) {
-    std::error_code error;
-    std::filesystem::create_directories(RapportiFolder(), error);
-    WriteUnitReport(record, RapportiFolder() / UnitReportName(record));
-  }
+  std::error_code error;
+  std::filesystem::create_directories(RapportiFolder(), error);
+  WriteUnitReport(record, RapportiFolder() / UnitReportName(record));
   ScheduleRefresh();
   UpdateButtons();
 }
@@ -739,47 +684,8 @@ void CProgrammazioneSerie::ScheduleRefresh() {
   refreshPending_ = true;
   QTimer::singleShot(kRefreshDelayMs, this, [this] {
     refreshPending_ = false;
-    RefreshTable();
+    rowsModel_->Refresh();
   });
-}
-
-void CProgrammazioneSerie::RefreshTable() {
-  const std::vector<RowStatus> statuses = queue_ ? queue_->Statuses() : std::vector<RowStatus>();
-  const auto set = [this](int row, int column, const QString& text,
-                          const std::optional<QColor>& colour) {
-    QTableWidgetItem* item = table_->item(row, column);
-    if (item == nullptr) {
-      return;
-    }
-    if (item->text() != text) {
-      item->setText(text);
-      item->setToolTip(text);
-    }
-    const QBrush brush = colour ? QBrush(*colour) : QBrush();
-    if (item->background() != brush) {
-      item->setBackground(brush);
-    }
-  };
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    const UnitsFileRow& row = rows_[static_cast<std::size_t>(i)];
-    const RowStatus status = static_cast<std::size_t>(i) < statuses.size()
-                                 ? statuses[static_cast<std::size_t>(i)]
-                                 : RowStatus{};
-    const auto record = lastRecordOfRow_.find(row.row);
-    const std::optional<QColor> colour = StateColour(status);
-    set(i, kColRow, QString::number(row.row), colour);
-    set(i, kColPod, ToQString(row.PodCode()), colour);
-    set(i, kColSim,
-        ToQString(!status.simNumber.empty() ? status.simNumber
-                                            : row.simNumber.value_or(std::wstring())),
-        colour);
-    set(i, kColState, StateText(status), colour);
-    set(i, kColPort, ToQString(status.port), colour);
-    // While a row runs again, the signal of the unit before is not its own.
-    const bool showSignal = record != lastRecordOfRow_.end() && status.state != RowState::Running;
-    set(i, kColSignal, showSignal ? SignalText(record->second) : QString(), colour);
-    set(i, kColVerdict, ToQString(status.verdict), colour);
-  }
 }
 
 void CProgrammazioneSerie::CheckFinished() {
@@ -799,7 +705,7 @@ void CProgrammazioneSerie::CheckFinished() {
   if (host_.stationEnded) {
     host_.stationEnded();
   }
-  RefreshTable();
+  rowsModel_->Refresh();
   UpdateButtons();
   emit RunningChanged(false);
 }
@@ -842,11 +748,7 @@ std::filesystem::path CProgrammazioneSerie::UnitReportName(const UnitRecord& rec
 // The units' PDF reports and the labels come from the tool's shared renderer
 // (report/), which tavio-cli uses too.
 
-bool CProgrammazioneSerie::PaperAvailable() {
-  return true;
-}
-
-bool CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
+void CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
                                            const std::filesystem::path& file) {
   // A report takes tens of milliseconds to lay out: written on a pool thread
   // (painting on a PDF writer needs no GUI thread), so that the window stays
@@ -872,7 +774,6 @@ bool CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
         },
         Qt::QueuedConnection);
   });
-  return true;
 }
 
 void CProgrammazioneSerie::PrintLabels() {

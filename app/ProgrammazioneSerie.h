@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/StationRowsModel.h"
 #include "link/PortFinder.h"
 #include "station/Station.h"
+#include "station/StationStart.h"
 #include "station/UnitQueue.h"
 #include "station/UnitRecord.h"
 
@@ -23,7 +25,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 namespace tavio {
@@ -79,8 +81,6 @@ class CProgrammazioneSerie final : public QDialog {
   void OnPodScanned();
 
   bool Running() const { return station_ != nullptr; }
-  // The rows of the last loaded units file, and how each stands.
-  const std::vector<UnitsFileRow>& Rows() const { return rows_; }
   // Every unit that ended since the station was last started.
   const std::vector<UnitRecord>& Units() const { return units_; }
 
@@ -94,7 +94,7 @@ class CProgrammazioneSerie final : public QDialog {
   QSpinBox* MinSignalBox() const { return minSignalBox_; }
   QLineEdit* FirmwareFolderEdit() const { return firmwareEdit_; }
   QLineEdit* FirmwareVersionEdit() const { return versionEdit_; }
-  QTableWidget* RowTable() const { return table_; }
+  QTableView* RowTable() const { return table_; }
   QPushButton* StartButton() const { return startButton_; }
   QPushButton* StopButton() const { return stopButton_; }
   QPushButton* SearchButton() const { return searchButton_; }
@@ -111,7 +111,7 @@ class CProgrammazioneSerie final : public QDialog {
   static std::filesystem::path UnitReportName(const UnitRecord& record);
 
   // The table's columns.
-  enum Column { kColRow, kColPod, kColSim, kColState, kColPort, kColSignal, kColVerdict, kColumns };
+  using enum StationRowsModel::Column;
 
  signals:
   // The station has started or every slot of it has ended.
@@ -133,11 +133,12 @@ class CProgrammazioneSerie final : public QDialog {
   void Browse(QLineEdit* edit, const QString& title, const QString& filter, bool folder,
               bool forSaving);
   std::filesystem::path ReportFile() const;
+  // The choices on the window, as the station's start checks them.
+  StationStartChoices StartChoices() const;
   std::vector<int> CheckedPorts() const;
   void ShowPorts(const tavio::PortList& list, const std::vector<PortProbe>& answers);
   void UpdateButtons();
-  // The table from the queue's statuses and the units' records.
-  void RefreshTable();
+  // The table from the queue's statuses, soon: many steps cost one refresh.
   void ScheduleRefresh();
   void ShowProgress(const SlotProgress& progress);
   void ShowUnitEnded(const UnitRecord& record, bool reportWritten);
@@ -147,21 +148,20 @@ class CProgrammazioneSerie final : public QDialog {
 
   // ---- Paper (report/): the one place the units' PDF reports and the labels
   // are made; see the comments in ProgrammazioneSerie.cpp. ----
-  // The unit's A4 report into `file`; false when not written.
-  bool WriteUnitReport(const UnitRecord& record, const std::filesystem::path& file);
+  // Starts writing the unit's A4 report into `file` (numbered "-2", "-3"
+  // ... when one is there) off the window's thread; a report that cannot be
+  // written is told on the status line.
+  void WriteUnitReport(const UnitRecord& record, const std::filesystem::path& file);
   // "Stampa etichette": the labels of the units that ended OK.
   void PrintLabels();
-  static bool PaperAvailable();
 
   StationWindowHost host_;
-  std::vector<UnitsFileRow> rows_;
   bool filesAccepted_ = false;
   // The run: its queue outlives its station.
   std::unique_ptr<UnitQueue> queue_;
   std::unique_ptr<Relay> relay_;
   std::unique_ptr<Station> station_;
   std::vector<UnitRecord> units_;
-  std::map<int, UnitRecord> lastRecordOfRow_;  // by spreadsheet row
   std::map<QString, QGroupBox*> panels_;
   std::jthread search_;
   bool searching_ = false;
@@ -184,7 +184,8 @@ class CProgrammazioneSerie final : public QDialog {
   QLineEdit* podEdit_ = nullptr;
   QLabel* podAnswer_ = nullptr;
   QLabel* status_ = nullptr;
-  QTableWidget* table_ = nullptr;
+  QTableView* table_ = nullptr;
+  StationRowsModel* rowsModel_ = nullptr;
   QTimer* finishPoll_ = nullptr;
   std::vector<QWidget*> choiceControls_;  // disabled while the station runs
   std::vector<QGroupBox*> panelSlots_;    // the places of the port panels

@@ -3,19 +3,19 @@
 #include <csignal>
 #include <iostream>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <variant>
 
 #include "base/CodePage.h"
 #include "base/PathText.h"
-#include "base/UserName.h"
 #include "cli/DeviceCommands.h"
 #include "cli/DocumentsFolder.h"
 #include "cli/ProvisionPaper.h"
 #include "cli/Terminal.h"
-#include "operations/SafetyNet.h"
 #include "station/Station.h"
 #include "station/StationLinks.h"
-#include "station/StationReport.h"
+#include "station/StationStart.h"
 
 namespace tavio::cli {
 namespace {
@@ -71,6 +71,9 @@ const Command kProvisionCommand{
     .run = RunProvision,
 };
 const CommandRegistration kProvisionRegistration(kProvisionCommand);
+
+constexpr std::string_view kFirmwareTogether =
+    "give --firmware DIR and --firmware-version TEXT together";
 
 std::atomic<bool> gStopRequested{false};
 
@@ -224,7 +227,7 @@ std::optional<ProvisionArgs> ParseProvisionArgs(std::span<const std::string> arg
     }
   }
   if (parsed.firmware.has_value() != parsed.firmwareVersion.has_value()) {
-    UsageError(command, "give --firmware DIR and --firmware-version TEXT together");
+    UsageError(command, kFirmwareTogether);
     return std::nullopt;
   }
   if ((parsed.pdf || parsed.labels) && !ProvisionPaperAvailable()) {
@@ -328,20 +331,37 @@ class ProgressPrinter final : public StationObserver {
   std::mutex mutex_;
 };
 
+// Why the station does not start, told as tavio-cli tells it, and the exit code.
+int TellRefusal(StationRefusal refusal, const ProvisionArgs& parsed) {
+  switch (refusal) {
+    case StationRefusal::NothingLeft:
+      std::cout << "Ogni riga del file delle unità è già programmata ("
+                << WideToUtf8(PathToWide(*parsed.report)) << ")." << std::endl;
+      return kExitOk;
+    case StationRefusal::FirmwareHalfGiven:
+      // The arguments are refused for it already, before any file is read.
+      return UsageError(kProvisionCommand, kFirmwareTogether);
+    case StationRefusal::NoDocumentsFolder:
+      std::cerr << "tavio-cli provision: no Documents folder for the copies; give --backup DIR\n";
+      return kExitUsage;
+  }
+  return kExitUsage;
+}
+
 int RunProvision(std::span<const std::string> args) {
   const auto parsed = ParseProvisionArgs(args);
   if (!parsed) {
     return kExitUsage;
   }
-  const StationFiles files = LoadStationFiles(*parsed->units, *parsed->base);
-  if (!files.faults.empty()) {
+  StationUnits day = LoadStationUnits(*parsed->units, *parsed->base, *parsed->report);
+  if (!day.queue) {
     std::cerr << "tavio-cli provision: the units file is refused; nothing was sent:\n";
-    for (const std::wstring& fault : files.faults) {
+    for (const std::wstring& fault : day.faults) {
       std::cerr << "  " << WideToUtf8(fault) << '\n';
     }
     return kExitUsage;
   }
-  UnitQueue queue(files.rows, LoadProvisionedPods(*parsed->report));
+  UnitQueue& queue = *day.queue;
   if (parsed->pod) {
     std::wstring refusal;
     if (!queue.GivePodCode(*parsed->pod, refusal)) {
@@ -349,34 +369,21 @@ int RunProvision(std::span<const std::string> args) {
       return kExitUsage;
     }
   }
-  if (queue.AllDone()) {
-    std::cout << "Ogni riga del file delle unità è già programmata ("
-              << WideToUtf8(PathToWide(*parsed->report)) << ")." << std::endl;
-    return kExitOk;
+  StationStartChoices choices;
+  choices.reportFile = *parsed->report;
+  choices.signalSeconds = parsed->signalSeconds;
+  choices.minSignal = parsed->minSignal;
+  choices.firmwareFolder = parsed->firmware.value_or(std::filesystem::path());
+  choices.firmwareVersion = parsed->firmwareVersion.value_or(std::wstring());
+  choices.documentsFolder = DocumentsFolder();
+  choices.backupFolder = parsed->backup.value_or(std::filesystem::path());
+  choices.journal = parsed->journal;
+  choices.once = parsed->once;
+  const StationStart start = CheckStationStart(queue, choices);
+  if (const StationRefusal* refusal = std::get_if<StationRefusal>(&start)) {
+    return TellRefusal(*refusal, *parsed);
   }
-
-  StationSettings settings;
-  settings.signalTime = std::chrono::seconds(parsed->signalSeconds);
-  settings.minSignal = parsed->minSignal;
-  if (parsed->firmware) {
-    settings.firmwareFolder = *parsed->firmware;
-    settings.firmwareVersion = *parsed->firmwareVersion;
-  }
-  settings.reportFile = *parsed->report;
-  settings.once = parsed->once;
-  settings.stationOperator = SystemUserName();
-  const std::optional<std::filesystem::path> documents = DocumentsFolder();
-  if (parsed->backup) {
-    settings.backupFolder = *parsed->backup;
-  } else if (documents) {
-    settings.backupFolder = BackupFolderIn(*documents);
-  } else {
-    std::cerr << "tavio-cli provision: no Documents folder for the copies; give --backup DIR\n";
-    return kExitUsage;
-  }
-  if (parsed->journal && documents) {
-    settings.journalFile = JournalFileIn(*documents);
-  }
+  const StationSettings& settings = std::get<StationSettings>(start);
 
   ProgressPrinter printer(parsed->ports, parsed->verbose);
   Station station(queue, settings, printer);

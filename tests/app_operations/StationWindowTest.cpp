@@ -11,7 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -21,8 +21,8 @@
 #include "app/DeviceCommands.h"
 #include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
-#include "config/ConfigDocument.h"
 #include "base/PathText.h"
+#include "config/ConfigDocument.h"
 #include "operations/SafetyNet.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/support/FileText.h"
@@ -105,12 +105,15 @@ class StationWindowTest : public testing::Test {
     com1->setCheckState(Qt::Checked);
   }
 
+  int RowCount() const { return window_->RowTable()->model()->rowCount(); }
   QString Cell(int row, int column) const {
-    const QTableWidgetItem* item = window_->RowTable()->item(row, column);
-    return item == nullptr ? QStringLiteral("<none>") : item->text();
+    const QModelIndex cell = window_->RowTable()->model()->index(row, column);
+    return cell.isValid() ? cell.data().toString() : QStringLiteral("<none>");
   }
   QColor Colour(int row) const {
-    return window_->RowTable()->item(row, CProgrammazioneSerie::kColState)->background().color();
+    const QModelIndex cell =
+        window_->RowTable()->model()->index(row, CProgrammazioneSerie::kColState);
+    return qvariant_cast<QBrush>(cell.data(Qt::BackgroundRole)).color();
   }
   bool DeviceCommandsEnabled(bool enabled) const {
     for (unsigned id : kDeviceCommands) {
@@ -147,13 +150,13 @@ TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) 
   EXPECT_FALSE(faults.filter(QStringLiteral("Riga 3")).isEmpty()) << listed;
   EXPECT_FALSE(faults.filter(QStringLiteral("Riga 4, colonna")).isEmpty()) << listed;
   EXPECT_FALSE(window_->StartButton()->isEnabled());
-  EXPECT_EQ(window_->RowTable()->rowCount(), 0);
+  EXPECT_EQ(RowCount(), 0);
 
   files_.WriteUnits(kThreeRows);
   window_->LoadFiles();
   EXPECT_EQ(window_->FaultList()->count(), 0);
   EXPECT_TRUE(window_->StartButton()->isEnabled());
-  EXPECT_EQ(window_->RowTable()->rowCount(), 3);
+  EXPECT_EQ(RowCount(), 3);
   EXPECT_EQ(Cell(2, CProgrammazioneSerie::kColPod), QStringLiteral("IT001E00000003"));
 }
 

@@ -16,22 +16,17 @@
 #include "tests/support/FileText.h"
 #include "tests/support/FixedTimeZone.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnitsRow.h"
 
 namespace tavio {
 namespace {
 
-UnitsFileRow Row(int row, std::wstring pod, std::optional<std::wstring> sim = std::nullopt) {
-  UnitsFileRow unit;
-  unit.row = row;
-  unit.config.PodCode = std::move(pod);
-  unit.simNumber = std::move(sim);
-  return unit;
-}
+using test::UnitsRow;
 
 // Rows 2..5: two free, one tied to a SIM, one more free.
 std::vector<UnitsFileRow> FourRows() {
-  return {Row(2, L"IT001E0001"), Row(3, L"IT001E0002", L"+393330000003"), Row(4, L"IT001E0003"),
-          Row(5, L"IT001E0004")};
+  return {UnitsRow(2, L"IT001E0001"), UnitsRow(3, L"IT001E0002", L"+393330000003"),
+          UnitsRow(4, L"IT001E0003"), UnitsRow(5, L"IT001E0004")};
 }
 
 struct TakeCase {
@@ -89,14 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
 
 TEST(UnitQueueTest, ARowTiedToASimGoesToNoOtherUnit) {
-  UnitQueue queue({Row(2, L"A", L"+391"), Row(3, L"B", L"+392")});
+  UnitQueue queue({UnitsRow(2, L"A", L"+391"), UnitsRow(3, L"B", L"+392")});
   const UnitQueue::Claim claim = queue.Take(L"+393", L"COM1");
   EXPECT_FALSE(claim.index);
   EXPECT_FALSE(queue.AllDone());
 }
 
 TEST(UnitQueueTest, AFailedUnitGivesItsRowBackAndADoneOneKeepsIt) {
-  UnitQueue queue({Row(2, L"A"), Row(3, L"B")});
+  UnitQueue queue({UnitsRow(2, L"A"), UnitsRow(3, L"B")});
   const auto first = queue.Take(L"", L"COM1");
   const auto second = queue.Take(L"", L"COM2");
   ASSERT_TRUE(first.index && second.index);
@@ -119,7 +114,7 @@ TEST(UnitQueueTest, AFailedUnitGivesItsRowBackAndADoneOneKeepsIt) {
 }
 
 TEST(UnitQueueTest, AScannedPodMustBeAWaitingRow) {
-  UnitQueue queue({Row(2, L"IT001"), Row(3, L"IT002")}, {L"IT002"});
+  UnitQueue queue({UnitsRow(2, L"IT001"), UnitsRow(3, L"IT002")}, {L"IT002"});
   std::wstring refusal;
   EXPECT_FALSE(queue.GivePodCode(L"IT999", refusal));
   EXPECT_NE(refusal.find(L"non è nel file"), std::wstring::npos);
@@ -135,7 +130,7 @@ TEST(UnitQueueTest, AScannedPodMustBeAWaitingRow) {
 TEST(UnitQueueTest, SlotsTakingAtOnceNeverShareARow) {
   std::vector<UnitsFileRow> rows;
   for (int i = 0; i < 400; ++i) {
-    rows.push_back(Row(i + 2, L"POD" + std::to_wstring(i)));
+    rows.push_back(UnitsRow(i + 2, L"POD" + std::to_wstring(i)));
   }
   UnitQueue queue(rows);
   std::vector<std::vector<std::size_t>> taken(4);

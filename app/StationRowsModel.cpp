@@ -1,0 +1,150 @@
+#include "app/StationRowsModel.h"
+
+#include <QBrush>
+
+#include "app/QtText.h"
+#include "station/StationReport.h"
+
+namespace tavio {
+namespace {
+
+const QColor kOkColour(198, 239, 206);
+const QColor kFailedColour(255, 199, 206);
+const QColor kRunningColour(255, 235, 156);
+
+QString StateText(const RowStatus& status) {
+  switch (status.state) {
+    case RowState::Running:
+      return QStringLiteral("In corso");
+    case RowState::Done:
+      return QStringLiteral("OK");
+    case RowState::Skipped:
+      return QStringLiteral("Già programmata");
+    case RowState::Waiting:
+      break;
+  }
+  return status.verdict.empty() ? QStringLiteral("In attesa") : QStringLiteral("Da ripetere");
+}
+
+std::optional<QColor> StateColour(const RowStatus& status) {
+  switch (status.state) {
+    case RowState::Done:
+    case RowState::Skipped:
+      return kOkColour;
+    case RowState::Running:
+      return kRunningColour;
+    case RowState::Waiting:
+      break;
+  }
+  return status.verdict.empty() ? std::nullopt : std::optional<QColor>(kFailedColour);
+}
+
+QString SignalText(const UnitRecord& record) {
+  if (!record.signal || !record.signal->csqMean) {
+    return {};
+  }
+  return QStringLiteral("CSQ %1").arg(
+      QString::fromStdString(ItalianDecimal(*record.signal->csqMean)));
+}
+
+}  // namespace
+
+StationRowsModel::StationRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void StationRowsModel::ShowQueue(const UnitQueue* queue) {
+  beginResetModel();
+  queue_ = queue;
+  signalOfRow_.clear();
+  shown_ = ShownRows();
+  endResetModel();
+}
+
+void StationRowsModel::Refresh() {
+  std::vector<ShownRow> fresh = ShownRows();
+  for (std::size_t i = 0; i < fresh.size() && i < shown_.size(); ++i) {
+    if (fresh[i] != shown_[i]) {
+      shown_[i] = std::move(fresh[i]);
+      const int row = static_cast<int>(i);
+      emit dataChanged(index(row, 0), index(row, kColumns - 1));
+    }
+  }
+}
+
+void StationRowsModel::UnitEnded(const UnitRecord& record) {
+  if (record.row > 0) {
+    signalOfRow_[record.row] = SignalText(record);
+  }
+}
+
+StationRowsModel::ShownRow StationRowsModel::Shown(std::size_t index,
+                                                   const RowStatus& status) const {
+  const UnitsFileRow& row = queue_->Row(index);
+  const auto signal = signalOfRow_.find(row.row);
+  // While a row runs again, the signal of the unit before is not its own.
+  const bool showSignal = signal != signalOfRow_.end() && status.state != RowState::Running;
+  ShownRow shown;
+  shown.cells[kColRow] = QString::number(row.row);
+  shown.cells[kColPod] = ToQString(row.PodCode());
+  shown.cells[kColSim] = ToQString(
+      !status.simNumber.empty() ? status.simNumber : row.simNumber.value_or(std::wstring()));
+  shown.cells[kColState] = StateText(status);
+  shown.cells[kColPort] = ToQString(status.port);
+  shown.cells[kColSignal] = showSignal ? signal->second : QString();
+  shown.cells[kColVerdict] = ToQString(status.verdict);
+  shown.colour = StateColour(status);
+  return shown;
+}
+
+std::vector<StationRowsModel::ShownRow> StationRowsModel::ShownRows() const {
+  std::vector<ShownRow> rows;
+  if (queue_ == nullptr) {
+    return rows;
+  }
+  const std::vector<RowStatus> statuses = queue_->Statuses();
+  rows.reserve(statuses.size());
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    rows.push_back(Shown(i, statuses[i]));
+  }
+  return rows;
+}
+
+int StationRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+int StationRowsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant StationRowsModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+    return {};
+  }
+  const ShownRow& row = shown_[static_cast<std::size_t>(index.row())];
+  const QString& text = row.cells[static_cast<std::size_t>(index.column())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return text;
+    case Qt::ToolTipRole:
+      // A cell too narrow for its text shows it whole under the mouse.
+      return text.isEmpty() ? QVariant() : QVariant(text);
+    case Qt::BackgroundRole:
+      return row.colour ? QVariant(QBrush(*row.colour)) : QVariant();
+    default:
+      return {};
+  }
+}
+
+QVariant StationRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  static const std::array<QString, kColumns> kTitles = {
+      QStringLiteral("Riga"),  QStringLiteral("Codice POD"), QStringLiteral("Numero SIM"),
+      QStringLiteral("Stato"), QStringLiteral("Porta"),      QStringLiteral("Segnale"),
+      QStringLiteral("Esito")};
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= kColumns) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  return kTitles[static_cast<std::size_t>(section)];
+}
+
+}  // namespace tavio
