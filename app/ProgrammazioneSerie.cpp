@@ -405,6 +405,9 @@ void CProgrammazioneSerie::LoadFiles() {
     for (const std::wstring& fault : day.faults) {
       faultList_->addItem(ToQString(fault));
     }
+    if (day.reportFault) {
+      faultList_->addItem(ToQString(*day.reportFault));
+    }
     filesAccepted_ = day.queue != nullptr && day.queue->Size() > 0;
     if (day.queue != nullptr && !filesAccepted_) {
       faultList_->addItem(QStringLiteral("Il file delle unità non ha righe."));
@@ -417,6 +420,8 @@ void CProgrammazioneSerie::LoadFiles() {
       ShowStatus(QStringLiteral("%1 righe pronte").arg(queue_->Size()) +
                  (skipped > 0 ? QStringLiteral(", %1 già programmate").arg(skipped) : QString()) +
                  QStringLiteral("."));
+    } else if (day.reportFault) {
+      ShowStatus(QStringLiteral("Il rapporto è rifiutato: nulla viene inviato."));
     } else {
       ShowStatus(QStringLiteral("Il file delle unità è rifiutato: nulla viene inviato."));
     }

@@ -354,6 +354,11 @@ int RunProvision(std::span<const std::string> args) {
     return kExitUsage;
   }
   StationUnits day = LoadStationUnits(*parsed->units, *parsed->base, *parsed->report);
+  if (day.reportFault) {
+    std::cerr << "tavio-cli provision: " << WideToUtf8(*day.reportFault)
+              << "; nulla è stato inviato\n";
+    return kExitUsage;
+  }
   if (!day.queue) {
     std::cerr << "tavio-cli provision: the units file is refused; nothing was sent:\n";
     for (const std::wstring& fault : day.faults) {

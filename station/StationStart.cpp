@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/PathText.h"
 #include "base/UserName.h"
 #include "operations/SafetyNet.h"
 #include "station/Station.h"
@@ -18,7 +19,16 @@ StationUnits LoadStationUnits(const std::filesystem::path& unitsFile,
     units.faults = std::move(files.faults);
     return units;
   }
-  units.queue = std::make_unique<UnitQueue>(std::move(files.rows), LoadProvisionedPods(reportFile));
+  StationReportRead report = LoadStationReport(reportFile);
+  if (!report.fault) {
+    report.fault = StationReportWriter(reportFile).CheckWritable();
+  }
+  if (report.fault) {
+    units.reportFault = L"Rapporto " + PathToWide(reportFile) + L": " + *report.fault;
+    return units;
+  }
+  units.queue =
+      std::make_unique<UnitQueue>(std::move(files.rows), std::move(report.provisionedPods));
   return units;
 }
 

@@ -18,9 +18,11 @@ namespace tavio {
 // The day's rows ready for a station: the units file read over the base
 // configuration, queued with the rows the report already shows as OK passed
 // over. When the files are refused the queue is null and `faults` lists why,
-// one text each, in Italian.
+// one text each, in Italian; when the report is (an existing file that is no
+// station report, or a report that cannot be written), `reportFault` says why.
 struct StationUnits {
   std::vector<std::wstring> faults;
+  std::optional<std::wstring> reportFault;
   std::unique_ptr<UnitQueue> queue;
 };
 StationUnits LoadStationUnits(const std::filesystem::path& unitsFile,

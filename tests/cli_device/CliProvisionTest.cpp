@@ -446,6 +446,22 @@ const std::string kThreeRows =
     "IT001E00000002;3332222222;secondo\n"
     "IT001E00000003;3333333333;terzo\n";
 
+// A --report that exists and is no report (here the units file given twice)
+// is refused with why, exit 2, before anything goes to the device.
+TEST_F(CliProvision, AReportThatIsNoReportIsRefusedBeforeAnythingIsSent) {
+  const auto sim = StartDevice({"--pod", "VECCHIO1"});
+  const fs::path units = Units(kThreeRows);
+  Write(ReportFile().filename().string(), kThreeRows);
+  const CliResult run = Provision(units, {"--device", sim->DevicePath(), "--once"});
+
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("non è un rapporto della stazione: manca la colonna \"esito\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadAll(ReceivedLog(*sim)), "");
+  EXPECT_EQ(ReadAll(ReportFile()), kThreeRows);
+}
+
 // Three units on one port: each gets the next row, in order, and the
 // command ends by itself once every row is done, even though the last unit
 // is still plugged in.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/CodePage.h"
+#include "base/PathText.h"
 #include "base/UserName.h"
 #include "config/ConfigDocument.h"
 #include "operations/SafetyNet.h"
@@ -128,6 +129,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         LoadCase{"AMissingBaseIsListed", kThreeRows, false, {}, L"Configurazione di base: ", {}}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// A report given that exists but is no station report (another day's units
+// file, say), or that cannot be written, is refused before anything is sent,
+// and says why; the units file itself is fine.
+TEST(LoadStationUnitsReport, AFileThatIsNoReportIsRefusedWithWhy) {
+  const DayFiles files(kThreeRows);
+  WriteFile(files.Report(), kThreeRows);
+  const StationUnits units = files.Load();
+  EXPECT_EQ(units.queue, nullptr);
+  EXPECT_TRUE(units.faults.empty());
+  EXPECT_EQ(units.reportFault,
+            L"Rapporto " + PathToWide(files.Report()) +
+                L": non è un rapporto della stazione: manca la colonna \"esito\" "
+                L"nell'intestazione");
+}
+
+TEST(LoadStationUnitsReport, AReportThatCannotBeWrittenIsRefused) {
+  const DayFiles files(kThreeRows);
+  WriteFile(files.Report().parent_path() / "cartella", "un file, non una cartella");
+  const StationUnits units = LoadStationUnits(
+      files.Units(), files.Base(), files.Report().parent_path() / "cartella" / "registro.csv");
+  EXPECT_EQ(units.queue, nullptr);
+  ASSERT_TRUE(units.reportFault.has_value());
+  EXPECT_NE(units.reportFault->find(L"impossibile creare la cartella"), std::wstring::npos)
+      << WideToUtf8(*units.reportFault);
+}
 
 // ---------------------------------------------------------------------------
 // The reasons not to start
