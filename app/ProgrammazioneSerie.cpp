@@ -32,10 +32,10 @@
 #include "base/CodePage.h"
 #include "base/PathText.h"
 #include "base/UserName.h"
-#include "config/ToolSettings.h"
 #include "operations/SafetyNet.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
+#include "station/StationChoices.h"
 #include "station/StationLinks.h"
 #include "station/StationReport.h"
 
