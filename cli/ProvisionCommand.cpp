@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "base/CodePage.h"
+#include "base/DocumentsFolder.h"
 #include "base/PathText.h"
 #include "base/UserName.h"
 #include "cli/DeviceCommands.h"
-#include "cli/DocumentsFolder.h"
 #include "cli/ProvisionPaper.h"
 #include "cli/Terminal.h"
 #include "operations/SafetyNet.h"
