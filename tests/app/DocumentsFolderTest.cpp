@@ -16,7 +16,6 @@
 #include "tests/support/DocumentsEnvironments.h"
 
 using namespace tavio;
-using namespace tavio::test;
 
 namespace {
 
@@ -30,6 +29,10 @@ std::optional<std::filesystem::path> QtDocumentsFolder() {
 }
 
 #ifndef _WIN32
+using test::AppliedDocumentsEnvironment;
+using test::DocumentsEnvironment;
+using test::kDocumentsEnvironments;
+
 // Every journal under `folder`.
 QStringList JournalsIn(const std::filesystem::path& folder) {
   QStringList journals;
@@ -50,7 +53,7 @@ class DocumentsFolderTest : public QObject {
  private slots:
 #ifdef _WIN32
   void isTheShellsDocumentsAsQtFindsIt() {
-    const std::optional<std::filesystem::path> desktop = SystemEnvironment().documentsFolder();
+    std::optional<std::filesystem::path> desktop = SystemEnvironment().documentsFolder();
     QVERIFY(desktop);
     QCOMPARE(Named(desktop->make_preferred()), Named(QtDocumentsFolder()));
   }

@@ -10,7 +10,9 @@
 
 #include "config/ToolSettings.h"
 #include "station/StationSettings.h"
+#ifndef _WIN32
 #include "tests/support/ScopedEnv.h"
+#endif
 #include "tests/support/TempDir.h"
 
 namespace tavio {
