@@ -9,9 +9,10 @@ namespace tavio {
 // application "Tavio". Stored where Qt's QSettings keeps them natively, so
 // the desktop tool and tavio-cli share the values: on Windows
 // HKEY_CURRENT_USER\Software\Melk\Tavio\Settings, elsewhere the INI file
-// $XDG_CONFIG_HOME/Melk/Tavio.conf (~/.config when unset). The values and
-// their defaults are keys of config/SettingsStore.h; the station keeps its
-// choices beside them (station/StationChoices.h).
+// $XDG_CONFIG_HOME/Melk/Tavio.conf (~/.config when unset). Each value below
+// is a key of ToolSettings.cpp's table, read and stored through
+// config/SettingsStore.h; the station keeps its choices beside them
+// (station/StationChoices.h).
 
 // The COM port in use: "SerialPort", default 1.
 int ReadSerialPortSetting();
