@@ -2,27 +2,16 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 #include "app/QtText.h"
+#include "base/DocumentsFolder.h"
 
 namespace tavio {
-namespace {
-
-std::optional<std::filesystem::path> StandardDocumentsFolder() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty()) {
-    return std::nullopt;
-  }
-  return ToPath(folder);
-}
-
-}  // namespace
 
 AppEnvironment SystemEnvironment() {
   return AppEnvironment{
       ToPath(QCoreApplication::applicationFilePath()),
-      &StandardDocumentsFolder,
+      &DocumentsFolder,
       SystemPortScan(),
       [](QFileDialog& dialog) { return dialog.exec(); },
   };

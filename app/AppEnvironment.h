@@ -23,7 +23,8 @@ struct AppEnvironment {
   std::function<int(QFileDialog&)> runFileDialog;
 };
 
-// The real system: this executable, QStandardPaths, the port map, exec().
+// The real system: this executable, the Documents folder tavio-cli finds too
+// (base/DocumentsFolder.h), the port map, exec().
 AppEnvironment SystemEnvironment();
 
 }  // namespace tavio

@@ -4,9 +4,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <filesystem>
+#include <optional>
 
 #include "app/QtText.h"
+#include "base/DocumentsFolder.h"
 #include "base/NextToken.h"
+#include "base/PathText.h"
 
 namespace tavio {
 namespace {
@@ -70,6 +74,14 @@ int FileDialogFolder::Run(QFileDialog& dialog) {
     }
   }
   return result;
+}
+
+FileDialogFolder StandaloneFileDialogFolder() {
+  FileDialogFolder folder([](QFileDialog& dialog) { return dialog.exec(); });
+  if (const std::optional<std::filesystem::path> documents = DocumentsFolder()) {
+    folder.SetStartFolder(ToQString(PathToWide(*documents)));
+  }
+  return folder;
 }
 
 }  // namespace tavio

@@ -48,4 +48,8 @@ class FileDialogFolder {
   QString folder_;
 };
 
+// For a window opened without the tool's FileDialogFolder: its dialogs start
+// in the Documents folder and run with exec().
+FileDialogFolder StandaloneFileDialogFolder();
+
 }  // namespace tavio

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 
 #include "app/ControlText.h"
 #include "app/DialogBuilder.h"
@@ -14,8 +13,8 @@
 #include "app/QtText.h"
 #include "base/AtomicFile.h"
 #include "base/Buffer.h"
-#include "operations/FrontEnd.h"
 #include "operations/CommandLog.h"
+#include "operations/FrontEnd.h"
 
 namespace tavio {
 
@@ -53,8 +52,7 @@ void CLogCmd::OnInitDialog(const TextBuffer& logBuffer) {
 }
 
 void CLogCmd::OnSave() {
-  FileDialogFolder standalone([](QFileDialog& d) { return d.exec(); });
-  standalone.SetStartFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  FileDialogFolder standalone = StandaloneFileDialogFolder();
   FileDialogFolder& folder = fileDialogs_ != nullptr ? *fileDialogs_ : standalone;
   QFileDialog dialog(this, QStringLiteral("Salva log"));
   folder.StartIn(dialog);

@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <vector>
 
 #include "app/DialogBuilder.h"
@@ -95,8 +94,7 @@ void CStato::OnSaveCsv() {
   if (testMode_.State() != TestModeState::Idle || readings_.empty()) {
     return;
   }
-  FileDialogFolder standalone([](QFileDialog& d) { return d.exec(); });
-  standalone.SetStartFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  FileDialogFolder standalone = StandaloneFileDialogFolder();
   FileDialogFolder& folder = fileDialogs_ != nullptr ? *fileDialogs_ : standalone;
   QFileDialog dialog(this, QStringLiteral("Salva CSV"));
   folder.StartIn(dialog);

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/CodePage.h"
+#include "base/DocumentsFolder.h"
 #include "base/PathText.h"
-#include "cli/DocumentsFolder.h"
 #include "cli/PortChoice.h"
 #include "config/ToolSettings.h"
 #include "link/LineSpeed.h"

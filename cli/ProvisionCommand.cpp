@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "base/CodePage.h"
+#include "base/DocumentsFolder.h"
 #include "base/PathText.h"
 #include "cli/DeviceCommands.h"
-#include "cli/DocumentsFolder.h"
 #include "cli/ProvisionPaper.h"
 #include "cli/Terminal.h"
 #include "station/Station.h"

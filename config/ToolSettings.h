@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavio {
 
@@ -10,7 +9,10 @@ namespace tavio {
 // application "Tavio". Stored where Qt's QSettings keeps them natively, so
 // the desktop tool and tavio-cli share the values: on Windows
 // HKEY_CURRENT_USER\Software\Melk\Tavio\Settings, elsewhere the INI file
-// $XDG_CONFIG_HOME/Melk/Tavio.conf (~/.config when unset).
+// $XDG_CONFIG_HOME/Melk/Tavio.conf (~/.config when unset). Each value below
+// is a key of ToolSettings.cpp's table, read and stored through
+// config/SettingsStore.h; the station keeps its choices beside them
+// (station/StationChoices.h).
 
 // The COM port in use: "SerialPort", default 1.
 int ReadSerialPortSetting();
@@ -31,26 +33,5 @@ bool WriteReviewBeforeSendSetting(bool on);
 // empty identity forgets it.
 std::string ReadSerialPortAdapterSetting();
 bool WriteSerialPortAdapterSetting(std::string_view identity);
-
-// What the desktop's provisioning station was last started with, so that the
-// next day's run opens where this one left: values "StationUnitsFile",
-// "StationBaseFile", "StationReportFile", "StationPorts" ("3,5"),
-// "StationSignalSeconds", "StationMinSignal", "StationFirmwareFolder" and
-// "StationFirmwareVersion" in the same section. Paths and texts in UTF-8.
-struct StationChoices {
-  std::string unitsFile;
-  std::string baseFile;
-  std::string reportFile;  // empty: the default report
-  std::vector<int> ports;  // COM numbers
-  int signalSeconds = 30;
-  int minSignal = 10;
-  std::string firmwareFolder;  // empty: no update
-  std::string firmwareVersion;
-
-  friend bool operator==(const StationChoices&, const StationChoices&) = default;
-};
-// The defaults for whatever is not stored or cannot be read.
-StationChoices ReadStationChoices();
-bool WriteStationChoices(const StationChoices& choices);
 
 }  // namespace tavio

@@ -5,14 +5,9 @@
 #include <filesystem>
 #include <string>
 
-namespace tavio {
+#include "base/SettingRange.h"
 
-// An inclusive range of whole numbers a station setting may take.
-struct SettingRange {
-  int min;
-  int max;
-  constexpr bool Contains(int value) const { return value >= min && value <= max; }
-};
+namespace tavio {
 
 // The station's defaults and limits, the one place every front end, its
 // checks, its help and the stored choices take them from.

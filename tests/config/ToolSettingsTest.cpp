@@ -97,35 +97,6 @@ TEST_F(ToolSettingsTest, ReviewBeforeSendIsOnUntilTurnedOffApartFromTheCopy) {
   EXPECT_TRUE(ReadReviewBeforeSendSetting());
 }
 
-// The station's choices come back as written, beside the other settings;
-// values that cannot be read give the defaults, one by one.
-TEST_F(ToolSettingsTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
-  EXPECT_EQ(ReadStationChoices(), StationChoices{});
-  ASSERT_TRUE(WriteSerialPortSetting(4));
-  const StationChoices choices{
-      .unitsFile = "/home/tecnico/Unità di marzo.csv",
-      .baseFile = "/home/tecnico/base; v2.txt",
-      .reportFile = "",
-      .ports = {3, 5, 12},
-      .signalSeconds = 0,
-      .minSignal = 31,
-      .firmwareFolder = "/srv/fw 1.12",
-      .firmwareVersion = "Tavio FW 1.12",
-  };
-  ASSERT_TRUE(WriteStationChoices(choices));
-  EXPECT_EQ(ReadStationChoices(), choices);
-  EXPECT_EQ(ReadSerialPortSetting(), 4);
-
-  WriteBytes(file_,
-             "[Settings]\nStationPorts=3,x,0,300,7\nStationSignalSeconds=-1\n"
-             "StationMinSignal=32\nStationUnitsFile=u.csv\n");
-  const StationChoices read = ReadStationChoices();
-  EXPECT_EQ(read.ports, (std::vector<int>{3, 7}));
-  EXPECT_EQ(read.signalSeconds, 30);
-  EXPECT_EQ(read.minSignal, 10);
-  EXPECT_EQ(read.unitsFile, "u.csv");
-}
-
 TEST_F(ToolSettingsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
   unsetenv("XDG_CONFIG_HOME");
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
