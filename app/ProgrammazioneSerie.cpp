@@ -29,6 +29,7 @@
 #include "report/Labels.h"
 #include "report/UnitReport.h"
 #include "res/StringTable.h"
+#include "station/ReportLock.h"
 #include "station/StationChoices.h"
 #include "station/StationLinks.h"
 #include "station/StationReport.h"
@@ -541,6 +542,16 @@ void CProgrammazioneSerie::OnStart() {
     ShowStatus(QStringLiteral("Scegliere da 1 a %1 porte.").arg(kMaxStationPorts));
     return;
   }
+  // One running station a report: a second would take the same rows.
+  std::wstring portNames;
+  for (const int port : ports) {
+    portNames += (portNames.empty() ? L"" : L", ") + PortName(port).toStdWString();
+  }
+  auto lock = ReportLock::Take(ReportFile(), portNames);
+  if (const auto* holder = std::get_if<ReportLock::Holder>(&lock)) {
+    ShowStatus(ToQString(ReportLock::HeldText(*holder)) + QStringLiteral(": nulla viene inviato."));
+    return;
+  }
   if (host_.stationStarting && !host_.stationStarting(ports)) {
     ShowStatus(
         QStringLiteral("Un'operazione della finestra principale è in corso: riprovare alla "
@@ -590,6 +601,7 @@ void CProgrammazioneSerie::OnStart() {
     }
   }
   station_ = std::move(station);
+  reportLock_.emplace(std::move(std::get<ReportLock>(lock)));
   station_->Start();
   finishPoll_->start();
   ShowStatus(QStringLiteral("Stazione avviata su %1 porte: collegare i Tavio.").arg(ports.size()));
@@ -702,6 +714,7 @@ void CProgrammazioneSerie::CheckFinished() {
   finishPoll_->stop();
   station_->Wait();
   station_.reset();
+  reportLock_.reset();
   relay_.reset();
   const auto ok = std::ranges::count_if(units_, [](const UnitRecord& u) { return u.ok; });
   if (!reportFailureTold_) {

@@ -14,6 +14,7 @@
 
 #include "app/StationRowsModel.h"
 #include "link/PortFinder.h"
+#include "station/ReportLock.h"
 #include "station/Station.h"
 #include "station/StationStart.h"
 #include "station/UnitQueue.h"
@@ -161,6 +162,8 @@ class CProgrammazioneSerie final : public QDialog {
   std::unique_ptr<UnitQueue> queue_;
   std::unique_ptr<Relay> relay_;
   std::unique_ptr<Station> station_;
+  // The report held while the station runs.
+  std::optional<ReportLock> reportLock_;
   std::vector<UnitRecord> units_;
   std::map<QString, QGroupBox*> panels_;
   std::jthread search_;

@@ -4,10 +4,17 @@
 
 #include "base/CodePage.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <pwd.h>
 #include <unistd.h>
 #endif
+
+#include <array>
 
 namespace tavio {
 
@@ -25,6 +32,20 @@ std::wstring SystemUserName() {
     return Utf8ToWide(entry->pw_name);
   }
   return {};
+#endif
+}
+
+std::wstring SystemMachineName() {
+#ifdef _WIN32
+  std::array<wchar_t, MAX_COMPUTERNAME_LENGTH + 1> name{};
+  DWORD size = static_cast<DWORD>(name.size());
+  return GetComputerNameW(name.data(), &size) ? std::wstring(name.data(), size) : std::wstring();
+#else
+  std::array<char, 256> name{};
+  if (::gethostname(name.data(), name.size() - 1) != 0) {
+    return {};
+  }
+  return Utf8ToWide(name.data());
 #endif
 }
 

@@ -13,6 +13,7 @@
 #include "cli/DeviceCommands.h"
 #include "cli/ProvisionPaper.h"
 #include "cli/Terminal.h"
+#include "station/ReportLock.h"
 #include "station/Station.h"
 #include "station/StationLinks.h"
 #include "station/StationStart.h"
@@ -389,6 +390,18 @@ int RunProvision(std::span<const std::string> args) {
     return TellRefusal(*refusal, *parsed);
   }
   const StationSettings& settings = std::get<StationSettings>(start);
+
+  // One running station a report: a second would take the same rows.
+  std::wstring portNames;
+  for (const std::wstring& port : parsed->ports) {
+    portNames += (portNames.empty() ? L"" : L", ") + port;
+  }
+  const auto reportLock = ReportLock::Take(*parsed->report, portNames);
+  if (const auto* holder = std::get_if<ReportLock::Holder>(&reportLock)) {
+    std::cerr << "tavio-cli provision: " << WideToUtf8(ReportLock::HeldText(*holder))
+              << "; nulla è stato inviato\n";
+    return kExitUsage;
+  }
 
   ProgressPrinter printer(parsed->ports, parsed->verbose);
   Station station(queue, settings, printer);
