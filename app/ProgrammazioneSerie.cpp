@@ -36,6 +36,7 @@
 #include "operations/SafetyNet.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
+#include "station/StationFiles.h"
 #include "station/StationLinks.h"
 #include "station/StationReport.h"
 

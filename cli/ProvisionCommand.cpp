@@ -14,6 +14,7 @@
 #include "cli/Terminal.h"
 #include "operations/SafetyNet.h"
 #include "station/Station.h"
+#include "station/StationFiles.h"
 #include "station/StationLinks.h"
 #include "station/StationReport.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/CodePage.h"
 #include "station/StationReport.h"
-#include "station/Station.h"
+#include "station/StationSlot.h"
 #include "station/UnitQueue.h"
 #include "tests/support/FileText.h"
 #include "tests/support/FixedTimeZone.h"
