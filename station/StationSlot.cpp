@@ -106,7 +106,7 @@ class StationSlot::Impl {
       if (presence == Presence::Absent) {
         break;  // stopped, or nothing left to do
       }
-      units_.push_back(ProvisionUnit(presence == Presence::AtMode));
+      units_.push_back(RunUnit(presence == Presence::AtMode));
       if (stop_ || settings_.once) {
         break;
       }
@@ -149,7 +149,7 @@ class StationSlot::Impl {
         step, frontEnd_.LastMessage().empty() ? std::wstring(otherwise) : frontEnd_.LastMessage()};
   }
 
-  UnitRecord ProvisionUnit(bool atMode) {
+  UnitRecord RunUnit(bool atMode) {
     DeviceExchange& exchange = session_.Exchange();
     UnitRecord record;
     record.port = progress_.port;
@@ -157,7 +157,7 @@ class StationSlot::Impl {
     record.stationOperator = settings_.stationOperator;
     JournaledOperation journaled(session_,
                                  {progress_.port, settings_.backupFolder, settings_.journalFile},
-                                 kJournalProvision);
+                                 kJournalStation);
     std::optional<std::size_t> row;
     const std::optional<StepFailure> failure = RunSteps(record, row, atMode);
     record.ok = !failure;

@@ -46,6 +46,6 @@ class StationSlot {
 };
 
 // The operation's name in the journal.
-inline constexpr std::wstring_view kJournalProvision = L"Programmazione in serie";
+inline constexpr std::wstring_view kJournalStation = L"Programmazione in serie";
 
 }  // namespace tavio
