@@ -43,7 +43,7 @@ std::vector<FieldDifference> AllFields(const ConfigData& data) {
   return fields;
 }
 
-// Why a step failed: the last message the operation showed, or `otherwise`.
+// A step that failed, and why (UnattendedFrontEnd::StepFault, or the slot's own reason).
 struct StepFailure {
   StationStep step;
   std::wstring message;
@@ -142,11 +142,11 @@ class StationSlot::Impl {
     }
     Step(step);
     frontEnd_.ForgetMessage();
-    if (operation() == Outcome::Done) {
-      return std::nullopt;
+    const Outcome outcome = operation();
+    if (std::optional<std::wstring> fault = frontEnd_.StepFault(outcome, otherwise)) {
+      return StepFailure{step, std::move(*fault)};
     }
-    return StepFailure{
-        step, frontEnd_.LastMessage().empty() ? std::wstring(otherwise) : frontEnd_.LastMessage()};
+    return std::nullopt;
   }
 
   UnitRecord RunUnit(bool atMode) {
@@ -155,9 +155,8 @@ class StationSlot::Impl {
     record.port = progress_.port;
     record.started = exchange.Now();
     record.stationOperator = settings_.stationOperator;
-    JournaledOperation journaled(session_,
-                                 {progress_.port, settings_.backupFolder, settings_.journalFile},
-                                 kJournalStation);
+    JournaledOperation journaled(
+        session_, {progress_.port, settings_.backupFolder, settings_.journalFile}, kJournalStation);
     std::optional<std::size_t> row;
     const std::optional<StepFailure> failure = RunSteps(record, row, atMode);
     record.ok = !failure;

@@ -1,22 +1,13 @@
 #include "station/UnattendedFrontEnd.h"
 
 #include <functional>
-#include <set>
 #include <utility>
 
 #include "operations/FirmwareUpdate.h"
-#include "operations/SafetyNet.h"
 #include "operations/TestMode.h"
 
 namespace tavio {
 namespace {
-
-// The questions the station answers Yes: it was asked for the update, and a
-// unit in AT mode cannot be read for a copy before it.
-const std::set<std::wstring, std::less<>> kQuestionsAnsweredYes = {
-    L"Vuoi davvero eseguire l'aggiornamento firmware?",
-    std::wstring(kBackupInAtMode),
-};
 
 // Shows the firmware update's log, line by line, as the slot's detail.
 class FirmwareLogView final : public FirmwareView {
@@ -39,6 +30,30 @@ class FirmwareLogView final : public FirmwareView {
 };
 
 }  // namespace
+
+std::optional<int> StationAnswer(Question question) {
+  // No default: a new question does not compile until the station has its answer.
+  switch (question) {
+    case Question::FirmwareUpdate:
+    case Question::BackupInAtMode:
+      return kIdYes;
+    case Question::BackupReadFailed:
+    case Question::BackupWriteFailed:
+    case Question::ReviewReadFailed:
+    case Question::NotAConfiguration:
+      return kIdNo;
+    case Question::InputOutputReadFailed:
+    case Question::CellReadFailed:
+    case Question::SignalReadFailed:
+      return kIdCancel;
+    case Question::FactoryDefaults:
+    case Question::LogBackupReadFailed:
+    case Question::UseMovedAdapter:
+    case Question::NoCallers:
+      break;
+  }
+  return std::nullopt;
+}
 
 std::wstring OneLine(std::wstring_view text) {
   std::wstring line;
@@ -73,16 +88,42 @@ UnattendedFrontEnd::UnattendedFrontEnd(std::function<void(std::wstring_view)> de
 
 UnattendedFrontEnd::~UnattendedFrontEnd() = default;
 
+std::optional<std::wstring> UnattendedFrontEnd::StepFault(Outcome outcome,
+                                                          std::wstring_view otherwise) const {
+  if (unanswered_) {
+    return std::wstring(kUnansweredQuestion) + *unanswered_;
+  }
+  if (outcome == Outcome::Done) {
+    return std::nullopt;
+  }
+  return lastMessage_.empty() ? std::wstring(otherwise) : lastMessage_;
+}
+
 int UnattendedFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view, unsigned flags) {
   lastMessage_ = OneLine(text);
   switch (flags & kMbButtonMask) {
     case kMbYesNo:
-      return kQuestionsAnsweredYes.contains(text) ? kIdYes : kIdNo;
     case kMbRetryCancel:
-      return kIdCancel;
+      return LeaveUnanswered(text, flags);
     default:
       return kIdOk;
   }
+}
+
+int UnattendedFrontEnd::Ask(Question question, std::wstring_view text, std::wstring_view,
+                            unsigned flags) {
+  lastMessage_ = OneLine(text);
+  if (const std::optional<int> answer = StationAnswer(question)) {
+    return *answer;
+  }
+  return LeaveUnanswered(text, flags);
+}
+
+int UnattendedFrontEnd::LeaveUnanswered(std::wstring_view text, unsigned flags) {
+  if (!unanswered_) {
+    unanswered_ = OneLine(text);
+  }
+  return (flags & kMbButtonMask) == kMbRetryCancel ? kIdCancel : kIdNo;
 }
 
 void UnattendedFrontEnd::ShowBusyBox(BusyOwner, std::wstring_view text) {
