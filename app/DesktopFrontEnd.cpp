@@ -56,11 +56,6 @@ int DesktopFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view ca
   return RunMessageBox(text, caption, flags);
 }
 
-int DesktopFrontEnd::Ask(Question /*question*/, std::wstring_view text, std::wstring_view caption,
-                         unsigned flags) {
-  return ShowMessageBox(text, caption, flags);
-}
-
 void DesktopFrontEnd::ShowBusyBox(BusyOwner owner, std::wstring_view text) {
   DestroyBusyBox();
   busyBox_ = new CPopup(owners_.at(static_cast<std::size_t>(owner)).data());

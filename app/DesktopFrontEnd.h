@@ -62,9 +62,6 @@ class DesktopFrontEnd final : public FrontEnd {
   }
 
   int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) override;
-  // The operator reads the question's text.
-  int Ask(Question question, std::wstring_view text, std::wstring_view caption,
-          unsigned flags) override;
   void ShowBusyBox(BusyOwner owner, std::wstring_view text) override;
   void SetBusyText(std::wstring_view text) override;
   void DestroyBusyBox() override;

@@ -32,11 +32,6 @@ int CliFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view /*capt
   }
 }
 
-int CliFrontEnd::Ask(Question /*question*/, std::wstring_view text, std::wstring_view caption,
-                     unsigned flags) {
-  return ShowMessageBox(text, caption, flags);
-}
-
 bool CliFrontEnd::ReviewChanges(std::span<const FieldDifference> differences,
                                 std::wstring_view /*backupName*/) {
   if (differences.empty()) {

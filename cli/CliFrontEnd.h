@@ -33,9 +33,6 @@ class CliFrontEnd final : public FrontEnd {
   bool QuestionDeclined() const { return questionDeclined_; }
 
   int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) override;
-  // Answered by its buttons, as ShowMessageBox answers them.
-  int Ask(Question question, std::wstring_view text, std::wstring_view caption,
-          unsigned flags) override;
   void ShowBusyBox(BusyOwner owner, std::wstring_view text) override;
   void SetBusyText(std::wstring_view text) override;
   void DestroyBusyBox() override {}

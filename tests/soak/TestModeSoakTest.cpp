@@ -91,9 +91,6 @@ class SoakFrontEnd final : public FrontEnd {
     messages.emplace_back(text);
     return kIdCancel;  // an error box ends the reading
   }
-  int Ask(Question, std::wstring_view text, std::wstring_view caption, unsigned flags) override {
-    return ShowMessageBox(text, caption, flags);
-  }
   void ShowBusyBox(BusyOwner, std::wstring_view) override {}
   void SetBusyText(std::wstring_view) override {}
   void DestroyBusyBox() override {}
