@@ -141,7 +141,7 @@ class StationSlot::Impl {
       return StepFailure{step, L"fermato dall'operatore prima di questo passo"};
     }
     Step(step);
-    frontEnd_.ForgetMessage();
+    frontEnd_.ForgetStep();
     const Outcome outcome = operation();
     if (std::optional<std::wstring> fault = frontEnd_.StepFault(outcome, otherwise)) {
       return StepFailure{step, std::move(*fault)};

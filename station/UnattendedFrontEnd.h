@@ -48,11 +48,11 @@ class UnattendedFrontEnd final : public FrontEnd {
 
   void SetSignalTime(std::chrono::seconds time) { signalTime_ = time; }
   // Forgets what the step before showed and asked.
-  void ForgetMessage() {
+  void ForgetStep() {
     lastMessage_.clear();
     unanswered_.reset();
   }
-  // Why the step that ran since ForgetMessage failed, its operation having
+  // Why the step that ran since ForgetStep failed, its operation having
   // ended `outcome`: the question the station had no answer for, whatever
   // the outcome; else, unless it is Done, the last message shown, or
   // `otherwise` when none was. None: the step passed.

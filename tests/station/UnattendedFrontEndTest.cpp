@@ -48,7 +48,7 @@ class StationAnswerTest : public StationFrontEnd, public ::testing::TestWithPara
 // on one line, as its reason. A step whose operation went on to the end passes.
 TEST_P(StationAnswerTest, IsAnsweredAsTheStationMeansIt) {
   const AnswerCase& c = GetParam();
-  frontEnd.ForgetMessage();
+  frontEnd.ForgetStep();
   EXPECT_EQ(frontEnd.Ask(c.question, c.text, L"Tavio", c.flags), c.answer);
   EXPECT_EQ(StationAnswer(c.question), c.answer);
   EXPECT_EQ(frontEnd.StepFault(Outcome::Done, L"non riuscito"), std::nullopt);
@@ -109,7 +109,7 @@ class UnansweredQuestionTest : public StationFrontEnd,
 // unit ends, and its verdict names the question.
 TEST_P(UnansweredQuestionTest, FailsTheStepWithTheQuestionAsItsReason) {
   const UnansweredCase& c = GetParam();
-  frontEnd.ForgetMessage();
+  frontEnd.ForgetStep();
   EXPECT_EQ(Put(c), c.safeAnswer);
   const std::wstring reason = std::wstring(kUnansweredQuestion) + OneLine(c.text);
   EXPECT_EQ(frontEnd.StepFault(Outcome::Done, L"non riuscito"), reason);
@@ -118,7 +118,7 @@ TEST_P(UnansweredQuestionTest, FailsTheStepWithTheQuestionAsItsReason) {
   frontEnd.ShowMessageBox(L"Errore nell'esecuzione del comando", L"Tavio", kMbTaskModal);
   EXPECT_EQ(frontEnd.StepFault(Outcome::Failed, L"non riuscito"), reason);
   // The next step starts clean.
-  frontEnd.ForgetMessage();
+  frontEnd.ForgetStep();
   EXPECT_EQ(frontEnd.StepFault(Outcome::Done, L"non riuscito"), std::nullopt);
 }
 
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 class StepFaultTest : public StationFrontEnd, public ::testing::Test {};
 
 TEST_F(StepFaultTest, TheFirstQuestionWithoutAnAnswerIsTheReason) {
-  frontEnd.ForgetMessage();
+  frontEnd.ForgetStep();
   frontEnd.Ask(Question::NoCallers, kNoCallersQuestion, L"Tavio", kQuestionFlags);
   frontEnd.Ask(Question::FactoryDefaults, kFactoryDefaultsQuestion, L"Tavio", kQuestionFlags);
   EXPECT_EQ(
@@ -153,7 +153,7 @@ TEST_F(StepFaultTest, TheFirstQuestionWithoutAnAnswerIsTheReason) {
 }
 
 TEST_F(StepFaultTest, AFailedStepWithoutQuestionsReportsItsLastMessageOrWhyNot) {
-  frontEnd.ForgetMessage();
+  frontEnd.ForgetStep();
   EXPECT_EQ(frontEnd.StepFault(Outcome::Failed, L"lettura non riuscita"), L"lettura non riuscita");
   EXPECT_EQ(frontEnd.ShowMessageBox(L"Mancata risposta\r\nal comando", L"Tavio", kMbTaskModal),
             kIdOk);
