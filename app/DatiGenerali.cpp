@@ -193,6 +193,11 @@ int CDatiGenerali::ShowMessage(unsigned flags, std::wstring_view text) {
   return frontEnd_.ShowMessageBox(text, programName_, flags | kMbTaskModal);
 }
 
+int CDatiGenerali::Ask(Question question, unsigned flags, std::wstring_view text) {
+  frontEnd_.PumpMessages();
+  return frontEnd_.Ask(question, text, programName_, flags | kMbTaskModal);
+}
+
 ConfigData CDatiGenerali::Candidate() const {
   ConfigData candidate;
   candidate.PodCode = m_podCode;
@@ -220,7 +225,7 @@ bool CDatiGenerali::CheckValues(const ConfigData& candidate) {
     return false;
   }
   if (candidate.Callers.empty() &&
-      ShowMessage(kMbIconQuestion | kMbYesNo, kNoCallersQuestion) != kIdYes) {
+      Ask(Question::NoCallers, kMbIconQuestion | kMbYesNo, kNoCallersQuestion) != kIdYes) {
     return false;
   }
   if (const auto refused = CheckMessageTexts(candidate)) {

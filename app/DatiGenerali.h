@@ -7,6 +7,7 @@
 
 #include "config/ConfigChecks.h"
 #include "config/ConfigData.h"
+#include "operations/Question.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -59,6 +60,7 @@ class CDatiGenerali final : public QDialog {
   // Checks it in order; false (after its message) at the first check that fails.
   bool CheckValues(const ConfigData& candidate);
   int ShowMessage(unsigned flags, std::wstring_view text);
+  int Ask(Question question, unsigned flags, std::wstring_view text);
   // The framework's check of a text longer than its edit allows.
   bool CheckMaxChars(LimitedLineEdit& edit);
 

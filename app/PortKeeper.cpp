@@ -98,7 +98,7 @@ void PortKeeper::OfferTheMovedAdapter(DeviceExchange& exchange) {
   const std::wstring question = L"L'adattatore usato l'ultima volta con COM" +
                                 std::to_wstring(portNumber_) + L" (" + Utf8ToWide(moved->name) +
                                 L") ora è sulla porta " + now + L".\nUsare la porta " + now + L"?";
-  if (exchange.ShowMessage(kMbIconQuestion | kMbYesNo, question) == kIdYes) {
+  if (exchange.Ask(Question::UseMovedAdapter, kMbIconQuestion | kMbYesNo, question) == kIdYes) {
     Take(moved->port);
   }
 }

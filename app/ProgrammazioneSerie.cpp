@@ -31,6 +31,7 @@
 #include "res/StringTable.h"
 #include "station/ReportLock.h"
 #include "station/StationChoices.h"
+#include "station/StationFiles.h"
 #include "station/StationLinks.h"
 #include "station/StationReport.h"
 #include "station/StationStart.h"

@@ -15,6 +15,7 @@
 #include "cli/Terminal.h"
 #include "station/ReportLock.h"
 #include "station/Station.h"
+#include "station/StationFiles.h"
 #include "station/StationLinks.h"
 #include "station/StationStart.h"
 

@@ -63,7 +63,7 @@ PortProbe ProbeDevice(int port, const std::string& device, std::chrono::millisec
   }
   const Deadline deadline = std::chrono::steady_clock::now() + timeout;
   serial->DiscardInput();
-  if (serial->WriteAll(kProbeCommand, deadline) != IoStatus::kDone) {
+  if (serial->WriteAll(kProbeCommand, deadline) != PortIoStatus::kDone) {
     probe.answer = ProbeAnswer::kNotOpened;
     probe.detail = serial->LostReason();
     return probe;
@@ -72,7 +72,7 @@ PortProbe ProbeDevice(int port, const std::string& device, std::chrono::millisec
   std::array<char, kReplyCapacity> chunk{};
   while (reply.State() == ReplyState::kPending) {
     std::size_t got = 0;
-    if (serial->ReadSome(chunk, deadline, got) != IoStatus::kDone) {
+    if (serial->ReadSome(chunk, deadline, got) != PortIoStatus::kDone) {
       break;  // the time-out, or the device went: what came so far decides
     }
     reply.Feed({chunk.data(), got});

@@ -143,7 +143,7 @@ int SerialLink::PortLost() {
   return kLinkFailed;
 }
 
-IoStatus SerialLink::Await(ReplyAssembler& reply, std::int32_t timeout, std::string& after) {
+PortIoStatus SerialLink::Await(ReplyAssembler& reply, std::int32_t timeout, std::string& after) {
   const Deadline start = Clock::now();
   const Deadline limit = start + ReplyTimeLimit(timeout, baud_);
   std::size_t received = after.size();
@@ -152,7 +152,7 @@ IoStatus SerialLink::Await(ReplyAssembler& reply, std::int32_t timeout, std::str
       trace_->LimitReached(
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start), received);
     }
-    return IoStatus::kTimedOut;
+    return PortIoStatus::kTimedOut;
   };
   std::array<char, kReadChunk> chunk{};
   reply.Feed(after);
@@ -166,9 +166,9 @@ IoStatus SerialLink::Await(ReplyAssembler& reply, std::int32_t timeout, std::str
     }
     const Deadline silence = After(timeout);
     std::size_t got = 0;
-    if (const IoStatus status = port_->ReadSome(chunk, std::min(silence, limit), got);
-        status != IoStatus::kDone) {
-      return status == IoStatus::kTimedOut && limit < silence ? giveUp() : status;
+    if (const PortIoStatus status = port_->ReadSome(chunk, std::min(silence, limit), got);
+        status != PortIoStatus::kDone) {
+      return status == PortIoStatus::kTimedOut && limit < silence ? giveUp() : status;
     }
     received += got;
     if (trace_ != nullptr) {
@@ -180,19 +180,19 @@ IoStatus SerialLink::Await(ReplyAssembler& reply, std::int32_t timeout, std::str
       progress_(reply.Reply().size(), 0);
     }
   }
-  return IoStatus::kDone;
+  return PortIoStatus::kDone;
 }
 
 void SerialLink::SetProgressCallback(ProgressCallback callback) {
   progress_ = std::move(callback);
 }
 
-IoStatus SerialLink::WriteBody(std::span<const char> body, Deadline deadline) {
+PortIoStatus SerialLink::WriteBody(std::span<const char> body, Deadline deadline) {
   std::size_t done = 0;
   while (done < body.size()) {
     const std::size_t piece = std::min(kBodyPiece, body.size() - done);
-    if (const IoStatus status = port_->WriteAll(body.subspan(done, piece), deadline);
-        status != IoStatus::kDone) {
+    if (const PortIoStatus status = port_->WriteAll(body.subspan(done, piece), deadline);
+        status != PortIoStatus::kDone) {
       return status;
     }
     done += piece;
@@ -200,10 +200,10 @@ IoStatus SerialLink::WriteBody(std::span<const char> body, Deadline deadline) {
       progress_(done, body.size());
     }
   }
-  return IoStatus::kDone;
+  return PortIoStatus::kDone;
 }
 
-IoStatus SerialLink::DrainUntilQuiet(std::int32_t timeout) {
+PortIoStatus SerialLink::DrainUntilQuiet(std::int32_t timeout) {
   // The rest of a reply too large for the buffer is still on the line: read
   // and dropped until the device falls silent, so it does not spill into the
   // next exchange.
@@ -212,15 +212,15 @@ IoStatus SerialLink::DrainUntilQuiet(std::int32_t timeout) {
   std::array<char, kReadChunk> chunk{};
   while (Clock::now() < limit) {
     std::size_t got = 0;
-    const IoStatus status = port_->ReadSome(chunk, std::min(limit, Clock::now() + kQuiet), got);
-    if (status != IoStatus::kDone) {
-      return status == IoStatus::kLost ? status : IoStatus::kDone;
+    const PortIoStatus status = port_->ReadSome(chunk, std::min(limit, Clock::now() + kQuiet), got);
+    if (status != PortIoStatus::kDone) {
+      return status == PortIoStatus::kLost ? status : PortIoStatus::kDone;
     }
     if (trace_ != nullptr) {
       trace_->Dropped({chunk.data(), got});
     }
   }
-  return IoStatus::kDone;
+  return PortIoStatus::kDone;
 }
 
 int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
@@ -239,7 +239,7 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   if (trace_ != nullptr) {
     trace_->Sent(command);
   }
-  if (port_->WriteAll(command, After(timeout)) != IoStatus::kDone) {
+  if (port_->WriteAll(command, After(timeout)) != PortIoStatus::kDone) {
     PutReply(buffer, length, {});
     return PortLost();
   }
@@ -247,13 +247,13 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
                                       : ReplyAssembler::UntilText(command, expected, capacity);
   std::string after;  // bytes that came after the reply, in the same read
   reportReads_ = untilFinalOk && !body;
-  const IoStatus status = Await(reply, timeout, after);
+  const PortIoStatus status = Await(reply, timeout, after);
   reportReads_ = false;
   PutReply(buffer, length, reply.Reply());
-  if (status == IoStatus::kLost) {
+  if (status == PortIoStatus::kLost) {
     return PortLost();
   }
-  if (reply.State() == ReplyState::kOverflow && DrainUntilQuiet(timeout) == IoStatus::kLost) {
+  if (reply.State() == ReplyState::kOverflow && DrainUntilQuiet(timeout) == PortIoStatus::kLost) {
     return PortLost();
   }
   if (!body || reply.State() != ReplyState::kDone) {
@@ -264,13 +264,13 @@ int SerialLink::Exchange(std::span<char> buffer, std::int32_t& length, std::int3
   if (trace_ != nullptr) {
     trace_->SentBody(*body);
   }
-  if (WriteBody(*body, BodyDeadline(body->size(), baud_, timeout)) != IoStatus::kDone) {
+  if (WriteBody(*body, BodyDeadline(body->size(), baud_, timeout)) != PortIoStatus::kDone) {
     return PortLost();
   }
   ReplyAssembler final = ReplyAssembler::UntilFinalOk({}, capacity);
-  const IoStatus finalStatus = Await(final, timeout, after);
+  const PortIoStatus finalStatus = Await(final, timeout, after);
   PutReply(buffer, length, final.Reply());
-  if (finalStatus == IoStatus::kLost) {
+  if (finalStatus == PortIoStatus::kLost) {
     return PortLost();
   }
   return final.Result();

@@ -14,7 +14,7 @@ namespace tavio {
 
 class SerialPort;
 class ReplyAssembler;
-enum class IoStatus;
+enum class PortIoStatus;
 
 // The longest one wait for a reply may last however steadily bytes keep
 // coming: the time-out plus three times the line time of a full exchange
@@ -61,16 +61,17 @@ class SerialLink final : public Link {
   // Feeds `after` (bytes already read), then reads until the reply is
   // complete, the device stays silent for `timeout` seconds or the wait
   // reaches ReplyTimeLimit; `after` is left with what came after its end.
-  IoStatus Await(ReplyAssembler& reply, std::int32_t timeout, std::string& after);
+  PortIoStatus Await(ReplyAssembler& reply, std::int32_t timeout, std::string& after);
   // Exchange(), with its result traced.
   int TracedExchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                      std::string_view expected, bool untilFinalOk,
                      std::optional<std::span<const char>> body);
   // Writes a file body in pieces, telling the progress callback after each.
-  IoStatus WriteBody(std::span<const char> body, std::chrono::steady_clock::time_point deadline);
+  PortIoStatus WriteBody(std::span<const char> body,
+                         std::chrono::steady_clock::time_point deadline);
   // Reads and drops what still arrives until the line is quiet (at most
   // `timeout` seconds); the trace shows it as dropped.
-  IoStatus DrainUntilQuiet(std::int32_t timeout);
+  PortIoStatus DrainUntilQuiet(std::int32_t timeout);
   // Command, reply; with a body: command, prompt, body, final "OK".
   int Exchange(std::span<char> buffer, std::int32_t& length, std::int32_t timeout,
                std::string_view expected, bool untilFinalOk,

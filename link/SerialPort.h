@@ -26,7 +26,7 @@ struct OpenResult {
 };
 
 // How a transfer went.
-enum class IoStatus {
+enum class PortIoStatus {
   kDone,      // all written / some bytes read
   kTimedOut,  // the deadline passed first
   kLost,      // the device went away (hang-up, I/O error, port closed)
@@ -43,10 +43,10 @@ class SerialPort {
   virtual bool IsOpen() const = 0;
 
   // Writes every byte before the deadline.
-  virtual IoStatus WriteAll(std::span<const char> bytes, Deadline deadline) = 0;
+  virtual PortIoStatus WriteAll(std::span<const char> bytes, Deadline deadline) = 0;
   // Waits until some bytes arrive or the deadline passes; `got` is how many
   // were put at the start of `into` (0 unless kDone).
-  virtual IoStatus ReadSome(std::span<char> into, Deadline deadline, std::size_t& got) = 0;
+  virtual PortIoStatus ReadSome(std::span<char> into, Deadline deadline, std::size_t& got) = 0;
   // Drops every byte that arrived and was not read yet.
   virtual void DiscardInput() = 0;
   // Why the last kLost happened, for a person; empty when not known.

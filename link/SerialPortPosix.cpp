@@ -48,7 +48,7 @@ int MillisecondsLeft(Deadline deadline) {
 }
 
 // Waits for `events`; kDone when they came, kLost on hang-up or error.
-IoStatus WaitFor(int fd, short events, Deadline deadline) {
+PortIoStatus WaitFor(int fd, short events, Deadline deadline) {
   while (true) {
     pollfd entry{fd, events, 0};
     const int n = ::poll(&entry, 1, MillisecondsLeft(deadline));
@@ -56,16 +56,16 @@ IoStatus WaitFor(int fd, short events, Deadline deadline) {
       continue;
     }
     if (n < 0) {
-      return IoStatus::kLost;
+      return PortIoStatus::kLost;
     }
     if (n == 0) {
-      return IoStatus::kTimedOut;
+      return PortIoStatus::kTimedOut;
     }
     // Pending input is still read after a hang-up; the read then reports the loss.
     if (entry.revents & events) {
-      return IoStatus::kDone;
+      return PortIoStatus::kDone;
     }
-    return IoStatus::kLost;
+    return PortIoStatus::kLost;
   }
 }
 
@@ -171,9 +171,9 @@ class PosixSerialPort final : public SerialPort {
 
   bool IsOpen() const override { return fd_ >= 0; }
 
-  IoStatus WriteAll(std::span<const char> bytes, Deadline deadline) override {
+  PortIoStatus WriteAll(std::span<const char> bytes, Deadline deadline) override {
     if (fd_ < 0) {
-      return IoStatus::kLost;
+      return PortIoStatus::kLost;
     }
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -184,23 +184,24 @@ class PosixSerialPort final : public SerialPort {
       if (n < 0 && errno != EAGAIN && errno != EINTR) {
         return Lost(ErrnoText(errno));
       }
-      if (const IoStatus waited = WaitFor(fd_, POLLOUT, deadline); waited != IoStatus::kDone) {
-        return waited == IoStatus::kLost ? Lost(kHungUp) : waited;
+      if (const PortIoStatus waited = WaitFor(fd_, POLLOUT, deadline);
+          waited != PortIoStatus::kDone) {
+        return waited == PortIoStatus::kLost ? Lost(kHungUp) : waited;
       }
     }
-    return IoStatus::kDone;
+    return PortIoStatus::kDone;
   }
 
-  IoStatus ReadSome(std::span<char> into, Deadline deadline, std::size_t& got) override {
+  PortIoStatus ReadSome(std::span<char> into, Deadline deadline, std::size_t& got) override {
     got = 0;
     if (fd_ < 0) {
-      return IoStatus::kLost;
+      return PortIoStatus::kLost;
     }
     while (true) {
       const ssize_t n = ::read(fd_, into.data(), into.size());
       if (n > 0) {
         got = static_cast<std::size_t>(n);
-        return IoStatus::kDone;
+        return PortIoStatus::kDone;
       }
       // End of file on a terminal, or EIO: the other end hung up.
       if (n == 0) {
@@ -209,8 +210,9 @@ class PosixSerialPort final : public SerialPort {
       if (errno != EAGAIN && errno != EINTR) {
         return Lost(ErrnoText(errno));
       }
-      if (const IoStatus waited = WaitFor(fd_, POLLIN, deadline); waited != IoStatus::kDone) {
-        return waited == IoStatus::kLost ? Lost(kHungUp) : waited;
+      if (const PortIoStatus waited = WaitFor(fd_, POLLIN, deadline);
+          waited != PortIoStatus::kDone) {
+        return waited == PortIoStatus::kLost ? Lost(kHungUp) : waited;
       }
     }
   }
@@ -230,9 +232,9 @@ class PosixSerialPort final : public SerialPort {
  private:
   static constexpr const char* kHungUp = "il dispositivo ha chiuso il collegamento";
 
-  IoStatus Lost(std::string reason) {
+  PortIoStatus Lost(std::string reason) {
     lostReason_ = std::move(reason);
-    return IoStatus::kLost;
+    return PortIoStatus::kLost;
   }
 
   int fd_ = -1;

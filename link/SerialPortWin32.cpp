@@ -121,13 +121,13 @@ class Win32SerialPort final : public SerialPort {
 
   bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
 
-  IoStatus WriteAll(std::span<const char> bytes, Deadline deadline) override {
+  PortIoStatus WriteAll(std::span<const char> bytes, Deadline deadline) override {
     while (!bytes.empty()) {
       if (!IsOpen()) {
-        return IoStatus::kLost;
+        return PortIoStatus::kLost;
       }
       if (PastDeadline(deadline)) {
-        return IoStatus::kTimedOut;
+        return PortIoStatus::kTimedOut;
       }
       COMMTIMEOUTS timeouts{};
       timeouts.WriteTotalTimeoutConstant = MillisecondsLeft(deadline);
@@ -139,14 +139,14 @@ class Win32SerialPort final : public SerialPort {
       }
       bytes = bytes.subspan(written);
     }
-    return IoStatus::kDone;
+    return PortIoStatus::kDone;
   }
 
-  IoStatus ReadSome(std::span<char> into, Deadline deadline, std::size_t& got) override {
+  PortIoStatus ReadSome(std::span<char> into, Deadline deadline, std::size_t& got) override {
     got = 0;
     while (true) {
       if (!IsOpen()) {
-        return IoStatus::kLost;
+        return PortIoStatus::kLost;
       }
       // Wait up to the time left for the first byte, then return once the
       // line has been quiet for a millisecond. (The documented "return at
@@ -164,7 +164,7 @@ class Win32SerialPort final : public SerialPort {
       }
       if (read > 0) {
         got = read;
-        return IoStatus::kDone;
+        return PortIoStatus::kDone;
       }
       if (PastDeadline(deadline)) {
         // Some drivers answer every read of a removed adapter with nothing
@@ -176,7 +176,7 @@ class Win32SerialPort final : public SerialPort {
             return Lost(error);
           }
         }
-        return IoStatus::kTimedOut;
+        return PortIoStatus::kTimedOut;
       }
     }
   }
@@ -192,9 +192,9 @@ class Win32SerialPort final : public SerialPort {
   }
 
  private:
-  IoStatus Lost(DWORD error) {
+  PortIoStatus Lost(DWORD error) {
     lostError_ = error;
-    return IoStatus::kLost;
+    return PortIoStatus::kLost;
   }
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;

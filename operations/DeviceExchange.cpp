@@ -145,6 +145,11 @@ int DeviceExchange::ShowMessageRes(unsigned captionId, unsigned flags, std::wstr
   return ShowMessage(flags, text, caption);
 }
 
+int DeviceExchange::Ask(Question question, unsigned flags, std::wstring_view text) {
+  PumpMessages();
+  return frontEnd_.Ask(question, text, programName_, flags | kMbTaskModal);
+}
+
 void DeviceExchange::ShowBusyBox(BusyOwner owner, std::wstring_view text) {
   frontEnd_.ShowBusyBox(owner, text);
   busyShown_ = true;

@@ -84,6 +84,9 @@ class DeviceExchange {
   int ShowMessage(unsigned flags, std::wstring_view text);
   // Caption from the string table (empty when the number has no text).
   int ShowMessageRes(unsigned captionId, unsigned flags, std::wstring_view text);
+  // A question, shown as ShowMessage shows a message box (caption
+  // ProgramName), the front end told which question it is.
+  int Ask(Question question, unsigned flags, std::wstring_view text);
 
   // The busy box; showing it and changing its text also handle pending messages.
   void ShowBusyBox(BusyOwner owner, std::wstring_view text);

@@ -10,8 +10,8 @@ Outcome OnFactoryDefaults(DeviceSession& session) {
     return Outcome::Refused;
   }
   DeviceExchange& exchange = session.Exchange();
-  if (exchange.ShowMessage(kMbIconQuestion | kMbYesNo,
-                           L"Vuoi davvero ripristinare la configurazione di fabbrica?") != kIdYes) {
+  if (exchange.Ask(Question::FactoryDefaults, kMbIconQuestion | kMbYesNo,
+                   kFactoryDefaultsQuestion) != kIdYes) {
     return Outcome::NotConfirmed;
   }
   BusyBox busy(exchange, BusyOwner::MainWindow, kBusyCommunicating);

@@ -131,8 +131,8 @@ Outcome OnFirmwareUpdate(DeviceSession& session) {
     return Outcome::Refused;
   }
   DeviceExchange& exchange = session.Exchange();
-  if (exchange.ShowMessage(kMbIconQuestion | kMbYesNo,
-                           L"Vuoi davvero eseguire l'aggiornamento firmware?") != kIdYes) {
+  if (exchange.Ask(Question::FirmwareUpdate, kMbIconQuestion | kMbYesNo, kFirmwareUpdateQuestion) !=
+      kIdYes) {
     return Outcome::NotConfirmed;
   }
   // Every file must be readable whole before the script is stopped.

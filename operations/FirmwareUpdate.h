@@ -71,6 +71,10 @@ class FirmwareUpdate {
   bool closing_ = false;  // a close request is talking to the device
 };
 
+// The confirmation asked first (Question::FirmwareUpdate).
+inline constexpr std::wstring_view kFirmwareUpdateQuestion =
+    L"Vuoi davvero eseguire l'aggiornamento firmware?";
+
 // Asks for confirmation, checks the script files, puts the device into AT
 // mode and opens the firmware dialog.
 Outcome OnFirmwareUpdate(DeviceSession& session);

@@ -9,6 +9,7 @@
 #include "base/Buffer.h"
 #include "config/ConfigData.h"
 #include "config/ConfigDifferences.h"
+#include "operations/Question.h"
 
 namespace tavio {
 
@@ -47,6 +48,14 @@ class FrontEnd {
 
   // Shows a message box with no owner, task-modal; returns the button pressed.
   virtual int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) = 0;
+  // Asks `question`, whose text is `text`, in a message box as ShowMessageBox
+  // shows one (its buttons in `flags`); returns the button pressed. A front
+  // end with an operator shows the text; one without answers by `question`.
+  virtual int Ask(Question question, std::wstring_view text, std::wstring_view caption,
+                  unsigned flags) {
+    (void)question;
+    return ShowMessageBox(text, caption, flags);
+  }
 
   // The core handles pending messages itself after showing the busy box or
   // changing its text.

@@ -89,10 +89,10 @@ DeviceBackup NothingRead(bool goOn) {
 
 // Asks a question whose safe answer is No, with the busy box out of the
 // way; on Yes the busy box shows again. True on Yes.
-bool AskToGoOn(DeviceExchange& exchange, BusyBox& busy, std::wstring_view question,
+bool AskToGoOn(DeviceExchange& exchange, BusyBox& busy, Question question, std::wstring_view text,
                std::wstring_view stoppedOutcome) {
   busy.Destroy();
-  if (exchange.ShowMessage(kMbIconQuestion | kMbYesNo | kMbDefButton2, question) != kIdYes) {
+  if (exchange.Ask(question, kMbIconQuestion | kMbYesNo | kMbDefButton2, text) != kIdYes) {
     exchange.NoteOutcome(stoppedOutcome);
     return false;
   }
@@ -204,20 +204,22 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
   }
   DeviceExchange& exchange = session.Exchange();
   const std::wstring_view stopped = keepCopy ? kStoppedWithoutBackup : kStoppedWithoutReview;
+  // Asked when the read fails: the copy's question, or the review's.
+  const Question readFailed = keepCopy ? Question::BackupReadFailed : Question::ReviewReadFailed;
+  const std::wstring_view readFailedText = keepCopy ? kBackupReadFailed : kReviewReadFailed;
   if (step.askInAtMode) {
     // Only "vivo\r": no "AT#execscr\r" to read a script that is stopped.
     if (!exchange.ProbeScriptMode()) {
-      return NothingRead(AskToGoOn(exchange, busy, kBackupInAtMode, stopped));
+      return NothingRead(
+          AskToGoOn(exchange, busy, Question::BackupInAtMode, kBackupInAtMode, stopped));
     }
   } else if (!exchange.EnsureScriptMode()) {
-    return NothingRead(
-        AskToGoOn(exchange, busy, keepCopy ? kBackupReadFailed : kReviewReadFailed, stopped));
+    return NothingRead(AskToGoOn(exchange, busy, readFailed, readFailedText, stopped));
   }
   exchange.SetBusyText(keepCopy ? kBusyReadingBackup : kBusyReadingForReview);
   const int result = exchange.ReadFile("config\r", kCommandTimeout);
   if (ClassifyResult(result) != LinkOutcome::Done) {
-    return NothingRead(
-        AskToGoOn(exchange, busy, keepCopy ? kBackupReadFailed : kReviewReadFailed, stopped));
+    return NothingRead(AskToGoOn(exchange, busy, readFailed, readFailedText, stopped));
   }
 
   const std::string reply = DeviceReplyAsConfigText(exchange.Reply());
@@ -233,7 +235,7 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
                                     exchange.Now())) {
       session.Journal.backupFile = *path;
       backup.copy = std::move(*path);
-    } else if (!AskToGoOn(exchange, busy,
+    } else if (!AskToGoOn(exchange, busy, Question::BackupWriteFailed,
                           BackupWriteFailedText(session.Journal.settings.backupFolder),
                           kStoppedWithoutBackup)) {
       return NothingRead(false);
@@ -242,7 +244,8 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
   if (error != 0) {
     const std::wstring told = NotAConfigurationText(error, backup.copy, step.review);
     if (step.review) {
-      backup.goOn = AskToGoOn(exchange, busy, told, kStoppedWithoutReview);
+      backup.goOn =
+          AskToGoOn(exchange, busy, Question::NotAConfiguration, told, kStoppedWithoutReview);
     } else {
       busy.Destroy();
       exchange.ShowMessage(kMbIconWarning, told);
@@ -265,18 +268,21 @@ bool KeepDeviceLogBackup(DeviceSession& session, BusyBox& busy) {
   }
   DeviceExchange& exchange = session.Exchange();
   if (!exchange.EnsureScriptMode()) {
-    return AskToGoOn(exchange, busy, kLogBackupReadFailed, kStoppedWithoutBackup);
+    return AskToGoOn(exchange, busy, Question::LogBackupReadFailed, kLogBackupReadFailed,
+                     kStoppedWithoutBackup);
   }
   exchange.SetBusyText(kBusyReadingLogBackup);
   const int result = exchange.ReadFile("log\r", kCommandTimeout);
   if (ClassifyResult(result) != LinkOutcome::Done) {
-    return AskToGoOn(exchange, busy, kLogBackupReadFailed, kStoppedWithoutBackup);
+    return AskToGoOn(exchange, busy, Question::LogBackupReadFailed, kLogBackupReadFailed,
+                     kStoppedWithoutBackup);
   }
   const auto path =
       WriteLogBackup(session.Journal.settings.backupFolder, session.Journal.podCode.value_or(L""),
                      DeviceReplyAsLogText(exchange.Reply()), exchange.Now());
   if (!path) {
-    return AskToGoOn(exchange, busy, BackupWriteFailedText(session.Journal.settings.backupFolder),
+    return AskToGoOn(exchange, busy, Question::BackupWriteFailed,
+                     BackupWriteFailedText(session.Journal.settings.backupFolder),
                      kStoppedWithoutBackup);
   }
   session.Journal.backupFile = *path;

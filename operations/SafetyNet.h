@@ -104,7 +104,8 @@ DeviceBackup KeepDeviceBackup(DeviceSession& session, BusyBox& busy);
 // nothing is sent and the operation goes on.
 bool KeepDeviceLogBackup(DeviceSession& session, BusyBox& busy);
 
-// The questions asked when no copy could be kept.
+// The questions asked when no copy could be kept: Question::BackupReadFailed,
+// BackupInAtMode, LogBackupReadFailed and BackupWriteFailed.
 inline constexpr std::wstring_view kBackupReadFailed =
     L"Impossibile leggere la configurazione dal Tavio per la copia di sicurezza.\n"
     L"Proseguire senza copia di sicurezza?";
@@ -115,13 +116,14 @@ inline constexpr std::wstring_view kLogBackupReadFailed =
     L"Impossibile leggere il log dal Tavio per la copia di sicurezza.\n"
     L"Proseguire senza copia di sicurezza?";
 std::wstring BackupWriteFailedText(const std::filesystem::path& folder);
-// The question asked when the changes cannot be shown.
+// The question asked when the changes cannot be shown (Question::ReviewReadFailed).
 inline constexpr std::wstring_view kReviewReadFailed =
     L"Impossibile leggere la configurazione dal Tavio per mostrare le modifiche.\n"
     L"Proseguire senza mostrare le modifiche?";
 // What the operator is told of a reply that is not a configuration (error
 // number `error` of ParseConfigText): where it was kept, or nothing when it
-// was not, and whether the changes can be shown.
+// was not, and whether the changes can be shown (then the question
+// Question::NotAConfiguration).
 std::wstring NotAConfigurationText(int error, const std::filesystem::path& copy, bool review);
 
 // Where the desktop tool and tavio-cli keep the copies and the journal,

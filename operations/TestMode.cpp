@@ -81,8 +81,8 @@ void TestMode::OnStartReading() {
   Refresh();
 }
 
-TestMode::QueryResult TestMode::Query(std::string_view command, std::wstring_view errorText,
-                                      std::wstring& reply) {
+TestMode::QueryResult TestMode::Query(std::string_view command, Question failed,
+                                      std::wstring_view failedText, std::wstring& reply) {
   DeviceExchange& exchange = session_.Exchange();
   int failures = 0;
   for (;;) {
@@ -98,7 +98,7 @@ TestMode::QueryResult TestMode::Query(std::string_view command, std::wstring_vie
       return QueryResult::Answered;
     }
     if (++failures == 2) {
-      const int button = exchange.ShowMessage(kMbIconWarning | kMbRetryCancel, errorText);
+      const int button = exchange.Ask(failed, kMbIconWarning | kMbRetryCancel, failedText);
       return button == kIdRetry ? QueryResult::Retry : QueryResult::Cancel;
     }
     exchange.DelayMs(kRetryPauseMs);
@@ -123,7 +123,8 @@ PollResult TestMode::PollDevice() {
     return PollResult::Completed;
   };
 
-  QueryResult result = Query("check\r", L"Errore nella lettura dei dati I/O", reply);
+  QueryResult result =
+      Query("check\r", Question::InputOutputReadFailed, kInputOutputReadFailed, reply);
   if (result != QueryResult::Answered) {
     return ended(result);
   }
@@ -134,7 +135,7 @@ PollResult TestMode::PollDevice() {
   fields_.m_output = std::move(io.output);
   Refresh();
 
-  result = Query("cops\r", L"Errore nella lettura dei dati cella", reply);
+  result = Query("cops\r", Question::CellReadFailed, kCellReadFailed, reply);
   if (result != QueryResult::Answered) {
     return ended(result);
   }
@@ -143,7 +144,7 @@ PollResult TestMode::PollDevice() {
   fields_.m_operator = ParseOperatorName(reply);
   Refresh();
 
-  result = Query("csq\r", L"Errore nella lettura del livello segnale", reply);
+  result = Query("csq\r", Question::SignalReadFailed, kSignalReadFailed, reply);
   if (result != QueryResult::Answered) {
     return ended(result);
   }

@@ -10,6 +10,12 @@
 
 namespace tavio {
 
+// The questions asked when a pass's query failed twice, Retry or Cancel:
+// Question::InputOutputReadFailed, CellReadFailed and SignalReadFailed.
+inline constexpr std::wstring_view kInputOutputReadFailed = L"Errore nella lettura dei dati I/O";
+inline constexpr std::wstring_view kCellReadFailed = L"Errore nella lettura dei dati cella";
+inline constexpr std::wstring_view kSignalReadFailed = L"Errore nella lettura del livello segnale";
+
 // What one reading pass ended with.
 enum class PollResult { Completed = 0, Stopped = 1, Cancelled = 2 };
 
@@ -77,8 +83,10 @@ class TestMode {
 
  private:
   enum class QueryResult { Answered, Stopped, Retry, Cancel };
-  // One query, tried at most twice; the reply is converted to wide text into `reply`.
-  QueryResult Query(std::string_view command, std::wstring_view errorText, std::wstring& reply);
+  // One query, tried at most twice, then `failed` (whose text is
+  // `failedText`) is asked; the reply is converted to wide text into `reply`.
+  QueryResult Query(std::string_view command, Question failed, std::wstring_view failedText,
+                    std::wstring& reply);
   bool RelayCommand(std::string_view command, std::wstring_view busyText,
                     std::wstring_view successText, std::wstring_view journalName);
   void SetState(TestModeState state);

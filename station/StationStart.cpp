@@ -5,7 +5,7 @@
 #include "base/PathText.h"
 #include "base/UserName.h"
 #include "operations/SafetyNet.h"
-#include "station/Station.h"
+#include "station/StationFiles.h"
 #include "station/StationReport.h"
 
 namespace tavio {

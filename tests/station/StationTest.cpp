@@ -12,6 +12,7 @@
 #include "base/CodePage.h"
 #include "station/Station.h"
 #include "station/StationReport.h"
+#include "station/StationSlot.h"
 #include "station/UnitQueue.h"
 #include "tests/support/FileText.h"
 #include "tests/support/FixedTimeZone.h"

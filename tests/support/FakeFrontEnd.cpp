@@ -38,6 +38,12 @@ int FakeFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view capti
   return answer;
 }
 
+int FakeFrontEnd::Ask(tavio::Question question, std::wstring_view text, std::wstring_view caption,
+                      unsigned flags) {
+  questions.push_back(question);
+  return ShowMessageBox(text, caption, flags);
+}
+
 void FakeFrontEnd::ShowBusyBox(BusyOwner owner, std::wstring_view text) {
   EXPECT_FALSE(busyShown_) << "busy box shown twice";
   busyShown_ = true;

@@ -31,11 +31,16 @@ class FakeFrontEnd final : public FrontEnd {
   std::function<void(TestMode&)> onTestModeDialog;
   std::function<void(FirmwareUpdate&)> onFirmwareDialog;
 
+  // Every question asked through Ask, in order.
+  std::vector<tavio::Question> questions;
   // Every DeviceOperationChanged value, in order.
   std::vector<bool> operationChanges;
   bool BusyShown() const { return busyShown_; }
 
   int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) override;
+  // Recorded and answered as ShowMessageBox; the identity goes to `questions`.
+  int Ask(tavio::Question question, std::wstring_view text, std::wstring_view caption,
+          unsigned flags) override;
   void ShowBusyBox(BusyOwner owner, std::wstring_view text) override;
   void SetBusyText(std::wstring_view text) override;
   void DestroyBusyBox() override;

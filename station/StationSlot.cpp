@@ -1,0 +1,352 @@
+#include "station/StationSlot.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "base/CodePage.h"
+#include "base/UnicodeSpace.h"
+#include "config/ConfigFields.h"
+#include "config/ConfigText.h"
+#include "operations/DeviceInfo.h"
+#include "operations/DeviceSession.h"
+#include "operations/FirmwareUpdate.h"
+#include "operations/JournaledOperation.h"
+#include "operations/ReadConfig.h"
+#include "operations/SafetyNet.h"
+#include "operations/SendConfig.h"
+#include "operations/TestMode.h"
+#include "station/PresenceProbe.h"
+#include "station/StationReport.h"
+#include "station/UnattendedFrontEnd.h"
+
+namespace tavio {
+namespace {
+
+std::wstring FieldNames(std::span<const FieldDifference> differences) {
+  std::wstring names;
+  for (const FieldDifference& difference : differences) {
+    names += (names.empty() ? L"" : L", ") + Utf8ToWide(difference.key);
+  }
+  return names;
+}
+
+std::vector<FieldDifference> AllFields(const ConfigData& data) {
+  std::vector<FieldDifference> fields;
+  for (const ConfigField& field : kConfigFields) {
+    std::string_view key = field.key;
+    key.remove_suffix(2);  // " ="
+    fields.push_back({key, {}, data.*field.member});
+  }
+  return fields;
+}
+
+// A step that failed, and why (UnattendedFrontEnd::StepFault, or the slot's own reason).
+struct StepFailure {
+  StationStep step;
+  std::wstring message;
+};
+
+}  // namespace
+
+std::wstring FirmwareVersionOf(std::wstring_view reply) {
+  while (!reply.empty()) {
+    const std::size_t end = reply.find_first_of(L"\r\n");
+    const std::wstring_view line =
+        TrimUnicodeSpace(end == std::wstring_view::npos ? reply : reply.substr(0, end));
+    if (!line.empty() && line != L"OK") {
+      return std::wstring(line);
+    }
+    if (end == std::wstring_view::npos) {
+      break;
+    }
+    reply.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+std::wstring SignalFault(const SignalFigures& figures, int minSignal) {
+  if (!figures.csqMean) {
+    return figures.readings.empty() ? L"nessuna lettura completata"
+                                    : L"nessuna lettura con un livello di segnale";
+  }
+  if (*figures.csqMean < minSignal) {
+    return L"segnale debole: CSQ medio " + Utf8ToWide(ItalianDecimal(*figures.csqMean)) +
+           L", minimo " + std::to_wstring(minSignal);
+  }
+  return {};
+}
+
+class StationSlot::Impl {
+ public:
+  Impl(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
+       const StationSettings& settings, StationObserver& observer,
+       const std::atomic<bool>& stopRequested, std::vector<UnitRecord>& units)
+      : frontEnd_([this](std::wstring_view text) { Detail(text); }, stopRequested),
+        session_(link, frontEnd_, clock, L"Tavio", settings.firmwareFolder),
+        presence_(session_.Exchange(), settings.probeInterval, stopRequested),
+        queue_(queue),
+        settings_(settings),
+        observer_(observer),
+        stop_(stopRequested),
+        units_(units),
+        text_(std::make_unique<ConfigText>()) {
+    progress_.port = std::move(port);
+    frontEnd_.SetSignalTime(settings.signalTime);
+  }
+
+  void Run() {
+    // No wait outlives the rows: the last unit may stay plugged in, the run is over all the same.
+    const auto rowsLeft = [this] { return !queue_.AllDone(); };
+    while (!stop_ && !queue_.AllDone()) {
+      Step(StationStep::WaitDevice);
+      const Presence presence = presence_.WaitForUnit(rowsLeft);
+      if (presence == Presence::Absent) {
+        break;  // stopped, or nothing left to do
+      }
+      units_.push_back(RunUnit(presence == Presence::AtMode));
+      if (stop_ || settings_.once) {
+        break;
+      }
+      Step(StationStep::WaitUnplug);
+      presence_.WaitForUnplug(rowsLeft);
+    }
+    Step(StationStep::Stopped);
+  }
+
+ private:
+  void Step(StationStep step) {
+    progress_.step = step;
+    progress_.detail.clear();
+    if (step == StationStep::WaitDevice || step == StationStep::Stopped) {
+      progress_.row = 0;
+      progress_.podCode.clear();
+    }
+    observer_.SlotChanged(progress_);
+  }
+  void Detail(std::wstring_view text) {
+    if (progress_.detail == text) {
+      return;
+    }
+    progress_.detail = text;
+    observer_.SlotChanged(progress_);
+  }
+
+  // Runs `operation` as the step `step`; on failure, why.
+  std::optional<StepFailure> RunStep(StationStep step, const std::function<Outcome()>& operation,
+                                     std::wstring_view otherwise) {
+    if (stop_) {
+      return StepFailure{step, L"fermato dall'operatore prima di questo passo"};
+    }
+    Step(step);
+    frontEnd_.ForgetStep();
+    const Outcome outcome = operation();
+    if (std::optional<std::wstring> fault = frontEnd_.StepFault(outcome, otherwise)) {
+      return StepFailure{step, std::move(*fault)};
+    }
+    return std::nullopt;
+  }
+
+  UnitRecord RunUnit(bool atMode) {
+    DeviceExchange& exchange = session_.Exchange();
+    UnitRecord record;
+    record.port = progress_.port;
+    record.started = exchange.Now();
+    record.stationOperator = settings_.stationOperator;
+    JournaledOperation journaled(
+        session_, {progress_.port, settings_.backupFolder, settings_.journalFile}, kJournalStation);
+    std::optional<std::size_t> row;
+    const std::optional<StepFailure> failure = RunSteps(record, row, atMode);
+    record.ok = !failure;
+    record.verdict =
+        failure ? std::wstring(StationStepName(failure->step)) + L": " + failure->message : L"OK";
+    record.ended = exchange.Now();
+    if (row) {
+      queue_.Finish(*row, record.ok, record.verdict, record.simNumber);
+    }
+    Step(StationStep::Record);
+    const bool reported =
+        settings_.reportFile.empty() || AppendStationReport(settings_.reportFile, record);
+    exchange.NoteOutcome(record.verdict);
+    journaled.End(record.ok ? Outcome::Done : Outcome::Failed);
+    observer_.UnitEnded(record, reported);
+    return record;
+  }
+
+  std::optional<StepFailure> RunSteps(UnitRecord& record, std::optional<std::size_t>& row,
+                                      bool atMode) {
+    const bool update = !settings_.firmwareFolder.empty();
+    // The copy comes from the step that keeps it; no other step keeps one.
+    const auto noMoreCopies = [this] { session_.Journal.settings.backupFolder.clear(); };
+    if (atMode) {
+      if (!update) {
+        return StepFailure{StationStep::Identify,
+                           L"Tavio in modalità AT (script fermo): serve l'aggiornamento firmware"};
+      }
+      // Its script may be half written: the update first, with no copy.
+      noMoreCopies();
+      if (auto failure = UpdateFirmware()) {
+        return failure;
+      }
+      session_.Journal.settings.backupFolder = settings_.backupFolder;
+    }
+
+    if (auto failure = Identify(record)) {
+      return failure;
+    }
+
+    if (stop_) {
+      return StepFailure{StationStep::ChooseRow, L"fermato dall'operatore prima di questo passo"};
+    }
+    Step(StationStep::ChooseRow);
+    const UnitQueue::Claim claim = queue_.Take(simForRow_, progress_.port);
+    if (!claim.index) {
+      return StepFailure{StationStep::ChooseRow, claim.refusal};
+    }
+    row = claim.index;
+    const UnitsFileRow& unitRow = queue_.Row(*row);
+    record.row = unitRow.row;
+    record.podCode = unitRow.PodCode();
+    progress_.row = unitRow.row;
+    progress_.podCode = unitRow.PodCode();
+    const ConfigData stored = AsStored(unitRow.config);
+    record.sent = AllFields(stored);
+
+    DeviceBackup backup;
+    if (auto failure = RunStep(
+            StationStep::Backup,
+            [&] {
+              BusyBox busy(session_.Exchange(), BusyOwner::MainWindow, kBusyCommunicating);
+              backup = KeepDeviceBackup(session_, busy);
+              return backup.goOn && !backup.copy.empty() ? Outcome::Done : Outcome::Failed;
+            },
+            L"copia non salvata")) {
+      return failure;
+    }
+    noMoreCopies();
+    record.backupFile = backup.copy;
+    if (backup.device) {
+      const std::wstring& held = backup.device->PodCode;
+      const std::optional<std::size_t> heldRow = queue_.RowOfPod(held);
+      if (heldRow && *heldRow != *row) {
+        return StepFailure{StationStep::Backup, L"il Tavio ha già il codice POD " + held +
+                                                    L" della riga " +
+                                                    std::to_wstring(queue_.Row(*heldRow).row) +
+                                                    L": non viene sovrascritto"};
+      }
+      record.changed = Differences(*backup.device, stored);
+    }
+
+    if (update && !atMode &&
+        record.firmwareVersion != TrimUnicodeSpace(settings_.firmwareVersion)) {
+      if (auto failure = UpdateFirmware()) {
+        return failure;
+      }
+      if (auto failure = Identify(record)) {
+        return failure;
+      }
+    }
+    if (update && record.firmwareVersion != TrimUnicodeSpace(settings_.firmwareVersion)) {
+      return StepFailure{StationStep::Firmware, L"versione " + record.firmwareVersion +
+                                                    L" dopo l'aggiornamento, attesa " +
+                                                    settings_.firmwareVersion};
+    }
+
+    if (auto failure = RunStep(
+            StationStep::Send, [&] { return OnSendConfig(session_, unitRow.config, *text_); },
+            L"invio non riuscito")) {
+      return failure;
+    }
+
+    // The send gave the unit another POD code, which the session takes for
+    // another unit and so forgets its SIM; the station knows better while no
+    // exchange has been lost since the unit was identified.
+    if (!simForRow_.empty() && session_.Exchange().LostExchanges() == lostAtIdentify_) {
+      session_.NoteSimNumber(simForRow_);
+    }
+
+    ConfigData readBack;
+    if (auto failure = RunStep(
+            StationStep::ReadBack, [&] { return OnReadConfig(session_, readBack, *text_); },
+            L"lettura non riuscita")) {
+      record.readBack = L"Non letta";
+      return failure;
+    }
+    const std::vector<FieldDifference> differing = Differences(stored, readBack);
+    if (!differing.empty()) {
+      record.readBack = L"Diversa: " + FieldNames(differing);
+      return StepFailure{
+          StationStep::ReadBack,
+          L"il Tavio conserva valori diversi da quelli inviati (" + FieldNames(differing) + L")"};
+    }
+    record.readBack = L"OK";
+
+    if (settings_.signalTime.count() > 0) {
+      const std::optional<StepFailure> failure = RunStep(
+          StationStep::Signal, [&] { return OnTestMode(session_); },
+          L"modalità di test non riuscita");
+      record.signal = FiguresOf(frontEnd_.TakeReadings());
+      if (failure) {
+        return failure;
+      }
+      if (frontEnd_.MeasurementCut()) {
+        return StepFailure{StationStep::Signal, L"fermato dall'operatore durante la misura"};
+      }
+      const std::wstring fault = SignalFault(*record.signal, settings_.minSignal);
+      if (!fault.empty()) {
+        return StepFailure{StationStep::Signal, fault};
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<StepFailure> Identify(UnitRecord& record) {
+    if (auto failure = RunStep(
+            StationStep::Identify, [&] { return OnDeviceInfo(session_); },
+            L"lettura non riuscita")) {
+      return failure;
+    }
+    record.firmwareVersion = FirmwareVersionOf(session_.FirmwareVersionText);
+    const SimNumberParse sim = ParseSimNumber(session_.SimNumberText);
+    record.simNumber = sim.simNumber;
+    // "Nessuna SIM" and "N/A" tie the unit to no row.
+    simForRow_ = sim.numberField ? sim.simNumber : std::wstring();
+    lostAtIdentify_ = session_.Exchange().LostExchanges();
+    return std::nullopt;
+  }
+
+  std::optional<StepFailure> UpdateFirmware() {
+    return RunStep(
+        StationStep::Firmware, [&] { return OnFirmwareUpdate(session_); },
+        L"aggiornamento non riuscito");
+  }
+
+  UnattendedFrontEnd frontEnd_;
+  DeviceSession session_;
+  PresenceProbe presence_;
+  UnitQueue& queue_;
+  const StationSettings& settings_;
+  StationObserver& observer_;
+  const std::atomic<bool>& stop_;
+  std::vector<UnitRecord>& units_;
+  std::unique_ptr<ConfigText> text_;
+  SlotProgress progress_;
+  std::wstring simForRow_;
+  std::uint64_t lostAtIdentify_ = 0;
+};
+
+StationSlot::StationSlot(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
+                         const StationSettings& settings, StationObserver& observer,
+                         const std::atomic<bool>& stopRequested)
+    : impl_(std::make_unique<Impl>(link, clock, std::move(port), queue, settings, observer,
+                                   stopRequested, units_)) {}
+
+StationSlot::~StationSlot() = default;
+
+void StationSlot::Run() {
+  impl_->Run();
+}
+
+}  // namespace tavio

@@ -1,0 +1,177 @@
+#include "station/UnattendedFrontEnd.h"
+
+#include <functional>
+#include <utility>
+
+#include "operations/FirmwareUpdate.h"
+#include "operations/TestMode.h"
+
+namespace tavio {
+namespace {
+
+// Shows the firmware update's log, line by line, as the slot's detail.
+class FirmwareLogView final : public FirmwareView {
+ public:
+  explicit FirmwareLogView(std::function<void(std::wstring_view)> detail)
+      : detail_(std::move(detail)) {}
+  void RefreshLog(const std::wstring& log) override {
+    std::wstring_view text = log;
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) {
+      text.remove_suffix(1);
+    }
+    const std::size_t lineStart = text.find_last_of(L"\r\n");
+    detail_(lineStart == std::wstring_view::npos ? text : text.substr(lineStart + 1));
+  }
+  void EnableButtons(bool, bool) override {}
+  void EndDialog() override {}
+
+ private:
+  std::function<void(std::wstring_view)> detail_;
+};
+
+}  // namespace
+
+std::optional<int> StationAnswer(Question question) {
+  // No default: a new question does not compile until the station has its answer.
+  switch (question) {
+    case Question::FirmwareUpdate:
+    case Question::BackupInAtMode:
+      return kIdYes;
+    case Question::BackupReadFailed:
+    case Question::BackupWriteFailed:
+    case Question::ReviewReadFailed:
+    case Question::NotAConfiguration:
+      return kIdNo;
+    case Question::InputOutputReadFailed:
+    case Question::CellReadFailed:
+    case Question::SignalReadFailed:
+      return kIdCancel;
+    case Question::FactoryDefaults:
+    case Question::LogBackupReadFailed:
+    case Question::UseMovedAdapter:
+    case Question::NoCallers:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::wstring OneLine(std::wstring_view text) {
+  std::wstring line;
+  for (const wchar_t c : text) {
+    if (c == L'\r' || c == L'\n') {
+      if (!line.empty() && line.back() != L' ') {
+        line += L' ';
+      }
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && line.back() == L' ') {
+    line.pop_back();
+  }
+  return line;
+}
+
+// Collects the passes of the signal measurement.
+class UnattendedFrontEnd::ReadingCollector final : public TestModeView {
+ public:
+  void Refresh(const TestModeFields&) override {}
+  void ShowState(TestModeState) override {}
+  void Close() override {}
+  void AddReading(const StatusReading& reading) override { readings.push_back(reading); }
+  std::vector<StatusReading> readings;
+};
+
+UnattendedFrontEnd::UnattendedFrontEnd(std::function<void(std::wstring_view)> detail,
+                                       const std::atomic<bool>& stopRequested)
+    : detail_(std::move(detail)), stop_(stopRequested) {}
+
+UnattendedFrontEnd::~UnattendedFrontEnd() = default;
+
+std::optional<std::wstring> UnattendedFrontEnd::StepFault(Outcome outcome,
+                                                          std::wstring_view otherwise) const {
+  if (unanswered_) {
+    return std::wstring(kUnansweredQuestion) + *unanswered_;
+  }
+  if (outcome == Outcome::Done) {
+    return std::nullopt;
+  }
+  return lastMessage_.empty() ? std::wstring(otherwise) : lastMessage_;
+}
+
+int UnattendedFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view, unsigned flags) {
+  lastMessage_ = OneLine(text);
+  switch (flags & kMbButtonMask) {
+    case kMbYesNo:
+    case kMbRetryCancel:
+      return LeaveUnanswered(text, flags);
+    default:
+      return kIdOk;
+  }
+}
+
+int UnattendedFrontEnd::Ask(Question question, std::wstring_view text, std::wstring_view,
+                            unsigned flags) {
+  lastMessage_ = OneLine(text);
+  if (const std::optional<int> answer = StationAnswer(question)) {
+    return *answer;
+  }
+  return LeaveUnanswered(text, flags);
+}
+
+int UnattendedFrontEnd::LeaveUnanswered(std::wstring_view text, unsigned flags) {
+  if (!unanswered_) {
+    unanswered_ = OneLine(text);
+  }
+  return (flags & kMbButtonMask) == kMbRetryCancel ? kIdCancel : kIdNo;
+}
+
+void UnattendedFrontEnd::ShowBusyBox(BusyOwner, std::wstring_view text) {
+  detail_(OneLine(text));
+}
+
+void UnattendedFrontEnd::SetBusyText(std::wstring_view text) {
+  detail_(OneLine(text));
+}
+
+void UnattendedFrontEnd::PumpMessages() {
+  if (measuring_ == nullptr) {
+    return;
+  }
+  // The time ends the measurement once a pass has completed: a time
+  // shorter than one pass still gives a reading. The operator's stop ends
+  // it at once.
+  if (!collector_->readings.empty() && std::chrono::steady_clock::now() >= measureEnd_) {
+    measuring_->OnStopReading();
+  } else if (stop_) {
+    measurementCut_ = true;
+    measuring_->OnStopReading();
+  }
+}
+
+void UnattendedFrontEnd::ShowTestModeDialog(TestMode& testMode) {
+  ReadingCollector collector;
+  testMode.AttachView(collector);
+  testMode.OnInitDialog();
+  collector_ = &collector;
+  measuring_ = &testMode;
+  measurementCut_ = false;
+  measureEnd_ = std::chrono::steady_clock::now() + signalTime_;
+  detail_(L"Lettura segnale per " + std::to_wstring(signalTime_.count()) + L" s");
+  testMode.OnStartReading();
+  measuring_ = nullptr;
+  collector_ = nullptr;
+  readings_ = std::move(collector.readings);
+}
+
+void UnattendedFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
+  FirmwareLogView view(detail_);
+  update.AttachView(view);
+  update.OnInitDialog();
+  update.OnUpdateFirmware();
+  if (update.State() == FirmwareState::RestartFailed) {
+    update.OnCancel();  // the close's second try at starting the script
+  }
+}
+
+}  // namespace tavio
