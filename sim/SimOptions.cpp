@@ -21,6 +21,9 @@ constexpr const char* kWhereGroup = "where";
 constexpr const char* kDeviceGroup = "device";
 constexpr const char* kUnitsGroup = "units";
 constexpr const char* kFaultsGroup = "faults";
+// Told in the prose on the state folder's files, not in a list (an empty
+// group would hide it from CLI11, its name in refusals too).
+constexpr const char* kStateGroup = "state";
 
 std::optional<long> ParseNumber(std::string_view text, long low, long high) {
   long parsed = 0;
@@ -140,7 +143,7 @@ class OptionDeclarations {
               ->envname("TAVIO_PORTS_DIR");
       com->needs(portsDir);
       Text("--link", o.linkPath, "PATH", "also make the symlink PATH to DEVICE (removed on exit)");
-      group_ = "";  // described with the state folder's files
+      group_ = kStateGroup;
       Text("--state", o.stateDir, "DIR", "");
     }
 
