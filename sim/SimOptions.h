@@ -74,6 +74,8 @@ struct SimOptions {
   // --gap: the port's silence before this unit appears; unset: 0 for the
   // first unit, kDefaultGapMs for the others.
   std::optional<int> gapMs;
+
+  friend bool operator==(const SimOptions&, const SimOptions&) = default;
 };
 
 struct ParsedOptions {
