@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,18 @@ const std::vector<std::string> kCommandLineOnly = {
     "--help", "-h",      "--state",        "--ports-dir",        "--com",  "--link", "--received",
     "--fast", "--paced", "--body-timeout", "--exit-with-parent", "--units"};
 
+// The blank-separated words of `text`.
+Args Words(std::string_view text) {
+  Args words;
+  while (!text.empty()) {
+    const std::size_t blank = std::min(text.find(' '), text.size());
+    words.emplace_back(text.substr(0, blank));
+    text.remove_prefix(std::min(blank + 1, text.size()));
+  }
+  return words;
+}
+
+// Each case's test is named by the case.
 template <class Case>
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
   return info.param.name;
@@ -50,9 +64,6 @@ struct AcceptedCase {
   const char* portsEnv;           // $TAVIO_PORTS_DIR; nullptr: unset
   void (*expect)(SimOptions& o);  // the defaults changed as the options should
 };
-void PrintTo(const AcceptedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class CommandLineAccepted : public testing::TestWithParam<AcceptedCase> {};
 
@@ -69,196 +80,133 @@ TEST_P(CommandLineAccepted, SetsWhatItsOptionsSayAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, CommandLineAccepted,
-    testing::Values(AcceptedCase{"NothingGivenKeepsTheDefaults", {}, nullptr, [](SimOptions&) {}},
-                    AcceptedCase{"EveryOptionSetsItsOwnField",
-                                 {"--com",
-                                  "5",
-                                  "--ports-dir",
-                                  "/ports",
-                                  "--link",
-                                  "/tmp/link",
-                                  "--state",
-                                  "/state",
-                                  "--input",
-                                  "-3",
-                                  "--output",
-                                  "1",
-                                  "--operator",
-                                  "Rete Prova",
-                                  "--csq",
-                                  "20,1",
-                                  "--csq-vary",
-                                  "0",
-                                  "--csq-values",
-                                  "3,99",
-                                  "--firmware",
-                                  "FW 2",
-                                  "--firmware-after-update",
-                                  "FW 3",
-                                  "--number",
-                                  "+39001",
-                                  "--log-bytes",
-                                  "70000",
-                                  "--config",
-                                  "base.txt",
-                                  "--pod",
-                                  "IT001",
-                                  "--keep-pod",
-                                  "--units",
-                                  "units.txt",
-                                  "--gap",
-                                  "0",
-                                  "--unplug-after-vivo",
-                                  "2",
-                                  "--unplug-after-ms",
-                                  "900",
-                                  "--unplug-after",
-                                  "40",
-                                  "--echo",
-                                  "--at-mode",
-                                  "--drop-to-at",
-                                  "3",
-                                  "--no-reply",
-                                  "vivo",
-                                  "--no-reply-once",
-                                  "log",
-                                  "--error",
-                                  "config",
-                                  "--garbage",
-                                  "cops",
-                                  "--dribble",
-                                  "csq:20",
-                                  "--unsolicited",
-                                  "100",
-                                  "--delay",
-                                  "7",
-                                  "--delay-on",
-                                  "cops=2000",
-                                  "--received",
-                                  "in.txt",
-                                  "--fast",
-                                  "--disconnect-after",
-                                  "50",
-                                  "--body-error",
-                                  "--store-altered",
-                                  "config.txt",
-                                  "--body-timeout",
-                                  "300",
-                                  "--exit-with-parent"},
-                                 nullptr,
-                                 [](SimOptions& o) {
-                                   o.comPort = 5;
-                                   o.portsDir = "/ports";
-                                   o.linkPath = "/tmp/link";
-                                   o.stateDir = "/state";
-                                   o.input = -3;
-                                   o.output = 1;
-                                   o.operatorName = "Rete Prova";
-                                   o.csq = "20,1";
-                                   o.csqVaryMs = 0;
-                                   o.csqWalk = {3, 99};
-                                   o.firmware = "FW 2";
-                                   o.firmwareAfterUpdate = "FW 3";
-                                   o.number = "+39001";
-                                   o.logBytes = 70000;
-                                   o.configFile = "base.txt";
-                                   o.podCode = "IT001";
-                                   o.keepPod = true;
-                                   o.unitsFile = "units.txt";
-                                   o.gapMs = 0;
-                                   o.unplugAfterVivo = 2;
-                                   o.unplugAfterMs = 900;
-                                   o.unplugAfterBodyBytes = 40;
-                                   o.echo = true;
-                                   o.startInAtMode = true;
-                                   o.dropToAtAfter = 3;
-                                   o.noReply = {"VIVO"};
-                                   o.noReplyOnce = {"LOG"};
-                                   o.errorReply = {"CONFIG"};
-                                   o.garbageReply = {"COPS"};
-                                   o.dribble = {{"CSQ", 20}};
-                                   o.unsolicitedMs = 100;
-                                   o.replyDelayMs = 7;
-                                   o.commandDelayMs = {{"COPS", 2000}};
-                                   o.receivedFile = "in.txt";
-                                   o.paced = false;
-                                   o.disconnectAfterBodyBytes = 50;
-                                   o.bodyError = true;
-                                   o.storeAltered = {"config.txt"};
-                                   o.bodyTimeoutMs = 300;
-                                   o.exitWithParent = true;
-                                 }},
-                    AcceptedCase{"ValuesAfterAnEqualsSign",
-                                 {"--com=5", "--ports-dir=/p", "--operator=Rete Prova",
-                                  "--delay-on=AT#wscript=40"},
-                                 nullptr,
-                                 [](SimOptions& o) {
-                                   o.comPort = 5;
-                                   o.portsDir = "/p";
-                                   o.operatorName = "Rete Prova";
-                                   o.commandDelayMs = {{"AT#WSCRIPT", 40}};
-                                 }},
-                    AcceptedCase{"AnEqualsSignAloneGivesAnEmptyValue",
-                                 {"--state=", "--operator=", "--echo"},
-                                 nullptr,
-                                 [](SimOptions& o) {
-                                   o.operatorName = "";
-                                   o.echo = true;
-                                 }},
-                    AcceptedCase{"NumbersAreDecimalAndMayBeNegative",
-                                 {"--com", "010", "--input", "-5", "--output=-1000"},
-                                 "/p",
-                                 [](SimOptions& o) {
-                                   o.portsDir = "/p";
-                                   o.comPort = 10;
-                                   o.input = -5;
-                                   o.output = -1000;
-                                 }},
-                    AcceptedCase{"TheLastOfAnOptionGivenTwiceWins",
-                                 {"--com", "3", "--fast", "--csq-values", "1,2", "--com", "4",
-                                  "--paced", "--csq-values", "7"},
-                                 "/p",
-                                 [](SimOptions& o) {
-                                   o.portsDir = "/p";
-                                   o.comPort = 4;
-                                   o.paced = true;
-                                   o.csqWalk = {7};
-                                 }},
-                    AcceptedCase{"FastAfterPacedWins",
-                                 {"--paced", "--fast"},
-                                 nullptr,
-                                 [](SimOptions& o) { o.paced = false; }},
-                    AcceptedCase{"CommandsGatherByTheirNameInAnyCase",
-                                 {"--no-reply", "cops", "--no-reply=CSQ=1", "--no-reply", "COPS",
-                                  "--dribble", "log:50", "--dribble", "LOG", "--store-altered",
-                                  "Config.txt"},
-                                 nullptr,
-                                 [](SimOptions& o) {
-                                   o.noReply = {"COPS", "CSQ"};
-                                   o.dribble = {{"LOG", kDefaultDribbleMs}};
-                                   o.storeAltered = {"Config.txt"};
-                                 }},
-                    AcceptedCase{"AValueGivenAFlagIsLetGo",
-                                 {"--echo=0", "--fast=false"},
-                                 nullptr,
-                                 [](SimOptions& o) {
-                                   o.echo = true;
-                                   o.paced = false;
-                                 }},
-                    AcceptedCase{"ThePortsFolderComesFromTheEnvironment",
-                                 {"--com", "2"},
-                                 "/env-ports",
-                                 [](SimOptions& o) {
-                                   o.comPort = 2;
-                                   o.portsDir = "/env-ports";
-                                 }},
-                    AcceptedCase{"AGivenPortsFolderGoesBeforeTheEnvironment",
-                                 {"--ports-dir", "/given", "--com", "2"},
-                                 "/env-ports",
-                                 [](SimOptions& o) {
-                                   o.comPort = 2;
-                                   o.portsDir = "/given";
-                                 }}),
+    testing::Values(
+        AcceptedCase{"NothingGivenKeepsTheDefaults", {}, nullptr, [](SimOptions&) {}},
+        AcceptedCase{"EveryOptionSetsItsOwnField",
+                     Words("--com 5 --ports-dir /ports --link /tmp/link --state /state --input -3 "
+                           "--output 1 --operator Rete --csq 20,1 --csq-vary 0 --csq-values 3,99 "
+                           "--firmware FW2 --firmware-after-update FW3 --number +39001 "
+                           "--log-bytes 70000 --config base.txt --pod IT001 --keep-pod "
+                           "--units units.txt --gap 0 --unplug-after-vivo 2 "
+                           "--unplug-after-ms 900 --unplug-after 40 --echo --at-mode "
+                           "--drop-to-at 3 --no-reply vivo --no-reply-once log --error config "
+                           "--garbage cops --dribble csq:20 --unsolicited 100 --delay 7 "
+                           "--delay-on cops=2000 --received in.txt --fast --disconnect-after 50 "
+                           "--body-error --store-altered config.txt --body-timeout 300 "
+                           "--exit-with-parent"),
+                     nullptr,
+                     [](SimOptions& o) {
+                       o.comPort = 5;
+                       o.portsDir = "/ports";
+                       o.linkPath = "/tmp/link";
+                       o.stateDir = "/state";
+                       o.input = -3;
+                       o.output = 1;
+                       o.operatorName = "Rete";
+                       o.csq = "20,1";
+                       o.csqVaryMs = 0;
+                       o.csqWalk = {3, 99};
+                       o.firmware = "FW2";
+                       o.firmwareAfterUpdate = "FW3";
+                       o.number = "+39001";
+                       o.logBytes = 70000;
+                       o.configFile = "base.txt";
+                       o.podCode = "IT001";
+                       o.keepPod = true;
+                       o.unitsFile = "units.txt";
+                       o.gapMs = 0;
+                       o.unplugAfterVivo = 2;
+                       o.unplugAfterMs = 900;
+                       o.unplugAfterBodyBytes = 40;
+                       o.echo = true;
+                       o.startInAtMode = true;
+                       o.dropToAtAfter = 3;
+                       o.noReply = {"VIVO"};
+                       o.noReplyOnce = {"LOG"};
+                       o.errorReply = {"CONFIG"};
+                       o.garbageReply = {"COPS"};
+                       o.dribble = {{"CSQ", 20}};
+                       o.unsolicitedMs = 100;
+                       o.replyDelayMs = 7;
+                       o.commandDelayMs = {{"COPS", 2000}};
+                       o.receivedFile = "in.txt";
+                       o.paced = false;
+                       o.disconnectAfterBodyBytes = 50;
+                       o.bodyError = true;
+                       o.storeAltered = {"config.txt"};
+                       o.bodyTimeoutMs = 300;
+                       o.exitWithParent = true;
+                     }},
+        AcceptedCase{
+            "ValuesAfterAnEqualsSign",
+            {"--com=5", "--ports-dir=/p", "--operator=Rete Prova", "--delay-on=AT#wscript=40"},
+            nullptr,
+            [](SimOptions& o) {
+              o.comPort = 5;
+              o.portsDir = "/p";
+              o.operatorName = "Rete Prova";
+              o.commandDelayMs = {{"AT#WSCRIPT", 40}};
+            }},
+        AcceptedCase{"AnEqualsSignAloneGivesAnEmptyValue",
+                     {"--state=", "--operator=", "--echo"},
+                     nullptr,
+                     [](SimOptions& o) {
+                       o.operatorName = "";
+                       o.echo = true;
+                     }},
+        AcceptedCase{"NumbersAreDecimalAndMayBeNegative",
+                     {"--com", "010", "--input", "-5", "--output=-1000"},
+                     "/p",
+                     [](SimOptions& o) {
+                       o.portsDir = "/p";
+                       o.comPort = 10;
+                       o.input = -5;
+                       o.output = -1000;
+                     }},
+        AcceptedCase{"TheLastOfAnOptionGivenTwiceWins",
+                     {"--com", "3", "--fast", "--csq-values", "1,2", "--com", "4", "--paced",
+                      "--csq-values", "7"},
+                     "/p",
+                     [](SimOptions& o) {
+                       o.portsDir = "/p";
+                       o.comPort = 4;
+                       o.paced = true;
+                       o.csqWalk = {7};
+                     }},
+        AcceptedCase{"FastAfterPacedWins",
+                     {"--paced", "--fast"},
+                     nullptr,
+                     [](SimOptions& o) { o.paced = false; }},
+        AcceptedCase{"CommandsGatherByTheirNameInAnyCase",
+                     {"--no-reply", "cops", "--no-reply=CSQ=1", "--no-reply", "COPS", "--dribble",
+                      "log:50", "--dribble", "LOG", "--store-altered", "Config.txt"},
+                     nullptr,
+                     [](SimOptions& o) {
+                       o.noReply = {"COPS", "CSQ"};
+                       o.dribble = {{"LOG", kDefaultDribbleMs}};
+                       o.storeAltered = {"Config.txt"};
+                     }},
+        AcceptedCase{"AValueGivenAFlagIsLetGo",
+                     {"--echo=0", "--fast=false"},
+                     nullptr,
+                     [](SimOptions& o) {
+                       o.echo = true;
+                       o.paced = false;
+                     }},
+        AcceptedCase{"ThePortsFolderComesFromTheEnvironment",
+                     {"--com", "2"},
+                     "/env-ports",
+                     [](SimOptions& o) {
+                       o.comPort = 2;
+                       o.portsDir = "/env-ports";
+                     }},
+        AcceptedCase{"AGivenPortsFolderGoesBeforeTheEnvironment",
+                     {"--ports-dir", "/given", "--com", "2"},
+                     "/env-ports",
+                     [](SimOptions& o) {
+                       o.comPort = 2;
+                       o.portsDir = "/given";
+                     }}),
     CaseName<AcceptedCase>);
 
 struct RefusedCase {
@@ -268,9 +216,6 @@ struct RefusedCase {
   const char* error;
   bool suggestsHelp;
 };
-void PrintTo(const RefusedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class CommandLineRefused : public testing::TestWithParam<RefusedCase> {};
 
@@ -401,9 +346,6 @@ struct UnitLineCase {
   Args line;                      // the unit's words
   void (*expect)(SimOptions& o);  // the command line's options changed as the line should
 };
-void PrintTo(const UnitLineCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class UnitLineAccepted : public testing::TestWithParam<UnitLineCase> {};
 
@@ -447,9 +389,6 @@ struct UnitLineRefusedCase {
   Args line;
   const char* error;
 };
-void PrintTo(const UnitLineRefusedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class UnitLineRefused : public testing::TestWithParam<UnitLineRefusedCase> {};
 
@@ -562,9 +501,6 @@ struct ProcessCase {
   bool printsHelp;
   const char* err;  // "{dir}" as in args
 };
-void PrintTo(const ProcessCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class SimProcessOptions : public testing::TestWithParam<ProcessCase> {};
 
