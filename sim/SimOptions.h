@@ -5,6 +5,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavio::sim {
@@ -12,7 +13,7 @@ namespace tavio::sim {
 // Everything tavio-sim can be told on its command line.
 struct SimOptions {
   std::string stateDir;         // --state; created when missing
-  std::string portsDir;         // --ports-dir; with --com, the folder of the comK link
+  std::string portsDir;         // --ports-dir, else $TAVIO_PORTS_DIR; the folder of the comK link
   int comPort = 0;              // --com; 0: no registration
   std::string linkPath;         // --link; an extra symlink to the device
   bool echo = false;            // --echo
@@ -73,23 +74,37 @@ struct SimOptions {
   // --gap: the port's silence before this unit appears; unset: 0 for the
   // first unit, kDefaultGapMs for the others.
   std::optional<int> gapMs;
+
+  friend bool operator==(const SimOptions&, const SimOptions&) = default;
 };
 
 struct ParsedOptions {
   SimOptions options;
   bool showHelp = false;
   std::string error;  // non-empty: a usage error
+  // Whether the error is worth pointing to --help for: not when each option
+  // is well formed and only their combination is short of something.
+  bool suggestHelp = true;
 };
 
-// The options in `args` over `base` (a unit's line over the command line's).
-ParsedOptions ParseSimOptions(std::span<const std::string> args, const SimOptions& base = {});
+// tavio-sim's command line (the arguments after the program's name).
+ParsedOptions ParseSimOptions(std::span<const std::string> args);
+
+// One unit's line of a units file over the command line's `common` options.
+// The options of the port and the process (--state, --com, --fast, ...) are
+// refused there.
+ParsedOptions ParseUnitOptions(std::span<const std::string> words, const SimOptions& common);
 
 // The built-in walk of --csq-vary: rises and falls through every level of
 // the signal table, with short spells of 99 (no signal known).
 const std::vector<int>& DefaultCsqWalk();
 
 // The text of --help.
-const char* SimHelpText();
+std::string SimHelpText();
+
+// The names of every option of the command line ("--com", ...), in the order
+// of --help.
+std::vector<std::string> SimOptionNames();
 
 // The silence before a unit other than the first when --gap is not given:
 // long enough for a tool to miss two "vivo" of 3 s each, one second apart.

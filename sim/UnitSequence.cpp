@@ -1,6 +1,5 @@
 #include "sim/UnitSequence.h"
 
-#include <array>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -8,11 +7,6 @@
 namespace tavio::sim {
 
 namespace {
-
-// Options of the port and the process, not of a unit.
-constexpr std::array<std::string_view, 12> kPortOptions = {
-    "--help", "-h",      "--state",        "--ports-dir",        "--com",  "--link", "--received",
-    "--fast", "--paced", "--body-timeout", "--exit-with-parent", "--units"};
 
 // The words of a line: split at blanks, "quoted" parts keep theirs.
 bool SplitWords(std::string_view line, std::vector<std::string>& words) {
@@ -36,10 +30,6 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words) {
     words.push_back(std::move(*word));
   }
   return !quoted;
-}
-
-std::string_view OptionName(std::string_view word) {
-  return word.starts_with("--") ? word.substr(0, word.find('=')) : word;
 }
 
 }  // namespace
@@ -68,16 +58,7 @@ UnitsPlan ParseUnitsText(std::string_view text, const SimOptions& common,
     if (words.empty() || words.front().starts_with('#')) {
       continue;
     }
-    for (const std::string& word : words) {
-      for (const std::string_view option : kPortOptions) {
-        if (OptionName(word) == option) {
-          return fail("option " + std::string(option) +
-                      " is one of the command line, not of a unit");
-        }
-      }
-    }
-    // A unit's own values start from the command line's, not from the unit before.
-    ParsedOptions parsed = ParseSimOptions(words, common);
+    ParsedOptions parsed = ParseUnitOptions(words, common);
     if (!parsed.error.empty()) {
       return fail(parsed.error);
     }

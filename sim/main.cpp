@@ -57,15 +57,6 @@ int Run(SimOptions& options) {
   if (options.exitWithParent && !TieToParent()) {
     return 0;
   }
-  if (options.portsDir.empty()) {
-    if (const char* dir = std::getenv("TAVIO_PORTS_DIR"); dir != nullptr) {
-      options.portsDir = dir;
-    }
-  }
-  if (options.comPort != 0 && options.portsDir.empty()) {
-    std::fprintf(stderr, "tavio-sim: --com needs --ports-dir or TAVIO_PORTS_DIR\n");
-    return kExitUsage;
-  }
   if (options.stateDir.empty()) {
     options.stateDir = NewStateFolder();
   }
@@ -128,11 +119,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   ParsedOptions parsed = ParseSimOptions(args);
   if (parsed.showHelp) {
-    std::fputs(SimHelpText(), stdout);
+    std::fputs(SimHelpText().c_str(), stdout);
     return kExitStopped;
   }
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "tavio-sim: %s (try 'tavio-sim --help')\n", parsed.error.c_str());
+    std::fprintf(stderr, "tavio-sim: %s%s\n", parsed.error.c_str(),
+                 parsed.suggestHelp ? " (try 'tavio-sim --help')" : "");
     return kExitUsage;
   }
   try {

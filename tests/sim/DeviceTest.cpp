@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -285,48 +284,6 @@ TEST_F(DeviceTest, UnsolicitedLinesComeOnlyInAtMode) {
   EXPECT_EQ(Send("AT#execscr\r"), "OK\r\n--->start\r\n");
   EXPECT_FALSE(device_->NextDue());
   EXPECT_EQ(at(9000), "");
-}
-
-TEST(SimOptionsTest, DribbleAndUnsolicited) {
-  const std::vector<std::string> args = {"--dribble", "log", "--dribble=AT#execscr:50",
-                                         "--unsolicited", "2000"};
-  const ParsedOptions parsed = ParseSimOptions(args);
-  EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.dribble,
-            (std::map<std::string, int>{{"LOG", kDefaultDribbleMs}, {"AT#EXECSCR", 50}}));
-  EXPECT_EQ(parsed.options.unsolicitedMs, 2000);
-  for (const char* bad : {"", ":50", "log:", "log:0", "log:x", "log:50:1"}) {
-    const std::vector<std::string> badArgs = {"--dribble", bad};
-    EXPECT_NE(ParseSimOptions(badArgs).error, "") << bad;
-  }
-  EXPECT_NE(ParseSimOptions(std::vector<std::string>{"--unsolicited", "0"}).error, "");
-}
-
-TEST(SimOptionsTest, CsqVaryAndItsValues) {
-  const std::vector<std::string> args = {"--csq-vary", "2500", "--csq-values=3,99,31"};
-  const ParsedOptions parsed = ParseSimOptions(args);
-  EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.csqVaryMs, 2500);
-  EXPECT_EQ(parsed.options.csqWalk, (std::vector<int>{3, 99, 31}));
-  EXPECT_EQ(ParseSimOptions(std::vector<std::string>{}).options.csqVaryMs, -1);
-  for (const char* bad : {"", "3,", ",3", "3,,4", "100", "-1", "a"}) {
-    const std::vector<std::string> badArgs = {"--csq-values", bad};
-    EXPECT_NE(ParseSimOptions(badArgs).error, "") << bad;
-  }
-}
-
-TEST(SimOptionsTest, DelayOnACommandAndTheRecordOfCommands) {
-  const std::vector<std::string> args = {"--delay-on", "cops=2500", "--delay-on=AT#wscript=40",
-                                         "--received", "in.txt"};
-  const ParsedOptions parsed = ParseSimOptions(args);
-  EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.commandDelayMs,
-            (std::map<std::string, int>{{"COPS", 2500}, {"AT#WSCRIPT", 40}}));
-  EXPECT_EQ(parsed.options.receivedFile, "in.txt");
-  for (const char* bad : {"", "cops", "cops=", "=100", "cops=x", "cops=-1", "cops=600001"}) {
-    const std::vector<std::string> badArgs = {"--delay-on", bad};
-    EXPECT_NE(ParseSimOptions(badArgs).error, "") << bad;
-  }
 }
 
 }  // namespace
