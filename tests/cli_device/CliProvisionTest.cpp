@@ -910,6 +910,37 @@ TEST_F(CliProvision, CtrlCDuringTheSignalMeasurementEndsTheRunSoon) {
   EXPECT_NE(sim->ReadStateFile("state.txt").find("mode=script\n"), std::string::npos);
 }
 
+// Two stations given one report would both take the same rows: while one
+// runs, the second is refused at its start with who holds the report, and
+// sends nothing; once the first has ended the report is free again.
+TEST_F(CliProvision, ASecondStationOnTheSameReportIsRefusedWhileTheFirstRuns) {
+  const auto first = StartDevice({"--number", "+393330000001"}, "first");
+  const auto second = StartDevice({"--number", "+393330000002"}, "second");
+  const fs::path units = Units(kThreeRows);
+  CliProcess running(
+      ProvisionArgs(units, {"--device", first->DevicePath(), "--once", "--signal-seconds", "3"}),
+      scratch.Path());
+  ASSERT_TRUE(running.WaitForError("Misura segnale", std::chrono::seconds(30)));
+
+  const CliResult refused =
+      Provision(units, {"--device", second->DevicePath(), "--once", "--signal-seconds", "0"});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_NE(refused.err.find("Il rapporto è in uso dalla stazione di "), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("(" + first->DevicePath() + ")"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadAll(ReceivedLog(*second)), "");
+
+  const std::optional<CliResult> ended = running.Wait(std::chrono::seconds(40));
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->exitCode, 0) << ended->err;
+  const CliResult after =
+      Provision(units, {"--device", second->DevicePath(), "--once", "--signal-seconds", "0"});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_NE(report[0][kPod], report[1][kPod]);
+}
+
 // ---------------------------------------------------------------------------
 // Usage errors: exit 2 before any port is opened.
 
