@@ -714,11 +714,20 @@ void CProgrammazioneSerie::CheckFinished() {
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   finishPoll_->stop();
   station_->Wait();
+  const std::size_t unwritten = station_->UnwrittenReportLines();
   station_.reset();
   reportLock_.reset();
   relay_.reset();
   const auto ok = std::ranges::count_if(units_, [](const UnitRecord& u) { return u.ok; });
-  if (!reportFailureTold_) {
+  if (unwritten > 0) {
+    ShowStatus(QStringLiteral("Stazione ferma: %1 unità OK su %2. %3 del registro non scritte "
+                              "in <%4>.")
+                   .arg(ok)
+                   .arg(units_.size())
+                   .arg(unwritten == 1 ? QStringLiteral("1 riga")
+                                       : QStringLiteral("%1 righe").arg(unwritten))
+                   .arg(QDir::toNativeSeparators(reportEdit_->text().trimmed())));
+  } else {
     ShowStatus(QStringLiteral("Stazione ferma: %1 unità OK su %2.").arg(ok).arg(units_.size()));
   }
   if (host_.stationEnded) {

@@ -278,9 +278,11 @@ class ProgressPrinter final : public StationObserver {
     line += WideToUtf8(record.podCode) + " SIM " + WideToUtf8(record.simNumber) + ": " +
             WideToUtf8(record.verdict);
     std::cout << line << std::endl;
-    if (!reportWritten) {
+    // Told once: the lines are kept and go with the next one that can be written.
+    if (!reportWritten && !reportFailed_) {
       reportFailed_ = true;
-      std::cerr << "tavio-cli provision: cannot append to the report\n";
+      std::cerr << "tavio-cli provision: cannot append to the report; its lines are kept and "
+                   "written with the next one\n";
     }
     Redraw();
   }
@@ -289,7 +291,6 @@ class ProgressPrinter final : public StationObserver {
     std::lock_guard lock(mutex_);
     Wipe();
   }
-  bool ReportFailed() const { return reportFailed_; }
 
  private:
   std::size_t IndexOf(const std::wstring& port) const {
@@ -440,7 +441,8 @@ int RunProvision(std::span<const std::string> args) {
   printer.Finish();
 
   const std::vector<UnitRecord> units = station.Units();
-  bool ok = !printer.ReportFailed();
+  const std::size_t unwritten = station.UnwrittenReportLines();
+  bool ok = unwritten == 0;
   for (const UnitRecord& unit : units) {
     ok = ok && unit.ok;
   }
@@ -452,6 +454,10 @@ int RunProvision(std::span<const std::string> args) {
     done += unit.ok ? 1 : 0;
   }
   std::cerr << "tavio-cli provision: " << done << " of " << units.size() << " units OK\n";
+  if (unwritten > 0) {
+    std::cerr << "tavio-cli provision: " << unwritten << " report lines not written to "
+              << WideToUtf8(PathToWide(*parsed->report)) << "\n";
+  }
   return ok ? kExitOk : kExitFailed;
 }
 

@@ -43,6 +43,9 @@ struct Station::Slot {
 Station::Station(UnitQueue& queue, StationSettings settings, StationObserver& observer)
     : queue_(queue),
       settings_(std::move(settings)),
+      report_(settings_.reportFile.empty()
+                  ? nullptr
+                  : std::make_unique<StationReportWriter>(settings_.reportFile)),
       collector_(std::make_unique<Collector>(observer)) {}
 
 Station::~Station() {
@@ -54,7 +57,7 @@ void Station::AddSlot(std::unique_ptr<Link> link, std::wstring port) {
   auto slot = std::make_unique<Slot>();
   slot->link = std::move(link);
   slot->slot = std::make_unique<StationSlot>(*slot->link, slot->clock, std::move(port), queue_,
-                                             settings_, *collector_, stop_);
+                                             settings_, *collector_, stop_, report_.get());
   slots_.push_back(std::move(slot));
 }
 

@@ -7,6 +7,7 @@
 
 #include "link/Link.h"
 #include "station/StationProgress.h"
+#include "station/StationReport.h"
 #include "station/StationSettings.h"
 #include "station/UnitQueue.h"
 #include "station/UnitRecord.h"
@@ -45,6 +46,8 @@ class Station {
   bool Finished() const;
   // Every unit that ended so far, in the order they ended.
   std::vector<UnitRecord> Units() const;
+  // The report's lines kept because they could not be written yet.
+  std::size_t UnwrittenReportLines() const { return report_ ? report_->Unwritten() : 0; }
   const StationSettings& Settings() const { return settings_; }
 
  private:
@@ -53,6 +56,7 @@ class Station {
 
   UnitQueue& queue_;
   StationSettings settings_;
+  std::unique_ptr<StationReportWriter> report_;  // null: no report
   std::unique_ptr<Collector> collector_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::atomic<bool> stop_{false};

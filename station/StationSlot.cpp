@@ -83,8 +83,13 @@ class StationSlot::Impl {
  public:
   Impl(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
        const StationSettings& settings, StationObserver& observer,
-       const std::atomic<bool>& stopRequested, std::vector<UnitRecord>& units)
-      : frontEnd_([this](std::wstring_view text) { Detail(text); }, stopRequested),
+       const std::atomic<bool>& stopRequested, std::vector<UnitRecord>& units,
+       StationReportWriter* report)
+      : ownReport_(report == nullptr && !settings.reportFile.empty()
+                       ? std::make_unique<StationReportWriter>(settings.reportFile)
+                       : nullptr),
+        report_(report != nullptr ? report : ownReport_.get()),
+        frontEnd_([this](std::wstring_view text) { Detail(text); }, stopRequested),
         session_(link, frontEnd_, clock, L"Tavio", settings.firmwareFolder),
         presence_(session_.Exchange(), settings.probeInterval, stopRequested),
         queue_(queue),
@@ -167,8 +172,7 @@ class StationSlot::Impl {
       queue_.Finish(*row, record.ok, record.verdict, record.simNumber);
     }
     Step(StationStep::Record);
-    const bool reported =
-        settings_.reportFile.empty() || AppendStationReport(settings_.reportFile, record);
+    const bool reported = report_ == nullptr || report_->Append(record);
     exchange.NoteOutcome(record.verdict);
     journaled.End(record.ok ? Outcome::Done : Outcome::Failed);
     observer_.UnitEnded(record, reported);
@@ -323,6 +327,9 @@ class StationSlot::Impl {
         L"aggiornamento non riuscito");
   }
 
+  // Declared first: the report outlives whatever may still write to it.
+  std::unique_ptr<StationReportWriter> ownReport_;
+  StationReportWriter* report_;
   UnattendedFrontEnd frontEnd_;
   DeviceSession session_;
   PresenceProbe presence_;
@@ -339,9 +346,9 @@ class StationSlot::Impl {
 
 StationSlot::StationSlot(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
                          const StationSettings& settings, StationObserver& observer,
-                         const std::atomic<bool>& stopRequested)
+                         const std::atomic<bool>& stopRequested, StationReportWriter* report)
     : impl_(std::make_unique<Impl>(link, clock, std::move(port), queue, settings, observer,
-                                   stopRequested, units_)) {}
+                                   stopRequested, units_, report)) {}
 
 StationSlot::~StationSlot() = default;
 

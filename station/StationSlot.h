@@ -9,6 +9,7 @@
 #include "link/Clock.h"
 #include "link/Link.h"
 #include "station/StationProgress.h"
+#include "station/StationReport.h"
 #include "station/StationSettings.h"
 #include "station/UnitQueue.h"
 #include "station/UnitRecord.h"
@@ -25,12 +26,14 @@ std::wstring SignalFault(const SignalFigures& figures, int minSignal);
 // One port of the station: its units, one after another, until every row
 // is done, the stop is asked (the running unit then ends after its current
 // step, its row given back) or, with `once`, one unit has ended. The link
-// must be open on `port`; the slot is its only user while it runs.
+// must be open on `port`; the slot is its only user while it runs. Its units'
+// lines go to `report`, which the station's slots share; without one, to a
+// report of its own on settings.reportFile.
 class StationSlot {
  public:
   StationSlot(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
               const StationSettings& settings, StationObserver& observer,
-              const std::atomic<bool>& stopRequested);
+              const std::atomic<bool>& stopRequested, StationReportWriter* report = nullptr);
   ~StationSlot();
   StationSlot(const StationSlot&) = delete;
   StationSlot& operator=(const StationSlot&) = delete;

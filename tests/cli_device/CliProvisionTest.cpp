@@ -910,6 +910,35 @@ TEST_F(CliProvision, CtrlCDuringTheSignalMeasurementEndsTheRunSoon) {
   EXPECT_NE(sim->ReadStateFile("state.txt").find("mode=script\n"), std::string::npos);
 }
 
+// A report that cannot be written for a while (held by a spreadsheet, a
+// full disk) loses no line: the first unit's line is kept, told once, and
+// goes with the second unit's once the report can be written again.
+TEST_F(CliProvision, AReportLineThatCannotBeWrittenGoesWithTheNextOne) {
+  const auto sim = StartUnits({
+      "--number +393330000001 --unplug-after-vivo 2",
+      "--number +393330000002 --gap 5000",
+  });
+  CliProcess cli(ProvisionArgs(Units("codice POD\nIT001E00000001\nIT001E00000002\n"),
+                               {"--device", sim->DevicePath(), "--signal-seconds", "1"}),
+                 scratch.Path());
+  ASSERT_TRUE(cli.WaitForError("Misura segnale", std::chrono::seconds(30)));
+  // Where the report goes, a folder: no line can be written there.
+  fs::create_directories(ReportFile());
+  ASSERT_TRUE(cli.WaitForError("cannot append to the report", std::chrono::seconds(30)));
+  fs::remove(ReportFile());
+  const std::optional<CliResult> run = cli.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->exitCode, 0) << run->err;
+
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0][kPod], "IT001E00000001") << Describe(report[0]);
+  EXPECT_EQ(report[1][kPod], "IT001E00000002") << Describe(report[1]);
+  const std::string err = run->err;
+  EXPECT_EQ(err.find("cannot append"), err.rfind("cannot append"))
+      << "told more than once: " << err;
+}
+
 // Two stations given one report would both take the same rows: while one
 // runs, the second is refused at its start with who holds the report, and
 // sends nothing; once the first has ended the report is free again.
