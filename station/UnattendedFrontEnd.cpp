@@ -75,12 +75,37 @@ std::wstring OneLine(std::wstring_view text) {
 // Collects the passes of the signal measurement.
 class UnattendedFrontEnd::ReadingCollector final : public TestModeView {
  public:
+  explicit ReadingCollector(std::function<void(const StatusReading&)> added)
+      : added_(std::move(added)) {}
   void Refresh(const TestModeFields&) override {}
   void ShowState(TestModeState) override {}
   void Close() override {}
-  void AddReading(const StatusReading& reading) override { readings.push_back(reading); }
+  void AddReading(const StatusReading& reading) override {
+    readings.push_back(reading);
+    added_(reading);
+  }
   std::vector<StatusReading> readings;
+
+ private:
+  std::function<void(const StatusReading&)> added_;
 };
+
+std::wstring SignalCountdown(std::chrono::seconds left, const StatusReading* last) {
+  std::wstring text = L"Lettura segnale: ancora " + std::to_wstring(left.count()) + L" s";
+  if (last == nullptr) {
+    return text;
+  }
+  // 99 is the module's "not known", no level.
+  if (last->rssi && *last->rssi != 99) {
+    text += L" · CSQ " + std::to_wstring(*last->rssi);
+    if (last->dbm) {
+      text += L" (" + std::to_wstring(*last->dbm) + L" dBm)";
+    }
+  } else {
+    text += L" · segnale non noto";
+  }
+  return text;
+}
 
 UnattendedFrontEnd::UnattendedFrontEnd(std::function<void(std::wstring_view)> detail,
                                        const std::atomic<bool>& stopRequested)
@@ -150,14 +175,21 @@ void UnattendedFrontEnd::PumpMessages() {
 }
 
 void UnattendedFrontEnd::ShowTestModeDialog(TestMode& testMode) {
-  ReadingCollector collector;
+  // Each pass shows the time left and the level it read, so that an antenna
+  // can be placed while the unit is measured.
+  ReadingCollector collector([this](const StatusReading& reading) {
+    const auto left = std::chrono::ceil<std::chrono::seconds>(
+        std::max(measureEnd_ - std::chrono::steady_clock::now(),
+                 std::chrono::steady_clock::duration::zero()));
+    detail_(SignalCountdown(left, &reading));
+  });
   testMode.AttachView(collector);
   testMode.OnInitDialog();
   collector_ = &collector;
   measuring_ = &testMode;
   measurementCut_ = false;
   measureEnd_ = std::chrono::steady_clock::now() + signalTime_;
-  detail_(L"Lettura segnale per " + std::to_wstring(signalTime_.count()) + L" s");
+  detail_(SignalCountdown(signalTime_, nullptr));
   testMode.OnStartReading();
   measuring_ = nullptr;
   collector_ = nullptr;

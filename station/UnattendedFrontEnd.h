@@ -18,6 +18,10 @@ namespace tavio {
 // run of line ends is one blank, none at the end.
 std::wstring OneLine(std::wstring_view text);
 
+// The detail of the signal step: the seconds left and, once a pass has
+// completed, the level it read ("Lettura segnale: ancora 12 s · CSQ 18 (-77 dBm)").
+std::wstring SignalCountdown(std::chrono::seconds left, const StatusReading* last);
+
 // The station's answer to `question`: Yes to the firmware update it was
 // asked for and to going on without a copy of a unit in AT mode (its script
 // cannot be read before the update), No to the other questions of the copy

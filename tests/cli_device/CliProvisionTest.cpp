@@ -939,6 +939,20 @@ TEST_F(CliProvision, AReportLineThatCannotBeWrittenGoesWithTheNextOne) {
       << "told more than once: " << err;
 }
 
+// The signal step counts down and shows the level of each pass as it is read.
+TEST_F(CliProvision, TheSignalStepShowsTheTimeLeftAndEachPassLevel) {
+  const auto sim = StartDevice({"--number", "+393330000001"});
+  const CliResult run = Provision(Units(kThreeRows), {"--device", sim->DevicePath(), "--once",
+                                                      "--signal-seconds", "3", "--verbose"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("Misura segnale (riga 2, IT001E00000001) - Lettura segnale: ancora 3 s\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(
+      std::regex_search(run.err, std::regex("Lettura segnale: ancora [0-2] s · CSQ [0-9]+")))
+      << run.err;
+}
+
 // Two stations given one report would both take the same rows: while one
 // runs, the second is refused at its start with who holds the report, and
 // sends nothing; once the first has ended the report is free again.

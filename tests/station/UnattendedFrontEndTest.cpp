@@ -163,5 +163,23 @@ TEST_F(StepFaultTest, AFailedStepWithoutQuestionsReportsItsLastMessageOrWhyNot) 
   EXPECT_EQ(frontEnd.StepFault(Outcome::Done, L"lettura non riuscita"), std::nullopt);
 }
 
+// The signal step's detail: the time left, and the level of the last pass
+// (none before the first, "not known" for the module's 99).
+TEST(SignalCountdownTest, TellsTheTimeLeftAndTheLastLevel) {
+  StatusReading level;
+  level.rssi = 18;
+  level.dbm = -77;
+  StatusReading unknown;
+  unknown.rssi = 99;
+  StatusReading noCsq;
+  EXPECT_EQ(SignalCountdown(std::chrono::seconds(30), nullptr), L"Lettura segnale: ancora 30 s");
+  EXPECT_EQ(SignalCountdown(std::chrono::seconds(12), &level),
+            L"Lettura segnale: ancora 12 s · CSQ 18 (-77 dBm)");
+  EXPECT_EQ(SignalCountdown(std::chrono::seconds(0), &unknown),
+            L"Lettura segnale: ancora 0 s · segnale non noto");
+  EXPECT_EQ(SignalCountdown(std::chrono::seconds(5), &noCsq),
+            L"Lettura segnale: ancora 5 s · segnale non noto");
+}
+
 }  // namespace
 }  // namespace tavio
