@@ -1,8 +1,11 @@
 // tavio-cli provision: the provisioning station on one or more ports.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/CodePage.h"
@@ -16,11 +19,110 @@
 #include "station/Station.h"
 #include "station/StationLinks.h"
 #include "station/StationReport.h"
+#include "station/StationSettings.h"
 
 namespace tavio::cli {
 namespace {
 
-int RunProvision(std::span<const std::string> args);
+struct ProvisionArgs {
+  std::optional<std::filesystem::path> units;
+  std::optional<std::filesystem::path> base;
+  std::optional<std::filesystem::path> report;
+  std::vector<std::wstring> ports;  // "COM3" or device paths, in the order given
+  std::vector<std::optional<int>> portNumbers;
+  bool once = false;
+  std::optional<std::wstring> pod;
+  int signalSeconds = kDefaultSignalSeconds;
+  int minSignal = kDefaultMinSignal;
+  std::optional<std::filesystem::path> firmware;
+  std::optional<std::wstring> firmwareVersion;
+  std::optional<std::filesystem::path> backup;
+  std::optional<std::filesystem::path> pdf;
+  std::optional<std::filesystem::path> labels;
+  bool verbose = false;
+  bool journal = true;
+};
+
+// "--NAME needs a number from MIN to MAX": the range the station's setting takes.
+std::string NeedsNumber(const std::string& option, SettingRange range) {
+  return option + " needs a number from " + std::to_string(range.min) + " to " +
+         std::to_string(range.max);
+}
+
+void DeclareProvision(CommandLine& line, ProvisionArgs& args) {
+  CLI::App& app = line.App();
+  const auto text = [&](const std::string& name, std::string_view what,
+                        std::function<void(const std::string&)> take) {
+    return line.Refusing(
+        app.add_option_function<std::string>(name, std::move(take))->check(kNotEmpty),
+        name + " needs " + std::string(what));
+  };
+  const auto path = [&](const std::string& name, std::optional<std::filesystem::path>& into) {
+    return text(name, "a path", [&into](const std::string& given) { into = PathFromUtf8(given); });
+  };
+  const std::string files = "give --units FILE, --base FILE and --report FILE";
+  line.Required(path("--units", args.units), files);
+  line.Required(path("--base", args.base), files);
+  line.Required(path("--report", args.report), files);
+
+  // Each --port and --device is a slot of its own, in the order given.
+  CLI::Option_group* slots =
+      line.OneOrMoreOf("ports", "give at least one --port N or --device PATH");
+  const auto addSlot = [&args](std::wstring port, std::optional<int> number) {
+    if (std::find(args.ports.begin(), args.ports.end(), port) != args.ports.end()) {
+      throw UsageRefusal("the port " + WideToUtf8(port) + " is given twice");
+    }
+    args.ports.push_back(std::move(port));
+    args.portNumbers.push_back(number);
+  };
+  line.Refusing(slots
+                    ->add_option_function<int>("--port",
+                                               [addSlot](int number) {
+                                                 addSlot(L"COM" + std::to_wstring(number), number);
+                                               })
+                    ->transform(kDecimalNumber)
+                    ->check(CLI::Range(1, kMaxPortNumber))
+                    ->trigger_on_parse(),
+                "--port needs a number from 1 to " + std::to_string(kMaxPortNumber));
+  line.Refusing(slots
+                    ->add_option_function<std::string>("--device",
+                                                       [addSlot](const std::string& device) {
+                                                         addSlot(Utf8ToWide(device), std::nullopt);
+                                                       })
+                    ->check(kNotEmpty)
+                    ->trigger_on_parse(),
+                "--device needs a device path");
+
+  text("--pod", "a POD code", [&args](const std::string& pod) { args.pod = Utf8ToWide(pod); });
+  line.Refusing(app.add_option("--signal-seconds", args.signalSeconds)
+                    ->transform(kDecimalNumber)
+                    ->check(CLI::Range(kSignalSecondsRange.min, kSignalSecondsRange.max)),
+                NeedsNumber("--signal-seconds", kSignalSecondsRange));
+  line.Refusing(app.add_option("--min-signal", args.minSignal)
+                    ->transform(kDecimalNumber)
+                    ->check(CLI::Range(kMinSignalRange.min, kMinSignalRange.max)),
+                NeedsNumber("--min-signal", kMinSignalRange));
+  CLI::Option* firmware = path("--firmware", args.firmware);
+  CLI::Option* version =
+      text("--firmware-version", "a version text",
+           [&args](const std::string& given) { args.firmwareVersion = Utf8ToWide(given); });
+  const std::string together = "give --firmware DIR and --firmware-version TEXT together";
+  line.Needs(firmware, version, together);
+  line.Needs(version, firmware, together);
+  path("--backup", args.backup);
+  const auto needsPaper = [](const std::string&) {
+    if (!ProvisionPaperAvailable()) {
+      throw UsageRefusal("--pdf and --labels need a tavio-cli built with Qt");
+    }
+  };
+  path("--pdf", args.pdf)->each(needsPaper);
+  path("--labels", args.labels)->each(needsPaper);
+  app.add_flag("--once", args.once);
+  app.add_flag("-v,--verbose", args.verbose);
+  app.add_flag_callback("--no-journal", [&args] { args.journal = false; });
+}
+
+int RunProvision(const ProvisionArgs& parsed);
 
 const Command kProvisionCommand{
     .name = "provision",
@@ -53,8 +155,12 @@ const Command kProvisionCommand{
         "                        otherwise until every row is done, or Ctrl-C (each unit\n"
         "                        then ends after its running step)\n"
         "  --pod CODE            the row of POD CODE goes to the first unit that appears\n"
-        "  --signal-seconds S    the signal measurement's time (default 30, 0 skips it)\n"
-        "  --min-signal CSQ      the least mean CSQ of a unit that passes (default 10)\n"
+        "  --signal-seconds S    the signal measurement's time (default " +
+        std::to_string(kDefaultSignalSeconds) +
+        ", 0 skips it)\n"
+        "  --min-signal CSQ      the least mean CSQ of a unit that passes (default " +
+        std::to_string(kDefaultMinSignal) +
+        ")\n"
         "  --firmware DIR        update units whose firmware version is not ...\n"
         "  --firmware-version TEXT  ... the version of the files in DIR (both or neither)\n"
         "  --backup DIR          where the copies go (default Documents/Tavio/Backup)\n"
@@ -68,7 +174,7 @@ const Command kProvisionCommand{
         "Exit codes: 0 every unit provisioned in the run is OK, 1 one failed (or a port,\n"
         "the report, a PDF could not be opened or written), 2 usage error or refused\n"
         "units file.",
-    .run = RunProvision,
+    .declare = Declare<ProvisionArgs, DeclareProvision, RunProvision>,
 };
 const CommandRegistration kProvisionRegistration(kProvisionCommand);
 
@@ -78,160 +184,6 @@ extern "C" void OnInterrupt(int) {
   gStopRequested = true;
   // A second Ctrl-C ends the tool at once.
   std::signal(SIGINT, SIG_DFL);
-}
-
-struct ProvisionArgs {
-  std::optional<std::filesystem::path> units;
-  std::optional<std::filesystem::path> base;
-  std::optional<std::filesystem::path> report;
-  std::vector<std::wstring> ports;  // "COM3" or device paths, in the order given
-  std::vector<std::optional<int>> portNumbers;
-  bool once = false;
-  std::optional<std::wstring> pod;
-  int signalSeconds = kDefaultSignalSeconds;
-  int minSignal = kDefaultMinSignal;
-  std::optional<std::filesystem::path> firmware;
-  std::optional<std::wstring> firmwareVersion;
-  std::optional<std::filesystem::path> backup;
-  std::optional<std::filesystem::path> pdf;
-  std::optional<std::filesystem::path> labels;
-  bool verbose = false;
-  bool journal = true;
-};
-
-std::optional<ProvisionArgs> ParseProvisionArgs(std::span<const std::string> args) {
-  ProvisionArgs parsed;
-  const Command& command = kProvisionCommand;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inlineValue;
-    if (const std::size_t equals = arg.find('=');
-        arg.starts_with("--") && equals != std::string::npos) {
-      inlineValue = arg.substr(equals + 1);
-      arg.resize(equals);
-    }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) {
-        return inlineValue;
-      }
-      if (i + 1 < args.size()) {
-        return args[++i];
-      }
-      return std::nullopt;
-    };
-    const auto text = [&](std::string_view what) -> std::optional<std::string> {
-      auto v = value();
-      if (!v || v->empty()) {
-        UsageError(command, arg + " needs " + std::string(what));
-        return std::nullopt;
-      }
-      return v;
-    };
-    const auto number = [&](int min, int max) -> std::optional<int> {
-      auto v = value();
-      auto n = v ? ParseNumber(*v, min, max) : std::nullopt;
-      if (!n) {
-        UsageError(command, arg + " needs a number from " + std::to_string(min) + " to " +
-                                std::to_string(max));
-      }
-      return n;
-    };
-    const auto path = [&](std::optional<std::filesystem::path>& into) {
-      auto v = text("a path");
-      if (v) {
-        into = PathFromUtf8(*v);
-      }
-      return v.has_value();
-    };
-    if (arg == "--units") {
-      if (!path(parsed.units))
-        return std::nullopt;
-    } else if (arg == "--base") {
-      if (!path(parsed.base))
-        return std::nullopt;
-    } else if (arg == "--report") {
-      if (!path(parsed.report))
-        return std::nullopt;
-    } else if (arg == "--backup") {
-      if (!path(parsed.backup))
-        return std::nullopt;
-    } else if (arg == "--firmware") {
-      if (!path(parsed.firmware))
-        return std::nullopt;
-    } else if (arg == "--pdf") {
-      if (!path(parsed.pdf))
-        return std::nullopt;
-    } else if (arg == "--labels") {
-      if (!path(parsed.labels))
-        return std::nullopt;
-    } else if (arg == "--port") {
-      const auto port = number(1, 255);
-      if (!port)
-        return std::nullopt;
-      parsed.ports.push_back(L"COM" + std::to_wstring(*port));
-      parsed.portNumbers.push_back(port);
-    } else if (arg == "--device") {
-      const auto device = text("a device path");
-      if (!device)
-        return std::nullopt;
-      parsed.ports.push_back(Utf8ToWide(*device));
-      parsed.portNumbers.push_back(std::nullopt);
-    } else if (arg == "--pod") {
-      const auto pod = text("a POD code");
-      if (!pod)
-        return std::nullopt;
-      parsed.pod = Utf8ToWide(*pod);
-    } else if (arg == "--firmware-version") {
-      const auto version = text("a version text");
-      if (!version)
-        return std::nullopt;
-      parsed.firmwareVersion = Utf8ToWide(*version);
-    } else if (arg == "--signal-seconds") {
-      const auto seconds = number(kSignalSecondsRange.min, kSignalSecondsRange.max);
-      if (!seconds)
-        return std::nullopt;
-      parsed.signalSeconds = *seconds;
-    } else if (arg == "--min-signal") {
-      const auto csq = number(kMinSignalRange.min, kMinSignalRange.max);
-      if (!csq)
-        return std::nullopt;
-      parsed.minSignal = *csq;
-    } else if (arg == "--once" && !inlineValue) {
-      parsed.once = true;
-    } else if ((arg == "--verbose" || arg == "-v") && !inlineValue) {
-      parsed.verbose = true;
-    } else if (arg == "--no-journal" && !inlineValue) {
-      parsed.journal = false;
-    } else {
-      UsageError(command, "unexpected argument '" + args[i] + "'");
-      return std::nullopt;
-    }
-  }
-  if (!parsed.units || !parsed.base || !parsed.report) {
-    UsageError(command, "give --units FILE, --base FILE and --report FILE");
-    return std::nullopt;
-  }
-  if (parsed.ports.empty()) {
-    UsageError(command, "give at least one --port N or --device PATH");
-    return std::nullopt;
-  }
-  for (std::size_t a = 0; a < parsed.ports.size(); ++a) {
-    for (std::size_t b = a + 1; b < parsed.ports.size(); ++b) {
-      if (parsed.ports[a] == parsed.ports[b]) {
-        UsageError(command, "the port " + WideToUtf8(parsed.ports[a]) + " is given twice");
-        return std::nullopt;
-      }
-    }
-  }
-  if (parsed.firmware.has_value() != parsed.firmwareVersion.has_value()) {
-    UsageError(command, "give --firmware DIR and --firmware-version TEXT together");
-    return std::nullopt;
-  }
-  if ((parsed.pdf || parsed.labels) && !ProvisionPaperAvailable()) {
-    UsageError(command, "--pdf and --labels need a tavio-cli built with Qt");
-    return std::nullopt;
-  }
-  return parsed;
 }
 
 // The ports' progress on standard error: on a terminal one line per port,
@@ -324,12 +276,8 @@ class ProgressPrinter final : public StationObserver {
   std::mutex mutex_;
 };
 
-int RunProvision(std::span<const std::string> args) {
-  const auto parsed = ParseProvisionArgs(args);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  const StationFiles files = LoadStationFiles(*parsed->units, *parsed->base);
+int RunProvision(const ProvisionArgs& parsed) {
+  const StationFiles files = LoadStationFiles(*parsed.units, *parsed.base);
   if (!files.faults.empty()) {
     std::cerr << "tavio-cli provision: the units file is refused; nothing was sent:\n";
     for (const std::wstring& fault : files.faults) {
@@ -337,49 +285,49 @@ int RunProvision(std::span<const std::string> args) {
     }
     return kExitUsage;
   }
-  UnitQueue queue(files.rows, LoadProvisionedPods(*parsed->report));
-  if (parsed->pod) {
+  UnitQueue queue(files.rows, LoadProvisionedPods(*parsed.report));
+  if (parsed.pod) {
     std::wstring refusal;
-    if (!queue.GivePodCode(*parsed->pod, refusal)) {
+    if (!queue.GivePodCode(*parsed.pod, refusal)) {
       std::cerr << "tavio-cli provision: " << WideToUtf8(refusal) << '\n';
       return kExitUsage;
     }
   }
   if (queue.AllDone()) {
     std::cout << "Ogni riga del file delle unità è già programmata ("
-              << WideToUtf8(PathToWide(*parsed->report)) << ")." << std::endl;
+              << WideToUtf8(PathToWide(*parsed.report)) << ")." << std::endl;
     return kExitOk;
   }
 
   StationSettings settings;
-  settings.signalTime = std::chrono::seconds(parsed->signalSeconds);
-  settings.minSignal = parsed->minSignal;
-  if (parsed->firmware) {
-    settings.firmwareFolder = *parsed->firmware;
-    settings.firmwareVersion = *parsed->firmwareVersion;
+  settings.signalTime = std::chrono::seconds(parsed.signalSeconds);
+  settings.minSignal = parsed.minSignal;
+  if (parsed.firmware) {
+    settings.firmwareFolder = *parsed.firmware;
+    settings.firmwareVersion = *parsed.firmwareVersion;
   }
-  settings.reportFile = *parsed->report;
-  settings.once = parsed->once;
+  settings.reportFile = *parsed.report;
+  settings.once = parsed.once;
   settings.stationOperator = SystemUserName();
   const std::optional<std::filesystem::path> documents = DocumentsFolder();
-  if (parsed->backup) {
-    settings.backupFolder = *parsed->backup;
+  if (parsed.backup) {
+    settings.backupFolder = *parsed.backup;
   } else if (documents) {
     settings.backupFolder = BackupFolderIn(*documents);
   } else {
     std::cerr << "tavio-cli provision: no Documents folder for the copies; give --backup DIR\n";
     return kExitUsage;
   }
-  if (parsed->journal && documents) {
+  if (parsed.journal && documents) {
     settings.journalFile = JournalFileIn(*documents);
   }
 
-  ProgressPrinter printer(parsed->ports, parsed->verbose);
+  ProgressPrinter printer(parsed.ports, parsed.verbose);
   Station station(queue, settings, printer);
   std::vector<StationPort> ports;
-  for (std::size_t i = 0; i < parsed->ports.size(); ++i) {
-    ports.push_back({parsed->ports[i], parsed->portNumbers[i],
-                     parsed->portNumbers[i] ? std::string() : WideToUtf8(parsed->ports[i])});
+  for (std::size_t i = 0; i < parsed.ports.size(); ++i) {
+    ports.push_back({parsed.ports[i], parsed.portNumbers[i],
+                     parsed.portNumbers[i] ? std::string() : WideToUtf8(parsed.ports[i])});
   }
   StationLinks links = OpenStationLinks(ports);
   if (links.failedPort) {
@@ -414,7 +362,7 @@ int RunProvision(std::span<const std::string> args) {
   for (const UnitRecord& unit : units) {
     ok = ok && unit.ok;
   }
-  if ((parsed->pdf || parsed->labels) && !WriteProvisionPaper(units, parsed->pdf, parsed->labels)) {
+  if ((parsed.pdf || parsed.labels) && !WriteProvisionPaper(units, parsed.pdf, parsed.labels)) {
     ok = false;
   }
   std::size_t done = 0;
