@@ -105,9 +105,9 @@ std::string CommandLine::RefusalOf(const CLI::ParseError& error,
   } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
     // "--port: 1 required TEXT missing": the command line ended first. A
     // "--port=" there is an empty value.
-    const bool noValue =
-        message.ends_with(" missing") && !(!arguments.empty() && arguments.back().ends_with('='));
-    misuse.emplace(noValue ? Misuse::NoValue : Misuse::Value, nameBefore(": "));
+    const bool emptyValue = !arguments.empty() && arguments.back().ends_with('=');
+    misuse.emplace(message.ends_with(" missing") && !emptyValue ? Misuse::NoValue : Misuse::Value,
+                   nameBefore(": "));
   } else if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
     // "FILE is required", or "At least 1 option from [--port,--device] is
     // required" for a group.
