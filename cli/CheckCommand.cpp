@@ -5,7 +5,15 @@
 namespace tavio::cli {
 namespace {
 
-int RunCheck(std::span<const std::string> args);
+struct CheckOptions {
+  std::string file;
+};
+
+void DeclareCheck(CommandLine& line, CheckOptions& options) {
+  DeclareFileArgument(line, options.file);
+}
+
+int RunCheck(const CheckOptions& options);
 
 const Command kCheckCommand{
     .name = "check",
@@ -20,12 +28,12 @@ const Command kCheckCommand{
         "      \"stato =\" to \"risposta reset =\" that is missing or empty\n"
         "  File di configurazione troppo grande <PATH>   more than 65535 bytes of text\n"
         "Exit codes: 0 accepted, 1 refused, 2 usage error.",
-    .run = RunCheck,
+    .declare = Declare<CheckOptions, DeclareCheck, RunCheck>,
 };
 const CommandRegistration kRegistration(kCheckCommand);
 
-int RunCheck(std::span<const std::string> args) {
-  return OpenFileArgument(kCheckCommand, args).exitCode;
+int RunCheck(const CheckOptions& options) {
+  return OpenFileArgument(options.file).exitCode;
 }
 
 }  // namespace

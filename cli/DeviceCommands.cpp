@@ -1,7 +1,7 @@
 #include "cli/DeviceCommands.h"
 
-#include <charconv>
 #include <iostream>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -24,31 +24,6 @@ namespace {
 
 // The program name used as message caption; the command line shows no captions.
 constexpr std::wstring_view kProgramName = L"Tavio";
-
-// The value of option `name` at args[i], as "--name VALUE" or "--name=VALUE".
-std::optional<std::string> OptionValue(std::span<const std::string> args, std::size_t& i,
-                                       std::string_view name) {
-  const std::string& arg = args[i];
-  if (arg == name) {
-    if (i + 1 >= args.size()) {
-      return std::nullopt;
-    }
-    return args[++i];
-  }
-  return arg.substr(name.size() + 1);
-}
-
-bool IsOption(const std::string& arg, std::string_view name) {
-  return arg == name ||
-         (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
-}
-
-// The commands that overwrite what is on the device take --backup
-// (clear-log keeps the log, the others the configuration).
-bool OverwritesDevice(const Command& command) {
-  return command.name == "send-config" || command.name == "factory-reset" ||
-         command.name == "firmware-update" || command.name == "clear-log";
-}
 
 // The journal's name of each device command's operation.
 std::wstring JournalName(std::string_view command) {
@@ -74,91 +49,33 @@ std::wstring JournalName(std::string_view command) {
 
 }  // namespace
 
-std::optional<int> ParseNumber(std::string_view text, int min, int max) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
-    return std::nullopt;
+void DeclareDeviceOptions(CommandLine& line, DeviceArgs& args, DeviceOptionChoice choice) {
+  CLI::App& app = line.App();
+  // "auto", or a number that the check has seen in decimal digits.
+  const auto choosePort = [&args](const std::string& given) {
+    args.autoPort = given == "auto";
+    args.port = args.autoPort ? std::nullopt : std::optional<int>(std::stoi(given));
+  };
+  CLI::Option* port = line.Refusing(
+      app.add_option_function<std::string>("--port", choosePort)
+          ->check(CLI::IsMember({"auto"}) | (kDecimalNumber & CLI::Range(1, kMaxPortNumber))),
+      "--port needs a port number from 1 to " + std::to_string(kMaxPortNumber) + ", or auto");
+  CLI::Option* device = line.Refusing(app.add_option("--device", args.device)->check(kNotEmpty),
+                                      "--device needs a device path");
+  line.Excludes(port, device, "give --port or --device, not both");
+  CLI::Option* trace = line.Refusing(app.add_option("--trace", args.trace)->check(kNotEmpty),
+                                     "--trace needs a file name");
+  line.Needs(app.add_flag("--trace-bodies", args.traceBodies), trace,
+             "--trace-bodies needs --trace FILE");
+  app.add_flag("-v,--verbose", args.verbose);
+  if (choice.yes) {
+    app.add_flag("-y,--yes", args.yes);
   }
-  return value;
-}
-
-std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<const std::string> args,
-                                          bool acceptsYes) {
-  DeviceArgs parsed;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      parsed.rest.insert(parsed.rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i),
-                         args.end());
-      break;
-    }
-    if (IsOption(arg, "--port")) {
-      const auto value = OptionValue(args, i, "--port");
-      if (value == "auto") {
-        parsed.autoPort = true;
-        parsed.port.reset();
-        continue;
-      }
-      const auto port = value ? ParseNumber(*value, 1, 255) : std::nullopt;
-      if (!port) {
-        UsageError(command, "--port needs a port number from 1 to 255, or auto");
-        return std::nullopt;
-      }
-      parsed.port = port;
-      parsed.autoPort = false;
-    } else if (IsOption(arg, "--device")) {
-      const auto value = OptionValue(args, i, "--device");
-      if (!value || value->empty()) {
-        UsageError(command, "--device needs a device path");
-        return std::nullopt;
-      }
-      parsed.device = value;
-    } else if (IsOption(arg, "--trace")) {
-      const auto value = OptionValue(args, i, "--trace");
-      if (!value || value->empty()) {
-        UsageError(command, "--trace needs a file name");
-        return std::nullopt;
-      }
-      parsed.trace = value;
-    } else if (arg == "--trace-bodies") {
-      parsed.traceBodies = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      parsed.verbose = true;
-    } else if (acceptsYes && (arg == "--yes" || arg == "-y")) {
-      parsed.yes = true;
-    } else if (arg == "--no-journal") {
-      parsed.journal = false;
-    } else if (OverwritesDevice(command) && IsOption(arg, "--backup")) {
-      const auto value = OptionValue(args, i, "--backup");
-      if (!value || value->empty()) {
-        UsageError(command, "--backup needs a folder");
-        return std::nullopt;
-      }
-      parsed.backup = value;
-    } else {
-      parsed.rest.push_back(arg);
-    }
+  app.add_flag_callback("--no-journal", [&args] { args.journal = false; });
+  if (choice.backup) {
+    line.Refusing(app.add_option("--backup", args.backup)->check(kNotEmpty),
+                  "--backup needs a folder");
   }
-  if (parsed.traceBodies && !parsed.trace) {
-    UsageError(command, "--trace-bodies needs --trace FILE");
-    return std::nullopt;
-  }
-  if ((parsed.port || parsed.autoPort) && parsed.device) {
-    UsageError(command, "give --port or --device, not both");
-    return std::nullopt;
-  }
-  return parsed;
-}
-
-std::optional<DeviceArgs> ParseDeviceArgsOnly(const Command& command,
-                                              std::span<const std::string> args, bool acceptsYes) {
-  auto parsed = ParseDeviceArgs(command, args, acceptsYes);
-  if (parsed && !parsed->rest.empty()) {
-    UsageError(command, "unexpected argument '" + parsed->rest.front() + "'");
-    return std::nullopt;
-  }
-  return parsed;
 }
 
 DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,

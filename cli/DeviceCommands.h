@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/CliFrontEnd.h"
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "link/Clock.h"
 #include "link/LinkTrace.h"
 #include "link/SerialLink.h"
@@ -19,7 +19,10 @@
 
 namespace tavio::cli {
 
-// The options every device command takes; what is left goes to the command.
+// The highest COM port number a command line takes (COM1 to COM255).
+inline constexpr int kMaxPortNumber = 255;
+
+// The options every device command takes.
 struct DeviceArgs {
   std::optional<int> port;            // --port N
   bool autoPort = false;              // --port auto
@@ -30,7 +33,12 @@ struct DeviceArgs {
   bool yes = false;                   // --yes, where the command asks a question
   std::optional<std::string> backup;  // --backup DIR, where the command overwrites the device
   bool journal = true;                // off with --no-journal
-  std::vector<std::string> rest;
+};
+
+// The device options a command takes beyond those every device command takes.
+struct DeviceOptionChoice {
+  bool yes = false;     // --yes: the command asks a question
+  bool backup = false;  // --backup DIR: the command overwrites what is on the device
 };
 
 // The help lines of those options, a literal so that each command's help can
@@ -51,16 +59,8 @@ struct DeviceArgs {
   "                 (Documents/Tavio/registro-operazioni.csv)\n"                              \
   "Results and success messages go to standard output, error messages to standard error."
 
-// Splits the device options off `args`; nothing after a usage error on stderr.
-std::optional<DeviceArgs> ParseDeviceArgs(const Command& command, std::span<const std::string> args,
-                                          bool acceptsYes);
-
-// The same for a command with no arguments of its own.
-std::optional<DeviceArgs> ParseDeviceArgsOnly(const Command& command,
-                                              std::span<const std::string> args, bool acceptsYes);
-
-// A whole number from `text` within [min, max]; nothing otherwise.
-std::optional<int> ParseNumber(std::string_view text, int min, int max);
+// Declares the device options on `line`, parsed into `args`.
+void DeclareDeviceOptions(CommandLine& line, DeviceArgs& args, DeviceOptionChoice choice = {});
 
 // One device command's run: the link on the chosen port, the command-line
 // front end, the clock and the session.

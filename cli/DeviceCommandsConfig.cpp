@@ -18,9 +18,61 @@
 namespace tavio::cli {
 namespace {
 
-int RunReadConfig(std::span<const std::string> args);
-int RunSendConfig(std::span<const std::string> args);
-int RunDiff(std::span<const std::string> args);
+struct ReadConfigOptions {
+  DeviceArgs device;
+  std::optional<std::string> output;  // -o FILE
+};
+
+void DeclareReadConfig(CommandLine& line, ReadConfigOptions& options) {
+  DeclareDeviceOptions(line, options.device);
+  line.Refusing(line.App()
+                    .add_option("-o", options.output)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::Throw),
+                "unexpected argument '-o'");
+}
+
+struct SendConfigOptions {
+  DeviceArgs device;
+  std::string file;
+  std::vector<FieldSetting> settings;  // --set, in the order given
+  bool verify = false;
+  bool review = false;
+};
+
+void DeclareSendConfig(CommandLine& line, SendConfigOptions& options) {
+  DeclareDeviceOptions(line, options.device, {.yes = true, .backup = true});
+  CLI::App& app = line.App();
+  const auto takeSettings = [&options](const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+      ParsedSetting setting = ParseFieldSetting(text);
+      if (!setting.setting) {
+        throw UsageRefusal("--set " + setting.error + "; nothing was sent");
+      }
+      options.settings.push_back(std::move(*setting.setting));
+    }
+  };
+  line.Refusing(app.add_option_function<std::vector<std::string>>("--set", takeSettings)
+                    ->allow_extra_args(false)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll),
+                "--set needs KEY=VALUE");
+  app.add_flag("--verify", options.verify);
+  app.add_flag("--review", options.review);
+  DeclareFileArgument(line, options.file);
+}
+
+struct DiffOptions {
+  DeviceArgs device;
+  std::string file;
+};
+
+void DeclareDiff(CommandLine& line, DiffOptions& options) {
+  DeclareDeviceOptions(line, options.device);
+  DeclareFileArgument(line, options.file);
+}
+
+int RunReadConfig(const ReadConfigOptions& options);
+int RunSendConfig(const SendConfigOptions& options);
+int RunDiff(const DiffOptions& options);
 
 const Command kReadConfigCommand{
     .name = "read-config",
@@ -32,7 +84,7 @@ const Command kReadConfigCommand{
         "to FILE as Save does. A configuration text with an error is reported, not printed.\n"
         "Exit codes: 0 read, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunReadConfig,
+    .declare = Declare<ReadConfigOptions, DeclareReadConfig, RunReadConfig>,
 };
 const CommandRegistration kReadConfigRegistration(kReadConfigCommand);
 
@@ -65,7 +117,7 @@ const Command kSendConfigCommand{
         "                   on the device, new value) go to stderr before anything is written.\n"
         "Exit codes: 0 sent (and verified), 1 FILE refused, the send or the check failed\n"
         "(message on stderr), 2 usage error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunSendConfig,
+    .declare = Declare<SendConfigOptions, DeclareSendConfig, RunSendConfig>,
 };
 const CommandRegistration kSendConfigRegistration(kSendConfigCommand);
 
@@ -79,7 +131,7 @@ const Command kDiffCommand{
         "in FILE and the value in the device, separated by tabs, in UTF-8.\n"
         "Exit codes: 0 the same, 1 they differ, FILE was refused or the read failed\n"
         "(message on stderr), 2 usage error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunDiff,
+    .declare = Declare<DiffOptions, DeclareDiff, RunDiff>,
 };
 const CommandRegistration kDiffRegistration(kDiffCommand);
 
@@ -89,20 +141,8 @@ Outcome ReadDeviceConfig(DeviceRun& run, ConfigData& data) {
   return OnReadConfig(run.Session(), data, *text);
 }
 
-int RunReadConfig(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgs(kReadConfigCommand, args, false);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  std::optional<std::filesystem::path> output;
-  for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
-    if (parsed->rest[i] == "-o" && i + 1 < parsed->rest.size() && !output) {
-      output = PathFromUtf8(parsed->rest[++i]);
-    } else {
-      return UsageError(kReadConfigCommand, "unexpected argument '" + parsed->rest[i] + "'");
-    }
-  }
-  DeviceRun run(kReadConfigCommand, *parsed, ExecutableFolder());
+int RunReadConfig(const ReadConfigOptions& options) {
+  DeviceRun run(kReadConfigCommand, options.device, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }
@@ -112,8 +152,8 @@ int RunReadConfig(std::span<const std::string> args) {
   if (outcome != Outcome::Done) {
     return run.Finish(outcome);
   }
-  if (output) {
-    if (const auto failure = document->SaveAs(*output)) {
+  if (options.output) {
+    if (const auto failure = document->SaveAs(PathFromUtf8(*options.output))) {
       PrintToolMessage(*failure);
       return kExitFailed;
     }
@@ -125,63 +165,26 @@ int RunReadConfig(std::span<const std::string> args) {
   return run.Finish(outcome);
 }
 
-int RunSendConfig(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgs(kSendConfigCommand, args, true);
-  if (!parsed) {
-    return kExitUsage;
+int RunSendConfig(const SendConfigOptions& options) {
+  const OpenedFileArgument opened = OpenFileArgument(options.file);
+  if (!opened.document) {
+    return opened.exitCode;
   }
-  std::vector<FieldSetting> settings;
-  bool verify = false;
-  bool review = false;
-  std::vector<std::string> rest;
-  for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
-    const std::string& arg = parsed->rest[i];
-    if (arg == "--") {
-      rest.insert(rest.end(), parsed->rest.begin() + static_cast<std::ptrdiff_t>(i),
-                  parsed->rest.end());
-      break;
-    }
-    if (arg == "--verify") {
-      verify = true;
-    } else if (arg == "--review") {
-      review = true;
-    } else if (arg == "--set" || arg.starts_with("--set=")) {
-      if (arg == "--set" && i + 1 >= parsed->rest.size()) {
-        return UsageError(kSendConfigCommand, "--set needs KEY=VALUE");
-      }
-      const std::string text = arg == "--set" ? parsed->rest[++i] : arg.substr(6);
-      ParsedSetting setting = ParseFieldSetting(text);
-      if (!setting.setting) {
-        return UsageError(kSendConfigCommand, "--set " + setting.error + "; nothing was sent");
-      }
-      settings.push_back(std::move(*setting.setting));
-    } else {
-      rest.push_back(arg);
-    }
-  }
-  const auto file = SingleFileArgument(kSendConfigCommand, rest);
-  if (!file) {
-    return kExitUsage;
-  }
-  auto document = std::make_unique<ConfigDocument>();
-  if (const auto failure = document->Open(*file)) {
-    PrintToolMessage(*failure);
-    return kExitFailed;
-  }
-  ApplySettings(document->Data, settings);
-  if (LeavesNoCaller(document->Data, settings) && !parsed->yes) {
+  ConfigDocument& document = *opened.document;
+  ApplySettings(document.Data, options.settings);
+  if (LeavesNoCaller(document.Data, options.settings) && !options.device.yes) {
     PrintToolMessage(kNoCallersQuestion);
     return UsageError(kSendConfigCommand, "\"numeri\" left empty without --yes; nothing was sent");
   }
 
-  DeviceRun run(kSendConfigCommand, *parsed, ExecutableFolder());
+  DeviceRun run(kSendConfigCommand, options.device, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }
   // Whenever the device is read before the send, the changes are printed.
-  run.Session().ReviewBeforeSend = review || parsed->backup.has_value();
-  const Outcome sent = OnSendConfig(run.Session(), document->Data, document->Text);
-  if (sent != Outcome::Done || !verify) {
+  run.Session().ReviewBeforeSend = options.review || options.device.backup.has_value();
+  const Outcome sent = OnSendConfig(run.Session(), document.Data, document.Text);
+  if (sent != Outcome::Done || !options.verify) {
     return run.Finish(sent);
   }
   ConfigData stored;
@@ -189,7 +192,7 @@ int RunSendConfig(std::span<const std::string> args) {
   if (read != Outcome::Done) {
     return run.Finish(read);
   }
-  const auto differences = Differences(AsStored(document->Data), stored);
+  const auto differences = Differences(AsStored(document.Data), stored);
   if (differences.empty()) {
     return run.Finish(read);
   }
@@ -206,16 +209,12 @@ int RunSendConfig(std::span<const std::string> args) {
   return kExitFailed;
 }
 
-int RunDiff(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgs(kDiffCommand, args, false);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  OpenedFileArgument opened = OpenFileArgument(kDiffCommand, parsed->rest);
+int RunDiff(const DiffOptions& options) {
+  const OpenedFileArgument opened = OpenFileArgument(options.file);
   if (!opened.document) {
     return opened.exitCode;
   }
-  DeviceRun run(kDiffCommand, *parsed, ExecutableFolder());
+  DeviceRun run(kDiffCommand, options.device, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }

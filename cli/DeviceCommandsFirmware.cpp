@@ -9,7 +9,19 @@
 namespace tavio::cli {
 namespace {
 
-int RunFirmwareUpdate(std::span<const std::string> args);
+struct FirmwareUpdateOptions {
+  DeviceArgs device;
+  std::optional<std::string> folder;  // --dir DIR
+};
+
+void DeclareFirmwareUpdate(CommandLine& line, FirmwareUpdateOptions& options) {
+  DeclareDeviceOptions(line, options.device, {.yes = true, .backup = true});
+  // Only "--dir=" has a value refused: the empty one.
+  line.Refusing(line.App().add_option("--dir", options.folder), "unexpected argument '--dir='",
+                "unexpected argument '--dir'");
+}
+
+int RunFirmwareUpdate(const FirmwareUpdateOptions& options);
 
 const Command kFirmwareUpdateCommand{
     .name = "firmware-update",
@@ -24,7 +36,7 @@ const Command kFirmwareUpdateCommand{
         "sent.\n" TAVIO_BACKUP_OPTION_HELP
         "Exit codes: 0 updated and the script runs, 1 failed or not confirmed, 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunFirmwareUpdate,
+    .declare = Declare<FirmwareUpdateOptions, DeclareFirmwareUpdate, RunFirmwareUpdate>,
 };
 const CommandRegistration kFirmwareUpdateRegistration(kFirmwareUpdateCommand);
 
@@ -52,23 +64,9 @@ class LogPrinter final : public FirmwareView {
   std::wstring printed_;
 };
 
-int RunFirmwareUpdate(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgs(kFirmwareUpdateCommand, args, true);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  std::filesystem::path folder = ExecutableFolder();
-  for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
-    const std::string& arg = parsed->rest[i];
-    if (arg == "--dir" && i + 1 < parsed->rest.size()) {
-      folder = PathFromUtf8(parsed->rest[++i]);
-    } else if (arg.starts_with("--dir=") && arg.size() > 6) {
-      folder = PathFromUtf8(arg.substr(6));
-    } else {
-      return UsageError(kFirmwareUpdateCommand, "unexpected argument '" + arg + "'");
-    }
-  }
-  DeviceRun run(kFirmwareUpdateCommand, *parsed, folder);
+int RunFirmwareUpdate(const FirmwareUpdateOptions& options) {
+  DeviceRun run(kFirmwareUpdateCommand, options.device,
+                options.folder ? PathFromUtf8(*options.folder) : ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }

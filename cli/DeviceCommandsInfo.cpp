@@ -8,7 +8,11 @@
 namespace tavio::cli {
 namespace {
 
-int RunInfo(std::span<const std::string> args);
+void DeclareInfo(CommandLine& line, DeviceArgs& args) {
+  DeclareDeviceOptions(line, args);
+}
+
+int RunInfo(const DeviceArgs& args);
 
 const Command kInfoCommand{
     .name = "info",
@@ -20,7 +24,7 @@ const Command kInfoCommand{
         "the information dialog (the first line of each, as its one-line fields show them).\n"
         "Exit codes: 0 read, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunInfo,
+    .declare = Declare<DeviceArgs, DeclareInfo, RunInfo>,
 };
 const CommandRegistration kInfoRegistration(kInfoCommand);
 
@@ -34,12 +38,8 @@ std::wstring FirstLine(std::wstring_view text) {
   return std::wstring(text.substr(start, end == std::wstring_view::npos ? end : end - start));
 }
 
-int RunInfo(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgsOnly(kInfoCommand, args, false);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  DeviceRun run(kInfoCommand, *parsed, ExecutableFolder());
+int RunInfo(const DeviceArgs& args) {
+  DeviceRun run(kInfoCommand, args, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }

@@ -8,9 +8,22 @@
 namespace tavio::cli {
 namespace {
 
-int RunReadLog(std::span<const std::string> args);
-int RunClearLog(std::span<const std::string> args);
-int RunFactoryReset(std::span<const std::string> args);
+void DeclareReadLog(CommandLine& line, DeviceArgs& args) {
+  DeclareDeviceOptions(line, args);
+}
+
+// --backup keeps the log before it is cleared.
+void DeclareClearLog(CommandLine& line, DeviceArgs& args) {
+  DeclareDeviceOptions(line, args, {.backup = true});
+}
+
+void DeclareFactoryReset(CommandLine& line, DeviceArgs& args) {
+  DeclareDeviceOptions(line, args, {.yes = true, .backup = true});
+}
+
+int RunReadLog(const DeviceArgs& args);
+int RunClearLog(const DeviceArgs& args);
+int RunFactoryReset(const DeviceArgs& args);
 
 const Command kReadLogCommand{
     .name = "read-log",
@@ -21,7 +34,7 @@ const Command kReadLogCommand{
         "the device's lines, without the closing \"OK\" line and without empty lines.\n"
         "Exit codes: 0 read, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunReadLog,
+    .declare = Declare<DeviceArgs, DeclareReadLog, RunReadLog>,
 };
 const CommandRegistration kReadLogRegistration(kReadLogCommand);
 
@@ -37,7 +50,7 @@ const Command kClearLogCommand{
         "                   command's own sequence.\n"
         "Exit codes: 0 cleared, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunClearLog,
+    .declare = Declare<DeviceArgs, DeclareClearLog, RunClearLog>,
 };
 const CommandRegistration kClearLogRegistration(kClearLogCommand);
 
@@ -50,16 +63,12 @@ const Command kFactoryResetCommand{
         "sent.\n" TAVIO_BACKUP_OPTION_HELP
         "Exit codes: 0 restored, 1 failed or not confirmed, 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunFactoryReset,
+    .declare = Declare<DeviceArgs, DeclareFactoryReset, RunFactoryReset>,
 };
 const CommandRegistration kFactoryResetRegistration(kFactoryResetCommand);
 
-int RunReadLog(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgsOnly(kReadLogCommand, args, false);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  DeviceRun run(kReadLogCommand, *parsed, ExecutableFolder());
+int RunReadLog(const DeviceArgs& args) {
+  DeviceRun run(kReadLogCommand, args, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }
@@ -69,24 +78,16 @@ int RunReadLog(std::span<const std::string> args) {
   return run.Finish(OnReadLog(run.Session()));
 }
 
-int RunClearLog(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgsOnly(kClearLogCommand, args, false);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  DeviceRun run(kClearLogCommand, *parsed, ExecutableFolder());
+int RunClearLog(const DeviceArgs& args) {
+  DeviceRun run(kClearLogCommand, args, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }
   return run.Finish(OnClearLog(run.Session()));
 }
 
-int RunFactoryReset(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgsOnly(kFactoryResetCommand, args, true);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  DeviceRun run(kFactoryResetCommand, *parsed, ExecutableFolder());
+int RunFactoryReset(const DeviceArgs& args) {
+  DeviceRun run(kFactoryResetCommand, args, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }

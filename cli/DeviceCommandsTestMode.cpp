@@ -9,8 +9,39 @@
 namespace tavio::cli {
 namespace {
 
-int RunStatus(std::span<const std::string> args);
-int RunRelay(std::span<const std::string> args);
+struct StatusOptions {
+  DeviceArgs device;
+  int passes = 1;
+  bool csv = false;
+};
+
+void DeclareStatus(CommandLine& line, StatusOptions& options) {
+  DeclareDeviceOptions(line, options.device);
+  CLI::App& app = line.App();
+  line.Refusing(app.add_option("--passes", options.passes)
+                    ->transform(kDecimalNumber)
+                    ->check(CLI::Range(1, 1000000)),
+                "--passes needs a number of passes from 1", "unexpected argument '--passes'");
+  app.add_flag("--csv", options.csv);
+}
+
+struct RelayOptions {
+  DeviceArgs device;
+  std::string action;  // distacco or ripristino
+};
+
+void DeclareRelay(CommandLine& line, RelayOptions& options) {
+  DeclareDeviceOptions(line, options.device);
+  const std::string refusal = "give distacco or ripristino";
+  line.RequiredArgument(line.App()
+                            .add_option("ACTION", options.action)
+                            ->check(CLI::IsMember({"distacco", "ripristino"})),
+                        refusal);
+  line.AllUnexpectedAs(refusal);
+}
+
+int RunStatus(const StatusOptions& options);
+int RunRelay(const RelayOptions& options);
 
 const Command kStatusCommand{
     .name = "status",
@@ -27,7 +58,7 @@ const Command kStatusCommand{
         "ends the command with its error text on stderr (Retry/Cancel answered Cancel).\n"
         "Exit codes: 0 all passes read, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunStatus,
+    .declare = Declare<StatusOptions, DeclareStatus, RunStatus>,
 };
 const CommandRegistration kStatusRegistration(kStatusCommand);
 
@@ -40,7 +71,7 @@ const Command kRelayCommand{
         "\"ripristino\" (Disattiva relè) and prints the outcome.\n"
         "Exit codes: 0 confirmed by the device, 1 failed (message on stderr), 2 usage "
         "error." TAVIO_DEVICE_OPTIONS_HELP,
-    .run = RunRelay,
+    .declare = Declare<RelayOptions, DeclareRelay, RunRelay>,
 };
 const CommandRegistration kRelayRegistration(kRelayCommand);
 
@@ -88,38 +119,13 @@ class PassPrinter final : public TestModeView {
   int printed_ = 0;
 };
 
-int RunStatus(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgs(kStatusCommand, args, false);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  int passes = 1;
-  bool csv = false;
-  for (std::size_t i = 0; i < parsed->rest.size(); ++i) {
-    const std::string& arg = parsed->rest[i];
-    std::optional<int> value;
-    if (arg == "--csv") {
-      csv = true;
-      continue;
-    }
-    if (arg == "--passes" && i + 1 < parsed->rest.size()) {
-      value = ParseNumber(parsed->rest[++i], 1, 1000000);
-    } else if (arg.starts_with("--passes=")) {
-      value = ParseNumber(std::string_view(arg).substr(9), 1, 1000000);
-    } else {
-      return UsageError(kStatusCommand, "unexpected argument '" + arg + "'");
-    }
-    if (!value) {
-      return UsageError(kStatusCommand, "--passes needs a number of passes from 1");
-    }
-    passes = *value;
-  }
-  DeviceRun run(kStatusCommand, *parsed, ExecutableFolder());
+int RunStatus(const StatusOptions& options) {
+  DeviceRun run(kStatusCommand, options.device, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }
-  run.Front().onTestModeDialog = [passes, csv](TestMode& testMode) {
-    PassPrinter printer(testMode, passes, csv);
+  run.Front().onTestModeDialog = [&options](TestMode& testMode) {
+    PassPrinter printer(testMode, options.passes, options.csv);
     testMode.AttachView(printer);
     testMode.OnInitDialog();
     testMode.OnStartReading();
@@ -127,17 +133,9 @@ int RunStatus(std::span<const std::string> args) {
   return run.Finish(OnTestMode(run.Session()));
 }
 
-int RunRelay(std::span<const std::string> args) {
-  const auto parsed = ParseDeviceArgs(kRelayCommand, args, false);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  if (parsed->rest.size() != 1 ||
-      (parsed->rest[0] != "distacco" && parsed->rest[0] != "ripristino")) {
-    return UsageError(kRelayCommand, "give distacco or ripristino");
-  }
-  const bool disconnect = parsed->rest[0] == "distacco";
-  DeviceRun run(kRelayCommand, *parsed, ExecutableFolder());
+int RunRelay(const RelayOptions& options) {
+  const bool disconnect = options.action == "distacco";
+  DeviceRun run(kRelayCommand, options.device, ExecutableFolder());
   if (!run.Open()) {
     return kExitFailed;
   }

@@ -1,6 +1,7 @@
 // tavio-cli new FILE: the desktop tool's New followed by Save As.
 #include <memory>
 
+#include "base/PathText.h"
 #include "cli/Command.h"
 #include "cli/FileArgument.h"
 #include "config/ConfigDocument.h"
@@ -8,7 +9,15 @@
 namespace tavio::cli {
 namespace {
 
-int RunNew(std::span<const std::string> args);
+struct NewOptions {
+  std::string file;
+};
+
+void DeclareNew(CommandLine& line, NewOptions& options) {
+  DeclareFileArgument(line, options.file);
+}
+
+int RunNew(const NewOptions& options);
 
 const Command kNewCommand{
     .name = "new",
@@ -19,18 +28,14 @@ const Command kNewCommand{
         "default configuration, each ending in CR CR LF (493 bytes). An existing FILE is\n"
         "replaced atomically: a failed write leaves it as it was.\n"
         "Exit codes: 0 written, 1 FILE could not be written (message on stderr), 2 usage error.",
-    .run = RunNew,
+    .declare = Declare<NewOptions, DeclareNew, RunNew>,
 };
 const CommandRegistration kRegistration(kNewCommand);
 
-int RunNew(std::span<const std::string> args) {
-  const auto file = SingleFileArgument(kNewCommand, args);
-  if (!file) {
-    return kExitUsage;
-  }
+int RunNew(const NewOptions& options) {
   auto document = std::make_unique<ConfigDocument>();
   document->New();
-  if (const auto failure = document->SaveAs(*file)) {
+  if (const auto failure = document->SaveAs(PathFromUtf8(options.file))) {
     PrintToolMessage(*failure);
     return kExitFailed;
   }

@@ -4,12 +4,21 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "link/PortFinder.h"
 
 namespace tavio::cli {
 namespace {
 
-int RunPorts(std::span<const std::string> args);
+struct PortsOptions {
+  bool probe = false;
+};
+
+void DeclarePorts(CommandLine& line, PortsOptions& options) {
+  line.App().add_flag("--probe", options.probe);
+}
+
+int RunPorts(const PortsOptions& options);
 
 const Command kPortsCommand{
     .name = "ports",
@@ -36,22 +45,14 @@ const Command kPortsCommand{
         "           or another modem), silent, noise, busy (held by another program,\n"
         "           not asked) or error (could not be opened).\n"
         "Exit codes: 0 (also when none is found), 2 usage error.",
-    .run = RunPorts,
+    .declare = Declare<PortsOptions, DeclarePorts, RunPorts>,
 };
 const CommandRegistration kRegistration(kPortsCommand);
 
-int RunPorts(std::span<const std::string> args) {
-  bool probe = false;
-  for (const std::string& arg : args) {
-    if (arg == "--probe") {
-      probe = true;
-    } else {
-      return UsageError(kPortsCommand, "unexpected argument '" + arg + "'");
-    }
-  }
+int RunPorts(const PortsOptions& options) {
   const PortFinder finder;
   const PortList list = finder.List();
-  if (probe) {
+  if (options.probe) {
     for (const PortProbe& answer : finder.Ask(list.ports)) {
       std::cout << ProbeLine(answer, list) << "\n";
     }

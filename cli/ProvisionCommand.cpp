@@ -1,8 +1,11 @@
 // tavio-cli provision: the provisioning station on one or more ports.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <variant>
@@ -15,14 +18,114 @@
 #include "cli/Terminal.h"
 #include "station/ReportLock.h"
 #include "station/Station.h"
-#include "station/StationFiles.h"
 #include "station/StationLinks.h"
+#include "station/StationSettings.h"
 #include "station/StationStart.h"
 
 namespace tavio::cli {
 namespace {
 
-int RunProvision(std::span<const std::string> args);
+struct ProvisionArgs {
+  std::optional<std::filesystem::path> units;
+  std::optional<std::filesystem::path> base;
+  std::optional<std::filesystem::path> report;
+  std::vector<std::wstring> ports;  // "COM3" or device paths, in the order given
+  std::vector<std::optional<int>> portNumbers;
+  bool once = false;
+  std::optional<std::wstring> pod;
+  int signalSeconds = kDefaultSignalSeconds;
+  int minSignal = kDefaultMinSignal;
+  std::optional<std::filesystem::path> firmware;
+  std::optional<std::wstring> firmwareVersion;
+  std::optional<std::filesystem::path> backup;
+  std::optional<std::filesystem::path> pdf;
+  std::optional<std::filesystem::path> labels;
+  bool verbose = false;
+  bool journal = true;
+};
+
+constexpr std::string_view kFirmwareTogether =
+    "give --firmware DIR and --firmware-version TEXT together";
+
+// "--NAME needs a number from MIN to MAX": the range the station's setting takes.
+std::string NeedsNumber(const std::string& option, SettingRange range) {
+  return option + " needs a number from " + std::to_string(range.min) + " to " +
+         std::to_string(range.max);
+}
+
+void DeclareProvision(CommandLine& line, ProvisionArgs& args) {
+  CLI::App& app = line.App();
+  const auto text = [&](const std::string& name, std::string_view what,
+                        std::function<void(const std::string&)> take) {
+    return line.Refusing(
+        app.add_option_function<std::string>(name, std::move(take))->check(kNotEmpty),
+        name + " needs " + std::string(what));
+  };
+  const auto path = [&](const std::string& name, std::optional<std::filesystem::path>& into) {
+    return text(name, "a path", [&into](const std::string& given) { into = PathFromUtf8(given); });
+  };
+  const std::string files = "give --units FILE, --base FILE and --report FILE";
+  line.Required(path("--units", args.units), files);
+  line.Required(path("--base", args.base), files);
+  line.Required(path("--report", args.report), files);
+
+  // Each --port and --device is a slot of its own, in the order given.
+  CLI::Option_group* slots =
+      line.OneOrMoreOf("ports", "give at least one --port N or --device PATH");
+  const auto addSlot = [&args](std::wstring port, std::optional<int> number) {
+    if (std::find(args.ports.begin(), args.ports.end(), port) != args.ports.end()) {
+      throw UsageRefusal("the port " + WideToUtf8(port) + " is given twice");
+    }
+    args.ports.push_back(std::move(port));
+    args.portNumbers.push_back(number);
+  };
+  line.Refusing(slots
+                    ->add_option_function<int>("--port",
+                                               [addSlot](int number) {
+                                                 addSlot(L"COM" + std::to_wstring(number), number);
+                                               })
+                    ->transform(kDecimalNumber)
+                    ->check(CLI::Range(1, kMaxPortNumber))
+                    ->trigger_on_parse(),
+                "--port needs a number from 1 to " + std::to_string(kMaxPortNumber));
+  line.Refusing(slots
+                    ->add_option_function<std::string>("--device",
+                                                       [addSlot](const std::string& device) {
+                                                         addSlot(Utf8ToWide(device), std::nullopt);
+                                                       })
+                    ->check(kNotEmpty)
+                    ->trigger_on_parse(),
+                "--device needs a device path");
+
+  text("--pod", "a POD code", [&args](const std::string& pod) { args.pod = Utf8ToWide(pod); });
+  line.Refusing(app.add_option("--signal-seconds", args.signalSeconds)
+                    ->transform(kDecimalNumber)
+                    ->check(CLI::Range(kSignalSecondsRange.min, kSignalSecondsRange.max)),
+                NeedsNumber("--signal-seconds", kSignalSecondsRange));
+  line.Refusing(app.add_option("--min-signal", args.minSignal)
+                    ->transform(kDecimalNumber)
+                    ->check(CLI::Range(kMinSignalRange.min, kMinSignalRange.max)),
+                NeedsNumber("--min-signal", kMinSignalRange));
+  CLI::Option* firmware = path("--firmware", args.firmware);
+  CLI::Option* version =
+      text("--firmware-version", "a version text",
+           [&args](const std::string& given) { args.firmwareVersion = Utf8ToWide(given); });
+  line.Needs(firmware, version, std::string(kFirmwareTogether));
+  line.Needs(version, firmware, std::string(kFirmwareTogether));
+  path("--backup", args.backup);
+  const auto needsPaper = [](const std::string&) {
+    if (!ProvisionPaperAvailable()) {
+      throw UsageRefusal("--pdf and --labels need a tavio-cli built with Qt");
+    }
+  };
+  path("--pdf", args.pdf)->each(needsPaper);
+  path("--labels", args.labels)->each(needsPaper);
+  app.add_flag("--once", args.once);
+  app.add_flag("-v,--verbose", args.verbose);
+  app.add_flag_callback("--no-journal", [&args] { args.journal = false; });
+}
+
+int RunProvision(const ProvisionArgs& parsed);
 
 const Command kProvisionCommand{
     .name = "provision",
@@ -55,8 +158,12 @@ const Command kProvisionCommand{
         "                        otherwise until every row is done, or Ctrl-C (each unit\n"
         "                        then ends after its running step)\n"
         "  --pod CODE            the row of POD CODE goes to the first unit that appears\n"
-        "  --signal-seconds S    the signal measurement's time (default 30, 0 skips it)\n"
-        "  --min-signal CSQ      the least mean CSQ of a unit that passes (default 10)\n"
+        "  --signal-seconds S    the signal measurement's time (default " +
+        std::to_string(kDefaultSignalSeconds) +
+        ", 0 skips it)\n"
+        "  --min-signal CSQ      the least mean CSQ of a unit that passes (default " +
+        std::to_string(kDefaultMinSignal) +
+        ")\n"
         "  --firmware DIR        update units whose firmware version is not ...\n"
         "  --firmware-version TEXT  ... the version of the files in DIR (both or neither)\n"
         "  --backup DIR          where the copies go (default Documents/Tavio/Backup)\n"
@@ -70,12 +177,9 @@ const Command kProvisionCommand{
         "Exit codes: 0 every unit provisioned in the run is OK, 1 one failed (or a port,\n"
         "the report, a PDF could not be opened or written), 2 usage error or refused\n"
         "units file.",
-    .run = RunProvision,
+    .declare = Declare<ProvisionArgs, DeclareProvision, RunProvision>,
 };
 const CommandRegistration kProvisionRegistration(kProvisionCommand);
-
-constexpr std::string_view kFirmwareTogether =
-    "give --firmware DIR and --firmware-version TEXT together";
 
 std::atomic<bool> gStopRequested{false};
 
@@ -83,160 +187,6 @@ extern "C" void OnInterrupt(int) {
   gStopRequested = true;
   // A second Ctrl-C ends the tool at once.
   std::signal(SIGINT, SIG_DFL);
-}
-
-struct ProvisionArgs {
-  std::optional<std::filesystem::path> units;
-  std::optional<std::filesystem::path> base;
-  std::optional<std::filesystem::path> report;
-  std::vector<std::wstring> ports;  // "COM3" or device paths, in the order given
-  std::vector<std::optional<int>> portNumbers;
-  bool once = false;
-  std::optional<std::wstring> pod;
-  int signalSeconds = kDefaultSignalSeconds;
-  int minSignal = kDefaultMinSignal;
-  std::optional<std::filesystem::path> firmware;
-  std::optional<std::wstring> firmwareVersion;
-  std::optional<std::filesystem::path> backup;
-  std::optional<std::filesystem::path> pdf;
-  std::optional<std::filesystem::path> labels;
-  bool verbose = false;
-  bool journal = true;
-};
-
-std::optional<ProvisionArgs> ParseProvisionArgs(std::span<const std::string> args) {
-  ProvisionArgs parsed;
-  const Command& command = kProvisionCommand;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inlineValue;
-    if (const std::size_t equals = arg.find('=');
-        arg.starts_with("--") && equals != std::string::npos) {
-      inlineValue = arg.substr(equals + 1);
-      arg.resize(equals);
-    }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) {
-        return inlineValue;
-      }
-      if (i + 1 < args.size()) {
-        return args[++i];
-      }
-      return std::nullopt;
-    };
-    const auto text = [&](std::string_view what) -> std::optional<std::string> {
-      auto v = value();
-      if (!v || v->empty()) {
-        UsageError(command, arg + " needs " + std::string(what));
-        return std::nullopt;
-      }
-      return v;
-    };
-    const auto number = [&](int min, int max) -> std::optional<int> {
-      auto v = value();
-      auto n = v ? ParseNumber(*v, min, max) : std::nullopt;
-      if (!n) {
-        UsageError(command, arg + " needs a number from " + std::to_string(min) + " to " +
-                                std::to_string(max));
-      }
-      return n;
-    };
-    const auto path = [&](std::optional<std::filesystem::path>& into) {
-      auto v = text("a path");
-      if (v) {
-        into = PathFromUtf8(*v);
-      }
-      return v.has_value();
-    };
-    if (arg == "--units") {
-      if (!path(parsed.units))
-        return std::nullopt;
-    } else if (arg == "--base") {
-      if (!path(parsed.base))
-        return std::nullopt;
-    } else if (arg == "--report") {
-      if (!path(parsed.report))
-        return std::nullopt;
-    } else if (arg == "--backup") {
-      if (!path(parsed.backup))
-        return std::nullopt;
-    } else if (arg == "--firmware") {
-      if (!path(parsed.firmware))
-        return std::nullopt;
-    } else if (arg == "--pdf") {
-      if (!path(parsed.pdf))
-        return std::nullopt;
-    } else if (arg == "--labels") {
-      if (!path(parsed.labels))
-        return std::nullopt;
-    } else if (arg == "--port") {
-      const auto port = number(1, 255);
-      if (!port)
-        return std::nullopt;
-      parsed.ports.push_back(L"COM" + std::to_wstring(*port));
-      parsed.portNumbers.push_back(port);
-    } else if (arg == "--device") {
-      const auto device = text("a device path");
-      if (!device)
-        return std::nullopt;
-      parsed.ports.push_back(Utf8ToWide(*device));
-      parsed.portNumbers.push_back(std::nullopt);
-    } else if (arg == "--pod") {
-      const auto pod = text("a POD code");
-      if (!pod)
-        return std::nullopt;
-      parsed.pod = Utf8ToWide(*pod);
-    } else if (arg == "--firmware-version") {
-      const auto version = text("a version text");
-      if (!version)
-        return std::nullopt;
-      parsed.firmwareVersion = Utf8ToWide(*version);
-    } else if (arg == "--signal-seconds") {
-      const auto seconds = number(kSignalSecondsRange.min, kSignalSecondsRange.max);
-      if (!seconds)
-        return std::nullopt;
-      parsed.signalSeconds = *seconds;
-    } else if (arg == "--min-signal") {
-      const auto csq = number(kMinSignalRange.min, kMinSignalRange.max);
-      if (!csq)
-        return std::nullopt;
-      parsed.minSignal = *csq;
-    } else if (arg == "--once" && !inlineValue) {
-      parsed.once = true;
-    } else if ((arg == "--verbose" || arg == "-v") && !inlineValue) {
-      parsed.verbose = true;
-    } else if (arg == "--no-journal" && !inlineValue) {
-      parsed.journal = false;
-    } else {
-      UsageError(command, "unexpected argument '" + args[i] + "'");
-      return std::nullopt;
-    }
-  }
-  if (!parsed.units || !parsed.base || !parsed.report) {
-    UsageError(command, "give --units FILE, --base FILE and --report FILE");
-    return std::nullopt;
-  }
-  if (parsed.ports.empty()) {
-    UsageError(command, "give at least one --port N or --device PATH");
-    return std::nullopt;
-  }
-  for (std::size_t a = 0; a < parsed.ports.size(); ++a) {
-    for (std::size_t b = a + 1; b < parsed.ports.size(); ++b) {
-      if (parsed.ports[a] == parsed.ports[b]) {
-        UsageError(command, "the port " + WideToUtf8(parsed.ports[a]) + " is given twice");
-        return std::nullopt;
-      }
-    }
-  }
-  if (parsed.firmware.has_value() != parsed.firmwareVersion.has_value()) {
-    UsageError(command, kFirmwareTogether);
-    return std::nullopt;
-  }
-  if ((parsed.pdf || parsed.labels) && !ProvisionPaperAvailable()) {
-    UsageError(command, "--pdf and --labels need a tavio-cli built with Qt");
-    return std::nullopt;
-  }
-  return parsed;
 }
 
 // The ports' progress on standard error: on a terminal one line per port,
@@ -351,12 +301,8 @@ int TellRefusal(StationRefusal refusal, const ProvisionArgs& parsed) {
   return kExitUsage;
 }
 
-int RunProvision(std::span<const std::string> args) {
-  const auto parsed = ParseProvisionArgs(args);
-  if (!parsed) {
-    return kExitUsage;
-  }
-  StationUnits day = LoadStationUnits(*parsed->units, *parsed->base, *parsed->report);
+int RunProvision(const ProvisionArgs& parsed) {
+  StationUnits day = LoadStationUnits(*parsed.units, *parsed.base, *parsed.report);
   if (day.reportFault) {
     std::cerr << "tavio-cli provision: " << WideToUtf8(*day.reportFault)
               << "; nulla è stato inviato\n";
@@ -370,47 +316,47 @@ int RunProvision(std::span<const std::string> args) {
     return kExitUsage;
   }
   UnitQueue& queue = *day.queue;
-  if (parsed->pod) {
+  if (parsed.pod) {
     std::wstring refusal;
-    if (!queue.GivePodCode(*parsed->pod, refusal)) {
+    if (!queue.GivePodCode(*parsed.pod, refusal)) {
       std::cerr << "tavio-cli provision: " << WideToUtf8(refusal) << '\n';
       return kExitUsage;
     }
   }
   StationStartChoices choices;
-  choices.reportFile = *parsed->report;
-  choices.signalSeconds = parsed->signalSeconds;
-  choices.minSignal = parsed->minSignal;
-  choices.firmwareFolder = parsed->firmware.value_or(std::filesystem::path());
-  choices.firmwareVersion = parsed->firmwareVersion.value_or(std::wstring());
+  choices.reportFile = *parsed.report;
+  choices.signalSeconds = parsed.signalSeconds;
+  choices.minSignal = parsed.minSignal;
+  choices.firmwareFolder = parsed.firmware.value_or(std::filesystem::path());
+  choices.firmwareVersion = parsed.firmwareVersion.value_or(std::wstring());
   choices.documentsFolder = DocumentsFolder();
-  choices.backupFolder = parsed->backup.value_or(std::filesystem::path());
-  choices.journal = parsed->journal;
-  choices.once = parsed->once;
+  choices.backupFolder = parsed.backup.value_or(std::filesystem::path());
+  choices.journal = parsed.journal;
+  choices.once = parsed.once;
   const StationStart start = CheckStationStart(queue, choices);
   if (const StationRefusal* refusal = std::get_if<StationRefusal>(&start)) {
-    return TellRefusal(*refusal, *parsed);
+    return TellRefusal(*refusal, parsed);
   }
   const StationSettings& settings = std::get<StationSettings>(start);
 
   // One running station a report: a second would take the same rows.
   std::wstring portNames;
-  for (const std::wstring& port : parsed->ports) {
+  for (const std::wstring& port : parsed.ports) {
     portNames += (portNames.empty() ? L"" : L", ") + port;
   }
-  const auto reportLock = ReportLock::Take(*parsed->report, portNames);
+  const auto reportLock = ReportLock::Take(*parsed.report, portNames);
   if (const auto* holder = std::get_if<ReportLock::Holder>(&reportLock)) {
     std::cerr << "tavio-cli provision: " << WideToUtf8(ReportLock::HeldText(*holder))
               << "; nulla è stato inviato\n";
     return kExitUsage;
   }
 
-  ProgressPrinter printer(parsed->ports, parsed->verbose);
+  ProgressPrinter printer(parsed.ports, parsed.verbose);
   Station station(queue, settings, printer);
   std::vector<StationPort> ports;
-  for (std::size_t i = 0; i < parsed->ports.size(); ++i) {
-    ports.push_back({parsed->ports[i], parsed->portNumbers[i],
-                     parsed->portNumbers[i] ? std::string() : WideToUtf8(parsed->ports[i])});
+  for (std::size_t i = 0; i < parsed.ports.size(); ++i) {
+    ports.push_back({parsed.ports[i], parsed.portNumbers[i],
+                     parsed.portNumbers[i] ? std::string() : WideToUtf8(parsed.ports[i])});
   }
   StationLinks links = OpenStationLinks(ports);
   if (links.failedPort) {
@@ -446,7 +392,7 @@ int RunProvision(std::span<const std::string> args) {
   for (const UnitRecord& unit : units) {
     ok = ok && unit.ok;
   }
-  if ((parsed->pdf || parsed->labels) && !WriteProvisionPaper(units, parsed->pdf, parsed->labels)) {
+  if ((parsed.pdf || parsed.labels) && !WriteProvisionPaper(units, parsed.pdf, parsed.labels)) {
     ok = false;
   }
   std::size_t done = 0;
@@ -456,7 +402,7 @@ int RunProvision(std::span<const std::string> args) {
   std::cerr << "tavio-cli provision: " << done << " of " << units.size() << " units OK\n";
   if (unwritten > 0) {
     std::cerr << "tavio-cli provision: " << unwritten << " report lines not written to "
-              << WideToUtf8(PathToWide(*parsed->report)) << "\n";
+              << WideToUtf8(PathToWide(*parsed.report)) << "\n";
   }
   return ok ? kExitOk : kExitFailed;
 }

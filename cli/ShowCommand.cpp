@@ -9,7 +9,15 @@
 namespace tavio::cli {
 namespace {
 
-int RunShow(std::span<const std::string> args);
+struct ShowOptions {
+  std::string file;
+};
+
+void DeclareShow(CommandLine& line, ShowOptions& options) {
+  DeclareFileArgument(line, options.file);
+}
+
+int RunShow(const ShowOptions& options);
 
 const Command kShowCommand{
     .name = "show",
@@ -20,12 +28,12 @@ const Command kShowCommand{
         "in the order and form of the configuration text (\"codice POD =...\" first), with\n"
         "the values as the tool read them (blanks around them removed).\n"
         "Exit codes: 0 printed, 1 FILE refused (message on stderr, as check), 2 usage error.",
-    .run = RunShow,
+    .declare = Declare<ShowOptions, DeclareShow, RunShow>,
 };
 const CommandRegistration kRegistration(kShowCommand);
 
-int RunShow(std::span<const std::string> args) {
-  const OpenedFileArgument opened = OpenFileArgument(kShowCommand, args);
+int RunShow(const ShowOptions& options) {
+  const OpenedFileArgument opened = OpenFileArgument(options.file);
   if (!opened.document) {
     return opened.exitCode;
   }

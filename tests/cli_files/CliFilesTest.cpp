@@ -1,11 +1,10 @@
 // tavio-cli new, check and show, run as a script would run them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/cli_files/CliProcess.h"
 #include "tests/config/TempFolder.h"
 
 namespace tavio {
@@ -14,58 +13,22 @@ namespace {
 using testing_support::kDefaultConfigText;
 using testing_support::ReadBytes;
 using testing_support::ReplaceAll;
-using testing_support::TempFolder;
 using testing_support::WriteBytes;
 
 const std::string kDefaultFile = ReplaceAll(kDefaultConfigText, "\r\n", "\r\r\n");
 const std::string kDefaultShown = ReplaceAll(kDefaultConfigText, "\r\n", "\n");
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& text) {
-  return "'" + ReplaceAll(text, "'", "'\\''") + "'";
-}
-
-class CliFilesTest : public testing::Test {
- protected:
-  // Runs tavio-cli with `args` in the test's folder.
-  Outcome Run(const std::vector<std::string>& args) {
-    std::string command =
-        "cd " + ShellQuoted(folder_.Path().string()) + " && " + ShellQuoted(TAVIO_CLI_PATH);
-    for (const std::string& arg : args) {
-      command += " " + ShellQuoted(arg);
-    }
-    command += " >" + ShellQuoted(output_.Path() / "out") + " 2>" +
-               ShellQuoted(output_.Path() / "err") + " </dev/null";
-    const int status = std::system(command.c_str());
-    Outcome outcome;
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadBytes(output_ / "out");
-    outcome.err = ReadBytes(output_ / "err");
-    return outcome;
-  }
-
-  // The full path the tool names for `name` given relative to the folder.
-  std::string FullPath(const std::string& name) const {
-    return (std::filesystem::canonical(folder_.Path()) / name).string();
-  }
-
-  TempFolder folder_;
-  TempFolder output_;
-};
+using CliFilesTest = CliProcessTest;
+using Outcome = CliOutcome;
 
 TEST_F(CliFilesTest, NewWritesTheDefaultFile) {
-  WriteBytes(folder_ / "f.txt", "something older and longer than the new file" + kDefaultFile);
+  WriteBytes(Folder() / "f.txt", "something older and longer than the new file" + kDefaultFile);
   const Outcome outcome = Run({"new", "f.txt"});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(ReadBytes(folder_ / "f.txt"), kDefaultFile);
-  EXPECT_EQ(ReadBytes(folder_ / "f.txt").size(), 493u);
+  EXPECT_EQ(ReadBytes(Folder() / "f.txt"), kDefaultFile);
+  EXPECT_EQ(ReadBytes(Folder() / "f.txt").size(), 493u);
 }
 
 TEST_F(CliFilesTest, NewReportsAFileItCannotWrite) {
@@ -76,7 +39,7 @@ TEST_F(CliFilesTest, NewReportsAFileItCannotWrite) {
 
 TEST_F(CliFilesTest, CheckAcceptsEveryLineEnd) {
   for (const std::string lineEnd : {"\r\r\n", "\r\n", "\n"}) {
-    WriteBytes(folder_ / "c.txt", ReplaceAll(kDefaultConfigText, "\r\n", lineEnd));
+    WriteBytes(Folder() / "c.txt", ReplaceAll(kDefaultConfigText, "\r\n", lineEnd));
     const Outcome outcome = Run({"check", "c.txt"});
     EXPECT_EQ(outcome.exitCode, 0) << testing::PrintToString(lineEnd);
     EXPECT_EQ(outcome.err, "");
@@ -85,8 +48,9 @@ TEST_F(CliFilesTest, CheckAcceptsEveryLineEnd) {
 }
 
 TEST_F(CliFilesTest, CheckAndShowPrintTheToolsMessageForARefusedFile) {
-  WriteBytes(folder_ / "noreset.txt", kDefaultFile.substr(0, kDefaultFile.rfind("risposta reset")));
-  WriteBytes(folder_ / "big.txt", std::string(70000, 'x'));
+  WriteBytes(Folder() / "noreset.txt",
+             kDefaultFile.substr(0, kDefaultFile.rfind("risposta reset")));
+  WriteBytes(Folder() / "big.txt", std::string(70000, 'x'));
   const struct {
     std::string file;
     std::string message;
@@ -106,7 +70,7 @@ TEST_F(CliFilesTest, CheckAndShowPrintTheToolsMessageForARefusedFile) {
 }
 
 TEST_F(CliFilesTest, ShowPrintsTheTwelveLinesInUtf8) {
-  WriteBytes(folder_ / "s.txt",
+  WriteBytes(Folder() / "s.txt",
              ReplaceAll(kDefaultFile, "codice POD =", "codice POD =  Citt\xE0 \x80 "));
   const Outcome outcome = Run({"show", "s.txt"});
   EXPECT_EQ(outcome.exitCode, 0);
@@ -149,7 +113,7 @@ TEST_F(CliFilesTest, HelpOnEveryCommand) {
 TEST_F(CliFilesTest, DoubleDashAllowsAFileNameStartingWithADash) {
   const Outcome outcome = Run({"new", "--", "-odd.txt"});
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_EQ(ReadBytes(folder_ / "-odd.txt"), kDefaultFile);
+  EXPECT_EQ(ReadBytes(Folder() / "-odd.txt"), kDefaultFile);
 }
 
 }  // namespace
