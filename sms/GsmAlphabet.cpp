@@ -9,8 +9,8 @@
 namespace tavio {
 namespace {
 
-// The default alphabet by septet. The escape's place holds a value that no
-// text character matches.
+// The default alphabet by septet. The escape's place holds a noncharacter,
+// which no lookup may match: U+FFFF is still text to be sent as UCS-2.
 constexpr char32_t kNotACharacter = 0xFFFF;
 constexpr std::array<char32_t, 128> kDefaultAlphabet{
     U'@',      U'\u00A3', U'$',      U'\u00A5',      U'\u00E8', U'\u00E9', U'\u00F9', U'\u00EC',
@@ -50,10 +50,11 @@ constexpr std::array<ExtensionEntry, 10> kExtensionTable{{
 
 std::optional<std::uint8_t> DefaultSeptet(char32_t c) {
   const auto* found = std::find(kDefaultAlphabet.begin(), kDefaultAlphabet.end(), c);
-  if (found == kDefaultAlphabet.end()) {
+  const auto septet = static_cast<std::uint8_t>(found - kDefaultAlphabet.begin());
+  if (found == kDefaultAlphabet.end() || septet == kGsmEscape) {
     return std::nullopt;
   }
-  return static_cast<std::uint8_t>(found - kDefaultAlphabet.begin());
+  return septet;
 }
 
 const ExtensionEntry* FindExtension(auto matches) {

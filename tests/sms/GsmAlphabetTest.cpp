@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavio {
@@ -62,9 +63,10 @@ TEST(GsmSeptets, EveryCodeReadsBackAsItself) {
 // Accented capitals other than É, the cedilla's small letter and anything
 // beyond Latin need UCS-2.
 TEST(GsmSeptets, CharactersOutsideBothTablesHaveNoSeptets) {
-  const std::wstring texts[] = {
-      L"\u00C0", L"\u00C8", L"\u00CC",        L"\u00D2",       L"\u00D9",
-      L"\u00E7", L"`",      L"ok \U0001F600", L"\u20AC\u00E1", std::wstring(1, L'\0')};
+  const std::wstring texts[] = {L"\u00C0", L"\u00C8", L"\u00CC", L"\u00D2", L"\u00D9", L"\u00E7",
+                                L"`", L"ok \U0001F600", L"\u20AC\u00E1", std::wstring(1, L'\0'),
+                                // What the table keeps in the escape's place.
+                                L"\uFFFF"};
   for (const std::wstring& text : texts) {
     EXPECT_FALSE(IsGsmText(text)) << testing::PrintToString(text);
     EXPECT_EQ(TextToGsmSeptets(text), std::nullopt) << testing::PrintToString(text);
@@ -72,15 +74,11 @@ TEST(GsmSeptets, CharactersOutsideBothTablesHaveNoSeptets) {
 }
 
 TEST(GsmSeptets, OnlyTheExtensionTableTakesTwoSeptets) {
-  for (const char32_t c : U"\f^{}\\[~]|\u20AC") {
-    if (c != 0) {
-      EXPECT_TRUE(IsGsmExtensionCharacter(c)) << static_cast<unsigned>(c);
-    }
+  for (const char32_t c : std::u32string_view(U"\f^{}\\[~]|\u20AC")) {
+    EXPECT_TRUE(IsGsmExtensionCharacter(c)) << static_cast<unsigned>(c);
   }
-  for (const char32_t c : U"@a\u00E9\n\u00C0") {
-    if (c != 0) {
-      EXPECT_FALSE(IsGsmExtensionCharacter(c)) << static_cast<unsigned>(c);
-    }
+  for (const char32_t c : std::u32string_view(U"@a\u00E9\n\u00C0\x1B")) {
+    EXPECT_FALSE(IsGsmExtensionCharacter(c)) << static_cast<unsigned>(c);
   }
 }
 
