@@ -222,6 +222,11 @@ std::optional<int> SwappedDecimal(std::uint8_t octet) {
   return low * 10 + high;
 }
 
+std::chrono::year_month_day DateOf(const SmsTimeStamp& stamp) {
+  return {std::chrono::year(stamp.year), std::chrono::month(static_cast<unsigned>(stamp.month)),
+          std::chrono::day(static_cast<unsigned>(stamp.day))};
+}
+
 PduError ReadTimeStamp(OctetReader& reader, SmsTimeStamp& stamp) {
   const auto octets = reader.Take(7);
   if (!octets) {
@@ -248,10 +253,7 @@ PduError ReadTimeStamp(OctetReader& reader, SmsTimeStamp& stamp) {
   stamp.minute = fields[4];
   stamp.second = fields[5];
   stamp.utcOffsetQuarterHours = (zone & 0x08) != 0 ? -*quarters : *quarters;
-  const std::chrono::year_month_day date{std::chrono::year(stamp.year),
-                                         std::chrono::month(static_cast<unsigned>(stamp.month)),
-                                         std::chrono::day(static_cast<unsigned>(stamp.day))};
-  if (!date.ok() || stamp.hour > 23 || stamp.minute > 59 || stamp.second > 59) {
+  if (!DateOf(stamp).ok() || stamp.hour > 23 || stamp.minute > 59 || stamp.second > 59) {
     return PduError::BadTimeStamp;
   }
   return PduError::None;
@@ -517,9 +519,7 @@ SubmitEncoding EncodeSubmit(std::wstring_view destination, std::wstring_view tex
 }
 
 std::chrono::sys_seconds SmsTimeStamp::Utc() const {
-  const std::chrono::sys_days date = std::chrono::year_month_day{
-      std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-      std::chrono::day(static_cast<unsigned>(day))};
+  const std::chrono::sys_days date = DateOf(*this);
   return std::chrono::sys_seconds(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
          std::chrono::seconds(second) - std::chrono::minutes(15 * utcOffsetQuarterHours);
 }

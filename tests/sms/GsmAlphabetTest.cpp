@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/sms/SmsTestSupport.h"
+
 namespace tavio {
 namespace {
 
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {0x1B, 0x0A, 0x1B, 0x14, 0x1B, 0x28, 0x1B, 0x29, 0x1B, 0x2F,
                                 0x1B, 0x3C, 0x1B, 0x3D, 0x1B, 0x3E, 0x1B, 0x40, 0x1B, 0x65}},
                     SeptetCase{"ExtensionAmongDefault", L"a\u20ACb", {0x61, 0x1B, 0x65, 0x62}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 TEST(GsmSeptets, EveryCodeReadsBackAsItself) {
   Septets all;
@@ -132,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         PackingCase{"OneFillBitAfterASixOctetHeader", {0x41, 0x42}, 1, {0x82, 0x42}},
         PackingCase{"SixFillBits", {0x7F}, 6, {0xC0, 0x1F}}, PackingCase{"Nothing", {}, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 TEST(SeptetPacking, TooFewOctetsUnpackToNothing) {
   const Septets octets = PackSeptets(*TextToGsmSeptets(L"hellohello"));

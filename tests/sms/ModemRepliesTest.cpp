@@ -10,6 +10,7 @@
 
 #include "base/CodePage.h"
 #include "sms/SmsPdu.h"
+#include "tests/sms/SmsTestSupport.h"
 
 namespace tavio {
 
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "+CMGL: 4,0,,30\r\n" +
                      kHowAreYou + "\r\n+CMGL: 5,0,,28\r\nOK\r\n",  // no PDU before OK
                  {{4, kUnread, "", 30, kHowAreYou}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 // What the list gives reads as messages.
 TEST(CmglList, EachPduDecodes) {

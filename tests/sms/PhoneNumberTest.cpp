@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/sms/SmsTestSupport.h"
+
 namespace tavio {
 namespace {
 
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"MobileOfElevenDigits", L"33312345678", std::nullopt},
                     NumberCase{"PlusBeforeZero", L"+0039333123456", std::nullopt},
                     NumberCase{"SixteenDigits", L"+1234567890123456", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 TEST(SamePhoneNumber, OneNumberHoweverWritten) {
   EXPECT_TRUE(SamePhoneNumber(L"+393331234567", L"333 1234567"));

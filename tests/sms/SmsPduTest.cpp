@@ -14,14 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::wstring Repeat(const std::wstring& piece, std::size_t count) {
-  std::wstring text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += piece;
-  }
-  return text;
-}
-
 // ---------------------------------------------------------------------------
 // SMS-SUBMIT
 
@@ -73,12 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"0011000C919333133254760008A70200C8", 16}},
         SubmitCase{"EmptyText", L"+393331234567", L"", {}, {"0011000C919333133254760000A700", 14}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 // A header of six octets and one fill bit before each part's 153 septets.
 TEST(ConcatenatedSubmit, PartsCarryReferenceCountAndNumber) {
   const SubmitEncoding encoding =
-      EncodeSubmit(L"+393331234567", Repeat(L"a", 161), {.concatenationReference = 0x2A});
+      EncodeSubmit(L"+393331234567", test::Repeat(L"a", 161), {.concatenationReference = 0x2A});
   ASSERT_EQ(encoding.error, SubmitError::None);
   ASSERT_EQ(encoding.pdus.size(), 2u);
   EXPECT_TRUE(encoding.pdus[0].hex.starts_with("0051000C919333133254760000A7A00500032A0201C2E170"))
@@ -89,8 +81,8 @@ TEST(ConcatenatedSubmit, PartsCarryReferenceCountAndNumber) {
 }
 
 TEST(ConcatenatedSubmit, TheTpduLengthIsTheOctetsAfterTheServiceCentre) {
-  const SubmitEncoding encoding =
-      EncodeSubmit(L"+393331234567", Repeat(L"\u00C0", 200), {.serviceCentre = L"+393359609600"});
+  const SubmitEncoding encoding = EncodeSubmit(L"+393331234567", test::Repeat(L"\u00C0", 200),
+                                               {.serviceCentre = L"+393359609600"});
   ASSERT_EQ(encoding.pdus.size(), 3u);
   for (const SubmitPdu& pdu : encoding.pdus) {
     EXPECT_EQ(pdu.hex.size(), 2u * (8 + pdu.tpduLength)) << pdu.hex;
@@ -108,9 +100,9 @@ TEST(SubmitErrors, NumbersThatCannotBeAddressedAndTextsTooLong) {
       {"EmptyDestination", L"", L"", L"x", SubmitError::BadDestination},
       {"OnlyAPlus", L"+", L"", L"x", SubmitError::BadDestination},
       {"Blank", L"333 1234567", L"", L"x", SubmitError::BadDestination},
-      {"TwentyOneDigits", L"+" + Repeat(L"1", 21), L"", L"x", SubmitError::BadDestination},
+      {"TwentyOneDigits", L"+" + test::Repeat(L"1", 21), L"", L"x", SubmitError::BadDestination},
       {"LetterInCentre", L"+393331234567", L"+39A", L"x", SubmitError::BadServiceCentre},
-      {"MoreThan255Parts", L"+393331234567", L"", Repeat(L"a", 255 * 153 + 1),
+      {"MoreThan255Parts", L"+393331234567", L"", test::Repeat(L"a", 255 * 153 + 1),
        SubmitError::TooLong},
   };
   for (const auto& c : cases) {
@@ -119,7 +111,8 @@ TEST(SubmitErrors, NumbersThatCannotBeAddressedAndTextsTooLong) {
     EXPECT_EQ(encoding.error, c.error) << c.name;
     EXPECT_TRUE(encoding.pdus.empty()) << c.name;
   }
-  EXPECT_EQ(EncodeSubmit(L"+" + Repeat(L"1", 20), Repeat(L"a", 255 * 153)).pdus.size(), 255u);
+  EXPECT_EQ(EncodeSubmit(L"+" + test::Repeat(L"1", 20), test::Repeat(L"a", 255 * 153)).pdus.size(),
+            255u);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kGsm,
                     {2026, 3, 5, 8, 30, 0, 4},
                     L"hellohello"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 TEST(DeliverTimeStamp, UtcTakesTheZoneAway) {
   const SmsTimeStamp west{2026, 11, 23, 14, 0, 0, -12};  // 14:00 at UTC-3
@@ -343,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kGsm,
                    L"ok",
                    {0x6F, 0x6B}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 // ---------------------------------------------------------------------------
 // Malformed PDUs
@@ -412,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PduError::NotDeliver},
         MalformedCase{"StoredSubmit", "0011000B916407281553F80000AA0AE8329BFD4697D9EC37",
                       PduError::NotDeliver}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 // A PDU cut anywhere before its end is an error, never a shorter message.
 TEST(MalformedDeliver, EveryCutPduIsRefused) {
@@ -478,12 +471,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"AccentedCapitals", L"\u00C0\u00C8\u00CC\u00D2\u00D9 citt\u00E0", kUcs2},
         RoundTripCase{"Emoji", L"Rel\u00E8 ON \U0001F600\U0001F44D", kUcs2},
         RoundTripCase{"GsmInThreePartsWithEscapesAtTheCuts",
-                      Repeat(L"a", 152) + L"\u20AC" + Repeat(L"b", 151) + L"[]" + L"ok", kGsm},
-        RoundTripCase{
-            "Ucs2InThreePartsWithEmojiAtTheCuts",
-            Repeat(L"\u00C8", 66) + L"\U0001F600" + Repeat(L"x", 65) + L"\U0001F44D\U0001F44D",
-            kUcs2}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      test::Repeat(L"a", 152) + L"\u20AC" + test::Repeat(L"b", 151) + L"[]" + L"ok",
+                      kGsm},
+        RoundTripCase{"Ucs2InThreePartsWithEmojiAtTheCuts",
+                      test::Repeat(L"\u00C8", 66) + L"\U0001F600" + test::Repeat(L"x", 65) +
+                          L"\U0001F44D\U0001F44D",
+                      kUcs2}),
+    test::kCaseName);
 
 }  // namespace
 }  // namespace tavio

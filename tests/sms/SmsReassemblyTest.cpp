@@ -12,14 +12,6 @@
 namespace tavio {
 namespace {
 
-std::wstring Repeat(const std::wstring& piece, std::size_t count) {
-  std::wstring text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += piece;
-  }
-  return text;
-}
-
 // The received parts of `text` sent to `number`, as the modem lists them.
 std::vector<SmsDeliver> ReceivedParts(const std::wstring& number, const std::wstring& text,
                                       std::uint8_t reference, std::string_view timeStamp) {
@@ -50,8 +42,8 @@ const std::wstring kOtherUnit = L"+393479876543";
 // Two units answer with one reference, a third message comes alone; parts
 // arrive out of order and one twice.
 TEST(SmsReassembler, GivesEachMessageWhenItsLastPartComes) {
-  const std::wstring longAnswer = Repeat(L"Stato rel\u00E8 ON {1}. ", 18);
-  const std::wstring otherAnswer = Repeat(L"\u00C8 ", 40);
+  const std::wstring longAnswer = test::Repeat(L"Stato rel\u00E8 ON {1}. ", 18);
+  const std::wstring otherAnswer = test::Repeat(L"\u00C8 ", 40);
   const std::vector<SmsDeliver> a = ReceivedParts(kUnit, longAnswer, 0x2A, "62305080030040");
   const std::vector<SmsDeliver> b = ReceivedParts(kOtherUnit, otherAnswer, 0x2A, "62305080130040");
   const std::vector<SmsDeliver> c =
@@ -85,8 +77,9 @@ TEST(SmsReassembler, GivesEachMessageWhenItsLastPartComes) {
 
 TEST(SmsReassembler, TheFirstPartGivesTheTimeStamp) {
   const std::vector<SmsDeliver> parts =
-      ReceivedParts(kUnit, Repeat(L"x", 200), 7, "62305080030040");
-  std::vector<SmsDeliver> later = ReceivedParts(kUnit, Repeat(L"x", 200), 7, "62305080530040");
+      ReceivedParts(kUnit, test::Repeat(L"x", 200), 7, "62305080030040");
+  std::vector<SmsDeliver> later =
+      ReceivedParts(kUnit, test::Repeat(L"x", 200), 7, "62305080530040");
   SmsReassembler reassembler;
   EXPECT_FALSE(reassembler.Add(later[1]));
   const std::optional<ReceivedSms> message = reassembler.Add(parts[0]);

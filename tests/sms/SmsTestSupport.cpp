@@ -59,6 +59,14 @@ std::size_t OctetAt(std::string_view hex, std::size_t octet) {
 
 }  // namespace
 
+std::wstring Repeat(std::wstring_view piece, std::size_t count) {
+  std::wstring text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += piece;
+  }
+  return text;
+}
+
 std::string DeliverOfSubmit(std::string_view submitHex, std::string_view timeStamp) {
   std::size_t octet = 1 + OctetAt(submitHex, 0);  // past the service centre
   const std::size_t firstOctet = OctetAt(submitHex, octet++);

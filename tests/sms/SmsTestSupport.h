@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ void PrintTo(PduError error, std::ostream* out);
 }  // namespace tavio
 
 namespace tavio::test {
+
+// Parameterised cases are named by their own `name`.
+inline constexpr auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+
+// `piece` `count` times.
+std::wstring Repeat(std::wstring_view piece, std::size_t count);
 
 // The SMS-DELIVER a phone receives for an SMS-SUBMIT's hex PDU: its
 // destination as the sender, its PID, DCS, header bit and user data, the

@@ -16,14 +16,6 @@ namespace {
 const std::wstring kEmoji = L"\U0001F600";  // two UTF-16 units
 const std::wstring kCapitalEGrave = L"\u00C8";
 
-std::wstring Repeat(const std::wstring& piece, std::size_t count) {
-  std::wstring text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += piece;
-  }
-  return text;
-}
-
 struct LengthCase {
   const char* name;
   std::wstring text;
@@ -44,26 +36,27 @@ constexpr SmsEncoding kUcs2 = SmsEncoding::Ucs2;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SmsLengthOfText,
-    testing::Values(LengthCase{"Empty", L"", {kGsm, 0, 1}},
-                    LengthCase{"StatusAnswer", L"Stato: rel\u00E8 ON, ingresso 1", {kGsm, 26, 1}},
-                    LengthCase{"FullSingleGsm", Repeat(L"a", 160), {kGsm, 160, 1}},
-                    LengthCase{"OneSeptetOver", Repeat(L"a", 161), {kGsm, 161, 2}},
-                    LengthCase{"AStatusAnswerOf172", Repeat(L"a", 172), {kGsm, 172, 2}},
-                    LengthCase{"TwoFullParts", Repeat(L"a", 306), {kGsm, 306, 2}},
-                    LengthCase{"ThreeParts", Repeat(L"a", 307), {kGsm, 307, 3}},
-                    LengthCase{"ExtensionCountsTwo", Repeat(L"a", 159) + L"\u20AC", {kGsm, 161, 2}},
-                    // 152 + 2 would be 154 in the first part: the euro sign starts the second.
-                    LengthCase{"EscapePairNeverSplit",
-                               Repeat(L"a", 152) + L"\u20AC" + Repeat(L"a", 152),
-                               {kGsm, 306, 3}},
-                    LengthCase{"AccentedCapitalNeedsUcs2", L"CITT\u00C0", {kUcs2, 5, 1}},
-                    LengthCase{"FullSingleUcs2", Repeat(kCapitalEGrave, 70), {kUcs2, 70, 1}},
-                    LengthCase{"OneUnitOver", Repeat(kCapitalEGrave, 71), {kUcs2, 71, 2}},
-                    LengthCase{"EmojiCountsTwo", Repeat(kEmoji, 35), {kUcs2, 70, 1}},
-                    LengthCase{"SurrogatePairNeverSplit",
-                               Repeat(kCapitalEGrave, 66) + kEmoji + Repeat(kCapitalEGrave, 66),
-                               {kUcs2, 134, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(
+        LengthCase{"Empty", L"", {kGsm, 0, 1}},
+        LengthCase{"StatusAnswer", L"Stato: rel\u00E8 ON, ingresso 1", {kGsm, 26, 1}},
+        LengthCase{"FullSingleGsm", test::Repeat(L"a", 160), {kGsm, 160, 1}},
+        LengthCase{"OneSeptetOver", test::Repeat(L"a", 161), {kGsm, 161, 2}},
+        LengthCase{"AStatusAnswerOf172", test::Repeat(L"a", 172), {kGsm, 172, 2}},
+        LengthCase{"TwoFullParts", test::Repeat(L"a", 306), {kGsm, 306, 2}},
+        LengthCase{"ThreeParts", test::Repeat(L"a", 307), {kGsm, 307, 3}},
+        LengthCase{"ExtensionCountsTwo", test::Repeat(L"a", 159) + L"\u20AC", {kGsm, 161, 2}},
+        // 152 + 2 would be 154 in the first part: the euro sign starts the second.
+        LengthCase{"EscapePairNeverSplit",
+                   test::Repeat(L"a", 152) + L"\u20AC" + test::Repeat(L"a", 152),
+                   {kGsm, 306, 3}},
+        LengthCase{"AccentedCapitalNeedsUcs2", L"CITT\u00C0", {kUcs2, 5, 1}},
+        LengthCase{"FullSingleUcs2", test::Repeat(kCapitalEGrave, 70), {kUcs2, 70, 1}},
+        LengthCase{"OneUnitOver", test::Repeat(kCapitalEGrave, 71), {kUcs2, 71, 2}},
+        LengthCase{"EmojiCountsTwo", test::Repeat(kEmoji, 35), {kUcs2, 70, 1}},
+        LengthCase{"SurrogatePairNeverSplit",
+                   test::Repeat(kCapitalEGrave, 66) + kEmoji + test::Repeat(kCapitalEGrave, 66),
+                   {kUcs2, 134, 3}}),
+    test::kCaseName);
 
 std::vector<std::uint8_t> Joined(const SmsSplit& split) {
   std::vector<std::uint8_t> all;
@@ -74,7 +67,7 @@ std::vector<std::uint8_t> Joined(const SmsSplit& split) {
 }
 
 TEST(SplitSms, AnEscapePairGoesWholeToTheNextPart) {
-  const std::wstring text = Repeat(L"a", 152) + L"\u20AC" + Repeat(L"b", 10);
+  const std::wstring text = test::Repeat(L"a", 152) + L"\u20AC" + test::Repeat(L"b", 10);
   const SmsSplit split = SplitSms(text);
   ASSERT_EQ(split.encoding, SmsEncoding::Gsm7);
   ASSERT_EQ(split.parts.size(), 2u);
@@ -85,7 +78,7 @@ TEST(SplitSms, AnEscapePairGoesWholeToTheNextPart) {
 }
 
 TEST(SplitSms, ASurrogatePairGoesWholeToTheNextPart) {
-  const std::wstring text = Repeat(L"x", 66) + kEmoji + Repeat(kCapitalEGrave, 3);
+  const std::wstring text = test::Repeat(L"x", 66) + kEmoji + test::Repeat(kCapitalEGrave, 3);
   const SmsSplit split = SplitSms(text);
   ASSERT_EQ(split.encoding, SmsEncoding::Ucs2);
   ASSERT_EQ(split.parts.size(), 2u);
@@ -98,7 +91,7 @@ TEST(SplitSms, ASurrogatePairGoesWholeToTheNextPart) {
 // Every part but the last is full up to the width of the character that
 // did not fit.
 TEST(SplitSms, PartsAreFilledAndGiveTheTextBack) {
-  const std::wstring texts[] = {Repeat(L"{a}", 200), Repeat(L"\u00C0" + kEmoji, 100)};
+  const std::wstring texts[] = {test::Repeat(L"{a}", 200), test::Repeat(L"\u00C0" + kEmoji, 100)};
   for (const std::wstring& text : texts) {
     const SmsSplit split = SplitSms(text);
     const bool gsm = split.encoding == SmsEncoding::Gsm7;
