@@ -413,7 +413,6 @@ void AppendAddress(std::vector<std::uint8_t>& octets, const NumberToSend& number
 }  // namespace
 
 std::uint8_t ValidityPeriodOctet(std::chrono::minutes period) {
-  using std::chrono::minutes;
   const auto count = period.count();
   const auto ceilDiv = [](long long a, long long b) { return (a + b - 1) / b; };
   if (count <= 5) {

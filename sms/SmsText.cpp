@@ -1,6 +1,7 @@
 #include "sms/SmsText.h"
 
 #include <optional>
+#include <utility>
 
 #include "base/CodePage.h"
 #include "sms/GsmAlphabet.h"
