@@ -223,4 +223,23 @@ std::wstring Utf8ToWide(std::string_view bytes) {
   return text;
 }
 
+std::u32string WideToCodePoints(std::wstring_view text) {
+  std::u32string codePoints;
+  codePoints.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    codePoints += NextCodePoint(text, i);
+  }
+  return codePoints;
+}
+
+std::wstring CodePointsToWide(std::u32string_view codePoints) {
+  std::wstring text;
+  text.reserve(codePoints.size());
+  for (const char32_t c : codePoints) {
+    const bool valid = c <= 0x10FFFF && !IsHighSurrogate(c) && !IsLowSurrogate(c);
+    AppendWide(text, valid ? c : kReplacementCharacter);
+  }
+  return text;
+}
+
 }  // namespace tavio

@@ -15,4 +15,10 @@ std::wstring AnsiToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view bytes);
 
+// The Unicode code points of a text, for code that counts or maps characters
+// (a 16-bit wchar_t holds some as surrogate pairs), and back. A lone
+// surrogate, or a value that is no code point, becomes U+FFFD.
+std::u32string WideToCodePoints(std::wstring_view text);
+std::wstring CodePointsToWide(std::u32string_view codePoints);
+
 }  // namespace tavio

@@ -91,5 +91,18 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
   }
 }
 
+// A character beyond U+FFFF is one code point whatever the size of wchar_t.
+TEST(CodePoints, JoinSurrogatePairsAndReplaceWhatIsNoCharacter) {
+  EXPECT_EQ(WideToCodePoints(L"a\u00E0\U0001F600z"), U"a\u00E0\U0001F600z");
+  EXPECT_EQ(CodePointsToWide(U"a\u00E0\U0001F600z"), L"a\u00E0\U0001F600z");
+  const char32_t notCharacters[] = {0xD800, 0xDFFF, 0x110000};
+  for (const char32_t c : notCharacters) {
+    EXPECT_EQ(CodePointsToWide(std::u32string(1, c)), L"\uFFFD") << static_cast<unsigned>(c);
+  }
+  std::wstring loneSurrogate = L"x";
+  loneSurrogate += static_cast<wchar_t>(0xD83D);
+  EXPECT_EQ(WideToCodePoints(loneSurrogate), U"x\uFFFD");
+}
+
 }  // namespace
 }  // namespace tavio
