@@ -329,6 +329,17 @@ int RunProvision(std::span<const std::string> args) {
   if (!parsed) {
     return kExitUsage;
   }
+  // Before anything reaches a unit: a paper output that cannot be loaded is
+  // told now, not after the day's work.
+  std::optional<ProvisionPaper> paper;
+  if (parsed->pdf || parsed->labels) {
+    std::string missing;
+    paper = ProvisionPaper::Load(missing);
+    if (!paper) {
+      std::cerr << "tavio-cli provision: " << missing << '\n';
+      return kExitUsage;
+    }
+  }
   const StationFiles files = LoadStationFiles(*parsed->units, *parsed->base);
   if (!files.faults.empty()) {
     std::cerr << "tavio-cli provision: the units file is refused; nothing was sent:\n";
@@ -414,7 +425,7 @@ int RunProvision(std::span<const std::string> args) {
   for (const UnitRecord& unit : units) {
     ok = ok && unit.ok;
   }
-  if ((parsed->pdf || parsed->labels) && !WriteProvisionPaper(units, parsed->pdf, parsed->labels)) {
+  if (paper && !paper->Write(units, parsed->pdf, parsed->labels)) {
     ok = false;
   }
   std::size_t done = 0;

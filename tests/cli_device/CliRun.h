@@ -29,4 +29,8 @@ std::filesystem::path DocumentsOf(const std::filesystem::path& scratch);
 CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                  int timeLimitSeconds = 0);
 
+// The same with the tavio-cli at `program` (a copy elsewhere).
+CliResult RunCliAt(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& scratch, int timeLimitSeconds = 0);
+
 }  // namespace tavio::test
