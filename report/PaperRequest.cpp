@@ -129,38 +129,62 @@ class FieldReader {
   bool broken_ = false;
 };
 
-void WriteDifferences(FieldWriter& out, const std::vector<FieldDifference>& differences) {
-  out.Number(static_cast<long long>(differences.size()));
-  for (const FieldDifference& difference : differences) {
-    out.Text(difference.key);
-    out.Wide(difference.left);
-    out.Wide(difference.right);
+// A list: its length, then each item.
+template <typename Item, typename WriteItem>
+void WriteList(FieldWriter& out, std::span<const Item> items, WriteItem writeItem) {
+  out.Number(static_cast<long long>(items.size()));
+  for (const Item& item : items) {
+    writeItem(out, item);
   }
 }
 
-std::vector<FieldDifference> ReadDifferences(FieldReader& in) {
-  std::vector<FieldDifference> differences;
+template <typename ReadItem>
+auto ReadList(FieldReader& in, ReadItem readItem) {
+  std::vector<decltype(readItem(in))> items;
   for (long long count = in.Number(); count > 0 && !in.Broken(); --count) {
-    FieldDifference difference;
-    difference.key = in.Key();
-    difference.left = in.Wide();
-    difference.right = in.Wide();
-    differences.push_back(std::move(difference));
+    items.push_back(readItem(in));
   }
-  return differences;
+  return items;
+}
+
+void WriteDifference(FieldWriter& out, const FieldDifference& difference) {
+  out.Text(difference.key);
+  out.Wide(difference.left);
+  out.Wide(difference.right);
+}
+
+FieldDifference ReadDifference(FieldReader& in) {
+  FieldDifference difference;
+  difference.key = in.Key();
+  difference.left = in.Wide();
+  difference.right = in.Wide();
+  return difference;
+}
+
+void WriteReading(FieldWriter& out, const StatusReading& reading) {
+  out.Time(reading.time);
+  out.Wide(reading.input);
+  out.Wide(reading.output);
+  out.Wide(reading.operatorName);
+  out.OptionalInt(reading.rssi);
+  out.OptionalInt(reading.ber);
+  out.OptionalInt(reading.dbm);
+}
+
+StatusReading ReadReading(FieldReader& in) {
+  StatusReading reading;
+  reading.time = in.Time();
+  reading.input = in.Wide();
+  reading.output = in.Wide();
+  reading.operatorName = in.Wide();
+  reading.rssi = in.OptionalInt();
+  reading.ber = in.OptionalInt();
+  reading.dbm = in.OptionalInt();
+  return reading;
 }
 
 void WriteSignal(FieldWriter& out, const SignalFigures& signal) {
-  out.Number(static_cast<long long>(signal.readings.size()));
-  for (const StatusReading& reading : signal.readings) {
-    out.Time(reading.time);
-    out.Wide(reading.input);
-    out.Wide(reading.output);
-    out.Wide(reading.operatorName);
-    out.OptionalInt(reading.rssi);
-    out.OptionalInt(reading.ber);
-    out.OptionalInt(reading.dbm);
-  }
+  WriteList<StatusReading>(out, signal.readings, WriteReading);
   out.Wide(signal.operatorName);
   out.Wide(signal.input);
   out.Wide(signal.output);
@@ -174,17 +198,7 @@ void WriteSignal(FieldWriter& out, const SignalFigures& signal) {
 
 SignalFigures ReadSignal(FieldReader& in) {
   SignalFigures signal;
-  for (long long count = in.Number(); count > 0 && !in.Broken(); --count) {
-    StatusReading reading;
-    reading.time = in.Time();
-    reading.input = in.Wide();
-    reading.output = in.Wide();
-    reading.operatorName = in.Wide();
-    reading.rssi = in.OptionalInt();
-    reading.ber = in.OptionalInt();
-    reading.dbm = in.OptionalInt();
-    signal.readings.push_back(std::move(reading));
-  }
+  signal.readings = ReadList(in, ReadReading);
   signal.operatorName = in.Wide();
   signal.input = in.Wide();
   signal.output = in.Wide();
@@ -197,58 +211,60 @@ SignalFigures ReadSignal(FieldReader& in) {
   return signal;
 }
 
+void WriteUnit(FieldWriter& out, const UnitRecord& unit) {
+  out.Time(unit.started);
+  out.Time(unit.ended);
+  out.Wide(unit.port);
+  out.Number(unit.row);
+  out.Wide(unit.podCode);
+  out.Wide(unit.simNumber);
+  out.Wide(unit.firmwareVersion);
+  out.Path(unit.backupFile);
+  WriteList<FieldDifference>(out, unit.sent, WriteDifference);
+  WriteList<FieldDifference>(out, unit.changed, WriteDifference);
+  out.Wide(unit.readBack);
+  out.Flag(unit.signal.has_value());
+  if (unit.signal) {
+    WriteSignal(out, *unit.signal);
+  }
+  out.Wide(unit.stationOperator);
+  out.Flag(unit.ok);
+  out.Wide(unit.verdict);
+}
+
+UnitRecord ReadUnit(FieldReader& in) {
+  UnitRecord unit;
+  unit.started = in.Time();
+  unit.ended = in.Time();
+  unit.port = in.Wide();
+  unit.row = in.Int();
+  unit.podCode = in.Wide();
+  unit.simNumber = in.Wide();
+  unit.firmwareVersion = in.Wide();
+  unit.backupFile = in.Path();
+  unit.sent = ReadList(in, ReadDifference);
+  unit.changed = ReadList(in, ReadDifference);
+  unit.readBack = in.Wide();
+  if (in.Flag()) {
+    unit.signal = ReadSignal(in);
+  }
+  unit.stationOperator = in.Wide();
+  unit.ok = in.Flag();
+  unit.verdict = in.Wide();
+  return unit;
+}
+
 }  // namespace
 
 std::string UnitRecordsText(std::span<const UnitRecord> units) {
   FieldWriter out;
-  out.Number(static_cast<long long>(units.size()));
-  for (const UnitRecord& unit : units) {
-    out.Time(unit.started);
-    out.Time(unit.ended);
-    out.Wide(unit.port);
-    out.Number(unit.row);
-    out.Wide(unit.podCode);
-    out.Wide(unit.simNumber);
-    out.Wide(unit.firmwareVersion);
-    out.Path(unit.backupFile);
-    WriteDifferences(out, unit.sent);
-    WriteDifferences(out, unit.changed);
-    out.Wide(unit.readBack);
-    out.Flag(unit.signal.has_value());
-    if (unit.signal) {
-      WriteSignal(out, *unit.signal);
-    }
-    out.Wide(unit.stationOperator);
-    out.Flag(unit.ok);
-    out.Wide(unit.verdict);
-  }
+  WriteList(out, units, WriteUnit);
   return out.Take();
 }
 
 std::optional<std::vector<UnitRecord>> ParseUnitRecordsText(std::string_view text) {
   FieldReader in(text);
-  std::vector<UnitRecord> units;
-  for (long long count = in.Number(); count > 0 && !in.Broken(); --count) {
-    UnitRecord unit;
-    unit.started = in.Time();
-    unit.ended = in.Time();
-    unit.port = in.Wide();
-    unit.row = in.Int();
-    unit.podCode = in.Wide();
-    unit.simNumber = in.Wide();
-    unit.firmwareVersion = in.Wide();
-    unit.backupFile = in.Path();
-    unit.sent = ReadDifferences(in);
-    unit.changed = ReadDifferences(in);
-    unit.readBack = in.Wide();
-    if (in.Flag()) {
-      unit.signal = ReadSignal(in);
-    }
-    unit.stationOperator = in.Wide();
-    unit.ok = in.Flag();
-    unit.verdict = in.Wide();
-    units.push_back(std::move(unit));
-  }
+  std::vector<UnitRecord> units = ReadList(in, ReadUnit);
   if (!in.Whole()) {
     return std::nullopt;
   }
