@@ -896,15 +896,21 @@ bool IsPdf(const fs::path& file) {
   return ReadAll(file).starts_with("%PDF-");
 }
 
+#ifndef TAVIO_PAPER_PATH
+// Built without the paper output: these tests skip.
+#define TAVIO_PAPER_PATH ""
+#define TAVIO_OTHER_PAPER_PATH ""
+#endif
+
 // What lies beside the copy of tavio-cli as its tavio-paper.
 enum class Beside { TavioPaper, Nothing, AnotherVersion, NotALibrary };
 
 class CliProvisionPaper : public CliProvision {
  protected:
   void SetUp() override {
-#ifndef TAVIO_PAPER_PATH
-    GTEST_SKIP() << "built without the paper output";
-#endif
+    if (std::string_view(TAVIO_PAPER_PATH).empty()) {
+      GTEST_SKIP() << "built without the paper output";
+    }
   }
 
   // A folder of its own holding a copy of tavio-cli and `beside`; the copy's path.
@@ -912,7 +918,6 @@ class CliProvisionPaper : public CliProvision {
     const fs::path folder = scratch.Path() / "programma";
     fs::create_directories(folder);
     fs::copy_file(TAVIO_CLI_PATH, folder / "tavio-cli");
-#ifdef TAVIO_PAPER_PATH
     const fs::path module = folder / fs::path(TAVIO_PAPER_PATH).filename();
     switch (beside) {
       case Beside::TavioPaper:
@@ -927,19 +932,14 @@ class CliProvisionPaper : public CliProvision {
       case Beside::Nothing:
         break;
     }
-#endif
     return folder / "tavio-cli";
   }
   CliResult ProvisionWith(const fs::path& program, const fs::path& units,
                           const std::vector<std::string>& more) {
     return RunCliAt(program, ProvisionArgs(units, more), scratch.Path(), kRunTimeLimitSeconds);
   }
-  fs::path Reports() const {
-    return scratch.Path() / "rapporti";
-  }
-  fs::path Labels() const {
-    return scratch.Path() / "etichette.pdf";
-  }
+  fs::path Reports() const { return scratch.Path() / "rapporti"; }
+  fs::path Labels() const { return scratch.Path() / "etichette.pdf"; }
 };
 
 // Every field of the unit crosses into tavio-paper: the report and the label
