@@ -5,6 +5,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -302,6 +303,17 @@ int TellRefusal(StationRefusal refusal, const ProvisionArgs& parsed) {
 }
 
 int RunProvision(const ProvisionArgs& parsed) {
+  // Before anything reaches a unit: a paper output that cannot be loaded is
+  // told now, not after the day's work.
+  std::optional<ProvisionPaper> paper;
+  if (parsed.pdf || parsed.labels) {
+    std::string missing;
+    paper = ProvisionPaper::Load(missing);
+    if (!paper) {
+      std::cerr << "tavio-cli provision: " << missing << '\n';
+      return kExitUsage;
+    }
+  }
   StationUnits day = LoadStationUnits(*parsed.units, *parsed.base, *parsed.report);
   if (day.reportFault) {
     std::cerr << "tavio-cli provision: " << WideToUtf8(*day.reportFault)
@@ -392,7 +404,7 @@ int RunProvision(const ProvisionArgs& parsed) {
   for (const UnitRecord& unit : units) {
     ok = ok && unit.ok;
   }
-  if ((parsed.pdf || parsed.labels) && !WriteProvisionPaper(units, parsed.pdf, parsed.labels)) {
+  if (paper && !paper->Write(units, parsed.pdf, parsed.labels)) {
     ok = false;
   }
   std::size_t done = 0;

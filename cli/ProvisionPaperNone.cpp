@@ -3,8 +3,13 @@
 
 namespace tavio::cli {
 
-bool WriteProvisionPaper(std::span<const UnitRecord>, const std::optional<std::filesystem::path>&,
-                         const std::optional<std::filesystem::path>&) {
+std::optional<ProvisionPaper> ProvisionPaper::Load(std::string& missing) {
+  missing = "--pdf and --labels need a tavio-cli built with Qt";
+  return std::nullopt;
+}
+
+bool ProvisionPaper::Write(std::span<const UnitRecord>, const std::optional<std::filesystem::path>&,
+                           const std::optional<std::filesystem::path>&) const {
   return false;
 }
 

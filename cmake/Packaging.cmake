@@ -18,6 +18,10 @@ if(WIN32)
       install(TARGETS ${program} RUNTIME DESTINATION .)
     endif()
   endforeach()
+  if(TARGET tavio-paper)
+    # Beside tavio-cli.exe, which loads it from its own folder.
+    install(TARGETS tavio-paper LIBRARY DESTINATION .)
+  endif()
   # Where the firmware files go on Windows, in Italian for the technician.
   install(FILES ${TAVIO_PACKAGING_DIR}/windows/LEGGIMI-firmware.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
@@ -38,6 +42,11 @@ foreach(program tavio tavio-cli tavio-sim)
     install(FILES ${TAVIO_STAGE}/bin/${program} DESTINATION bin)
   endif()
 endforeach()
+
+if(TARGET tavio-paper)
+  # In the program folder, where tavio-cli loads it from.
+  install(TARGETS tavio-paper LIBRARY DESTINATION ${TAVIO_PROGRAM_FOLDER})
+endif()
 
 if(TARGET tavio)
   # The desktop file is named after the taskbar identity, so that desktops

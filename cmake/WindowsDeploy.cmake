@@ -2,6 +2,7 @@
 # program folder (scripts/package --windows stages it with `cmake --install`):
 #
 #   tavio.exe, tavio-cli.exe, LEGGIMI-firmware.txt
+#   tavio-paper.dll                             tavio-cli's --pdf and --labels
 #   Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll     the Qt this build links
 #   Qt6PrintSupport.dll                         (with the paper output)
 #   libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll   mingw's runtime

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -983,6 +984,179 @@ TEST_F(CliProvision, ASecondStationOnTheSameReportIsRefusedWhileTheFirstRuns) {
   ASSERT_EQ(report.size(), 2u);
   EXPECT_NE(report[0][kPod], report[1][kPod]);
 }
+
+// ---------------------------------------------------------------------------
+// The paper output comes from tavio-paper beside tavio-cli, loaded only for
+// --pdf and --labels: a copy of the two elsewhere writes both; a tavio-cli
+// alone (or beside something else) refuses them in one line before anything
+// reaches a unit, and provisions without them.
+
+// What pdftotext reads in `pdf`, every run of blanks made one space; nothing
+// when it cannot.
+std::optional<std::string> PdfText(const fs::path& pdf) {
+  const std::string command =
+      "pdftotext -enc UTF-8 " + ShellQuoted(pdf.string()) + " - 2>/dev/null";
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) {
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  while (const std::size_t read = fread(buffer, 1, sizeof buffer, pipe.get())) {
+    text.append(buffer, read);
+  }
+  return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+bool IsPdf(const fs::path& file) {
+  return ReadAll(file).starts_with("%PDF-");
+}
+
+#ifndef TAVIO_PAPER_PATH
+// Built without the paper output: these tests skip.
+#define TAVIO_PAPER_PATH ""
+#define TAVIO_OTHER_PAPER_PATH ""
+#endif
+
+// What lies beside the copy of tavio-cli as its tavio-paper.
+enum class Beside { TavioPaper, Nothing, AnotherVersion, NotALibrary };
+
+class CliProvisionPaper : public CliProvision {
+ protected:
+  void SetUp() override {
+    if (std::string_view(TAVIO_PAPER_PATH).empty()) {
+      GTEST_SKIP() << "built without the paper output";
+    }
+  }
+
+  // A folder of its own holding a copy of tavio-cli and `beside`; the copy's path.
+  fs::path CopiedProgram(Beside beside) {
+    const fs::path folder = scratch.Path() / "programma";
+    fs::create_directories(folder);
+    fs::copy_file(TAVIO_CLI_PATH, folder / "tavio-cli");
+    const fs::path module = folder / fs::path(TAVIO_PAPER_PATH).filename();
+    switch (beside) {
+      case Beside::TavioPaper:
+        fs::copy_file(TAVIO_PAPER_PATH, module);
+        break;
+      case Beside::AnotherVersion:
+        fs::copy_file(TAVIO_OTHER_PAPER_PATH, module);
+        break;
+      case Beside::NotALibrary:
+        std::ofstream(module) << std::string(4096, 'x');
+        break;
+      case Beside::Nothing:
+        break;
+    }
+    return folder / "tavio-cli";
+  }
+  CliResult ProvisionWith(const fs::path& program, const fs::path& units,
+                          const std::vector<std::string>& more) {
+    return RunCliAt(program, ProvisionArgs(units, more), scratch.Path(), kRunTimeLimitSeconds);
+  }
+  fs::path Reports() const { return scratch.Path() / "rapporti"; }
+  fs::path Labels() const { return scratch.Path() / "etichette.pdf"; }
+};
+
+// Every field of the unit crosses into tavio-paper: the report and the label
+// show what the station found.
+TEST_F(CliProvisionPaper, ReportAndLabelComeFromTavioPaperBesideTheProgram) {
+  const auto sim = StartDevice(
+      {"--number", "+393330000001", "--firmware", "FW 3.1", "--operator", "Rete Prova"});
+  const CliResult run = ProvisionWith(
+      CopiedProgram(Beside::TavioPaper), Units("codice POD;numeri\nIT001E00000001;3331111111\n"),
+      {"--device", sim->DevicePath(), "--once", "--signal-seconds", "2", "--pdf",
+       Reports().string(), "--labels", Labels().string()});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  std::vector<fs::path> reports;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Reports())) {
+    reports.push_back(entry.path());
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].filename().string().starts_with("IT001E00000001_")) << reports[0];
+  ASSERT_TRUE(IsPdf(reports[0])) << reports[0];
+  ASSERT_TRUE(IsPdf(Labels()));
+
+  const std::optional<std::string> text = PdfText(reports[0]);
+  if (!text) {
+    GTEST_SKIP() << "no pdftotext to read the PDFs back";
+  }
+  for (const std::string& part :
+       {std::string("Esito: OK"), std::string("Codice POD IT001E00000001"),
+        std::string("Numero SIM +393330000001"), std::string("Versione firmware FW 3.1"),
+        "Porta " + sim->DevicePath(), std::string("Riga del file delle unità 2"),
+        "Copia di sicurezza " + report[0][kBackupCopy], std::string("Gestore Rete Prova")}) {
+    EXPECT_NE(text->find(part), std::string::npos) << "no \"" << part << "\" in: " << *text;
+  }
+  const std::optional<std::string> label = PdfText(Labels());
+  ASSERT_TRUE(label);
+  EXPECT_NE(label->find("IT001E00000001"), std::string::npos) << *label;
+  EXPECT_NE(label->find("+393330000001"), std::string::npos) << *label;
+}
+
+TEST_F(CliProvisionPaper, ALoneProgramProvisionsWithoutPaper) {
+  const auto sim = StartDevice({"--number", "+393330000001"});
+  const CliResult run =
+      ProvisionWith(CopiedProgram(Beside::Nothing), Units("codice POD\nIT001E00000001\n"),
+                    {"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0][kVerdict], "OK") << Describe(report[0]);
+}
+
+struct MissingPaperCase {
+  const char* name;
+  Beside beside;
+  std::vector<std::string> paper;  // the options, "DIR" and "FILE" for the test's own paths
+  std::string reason;              // what the line's parenthesis says
+};
+
+void PrintTo(const MissingPaperCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const MissingPaperCase kMissingPapers[] = {
+    {"NothingBesideForPdf", Beside::Nothing, {"--pdf", "DIR"}, "No such file or directory"},
+    {"NothingBesideForLabels", Beside::Nothing, {"--labels", "FILE"}, "No such file or directory"},
+    {"AnotherVersionBeside", Beside::AnotherVersion, {"--pdf", "DIR"}, "tavio_write_paper_1"},
+    {"NotALibraryBeside", Beside::NotALibrary, {"--labels", "FILE"}, "invalid ELF header"},
+};
+
+class CliProvisionMissingPaper : public CliProvisionPaper,
+                                 public ::testing::WithParamInterface<MissingPaperCase> {};
+
+TEST_P(CliProvisionMissingPaper, IsToldInOneLineBeforeAnythingIsSent) {
+  const MissingPaperCase& c = GetParam();
+  const auto sim = StartDevice({"--pod", "VECCHIO1"});
+  const std::string before = sim->ReadStateFile("config.txt");
+  std::vector<std::string> more{"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"};
+  for (const std::string& arg : c.paper) {
+    more.push_back(arg == "DIR" ? Reports().string() : arg == "FILE" ? Labels().string() : arg);
+  }
+  const CliResult run =
+      ProvisionWith(CopiedProgram(c.beside), Units("codice POD\nIT001E00000001\n"), more);
+
+  EXPECT_EQ(run.exitCode, 2);
+  const std::string line =
+      "tavio-cli provision: --pdf and --labels need tavio-paper.so beside tavio-cli (";
+  EXPECT_TRUE(run.err.starts_with(line)) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_TRUE(run.err.ends_with(")\n")) << run.err;
+  EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  EXPECT_EQ(ReadAll(ReceivedLog(*sim)), "");
+  EXPECT_EQ(sim->ReadStateFile("config.txt"), before);
+  EXPECT_FALSE(fs::exists(ReportFile()));
+  EXPECT_FALSE(fs::exists(Reports()));
+  EXPECT_FALSE(fs::exists(Labels()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paper, CliProvisionMissingPaper, ::testing::ValuesIn(kMissingPapers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Usage errors: exit 2 before any port is opened.

@@ -43,12 +43,17 @@ fs::path DocumentsOf(const fs::path& scratch) {
 
 CliResult RunCli(const std::vector<std::string>& args, const fs::path& scratch,
                  int timeLimitSeconds) {
+  return RunCliAt(TAVIO_CLI_PATH, args, scratch, timeLimitSeconds);
+}
+
+CliResult RunCliAt(const fs::path& program, const std::vector<std::string>& args,
+                   const fs::path& scratch, int timeLimitSeconds) {
   // The journal goes to the test's own Documents folder, never the user's.
   std::string command = "XDG_DOCUMENTS_DIR=" + ShellQuoted(DocumentsOf(scratch).string()) + " ";
   if (timeLimitSeconds > 0) {
     command += "timeout -s KILL " + std::to_string(timeLimitSeconds) + " ";
   }
-  command += ShellQuoted(TAVIO_CLI_PATH);
+  command += ShellQuoted(program.string());
   for (const std::string& arg : args) {
     command += " " + ShellQuoted(arg);
   }

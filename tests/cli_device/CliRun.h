@@ -35,4 +35,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::pa
 CliResult RunCliWithTerminal(const std::vector<std::string>& args,
                              const std::filesystem::path& scratch, unsigned short columns = 0);
 
+// The same with the tavio-cli at `program` (a copy elsewhere).
+CliResult RunCliAt(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& scratch, int timeLimitSeconds = 0);
+
 }  // namespace tavio::test

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a tavio .deb: its metadata (dpkg-deb -I), its contents (dpkg-deb -c),
 # and the programs installed from it into a temporary root (dpkg -x): help,
-# man pages, desktop entry, and a firmware update that takes the five script
-# files from the program folder behind the /usr/bin link.
+# man pages, desktop entry, a firmware update that takes the five script
+# files from the program folder behind the /usr/bin link, and a provision
+# whose PDFs come from tavio-paper.so there.
 #
 #   check-deb.sh PATH/tavio_VERSION_ARCH.deb
 set -euo pipefail
@@ -64,6 +65,8 @@ for program in tavio tavio-cli tavio-sim; do
   check "$program linked from /usr/bin" \
     listed "^lrwxrwxrwx root/root .* \./usr/bin/$program -> \.\./lib/tavio/$program$"
 done
+check "tavio-paper (the paper output) beside tavio-cli" \
+  listed "^-rw-r--r-- root/root .* \\./usr/lib/tavio/tavio-paper\\.so$"
 check "desktop entry" listed ' \./usr/share/applications/Melk\.Tavio\.01_11\.desktop$'
 for size in 16 32 48; do
   check "icon ${size}x${size}" listed " \./usr/share/icons/hicolor/${size}x${size}/apps/tavio\.png$"
@@ -88,6 +91,7 @@ check "tavio-cli --help lists its commands" grep -qE '^ +(read-config|send-confi
 check "tavio-sim --help" "$root/usr/bin/tavio-sim" --help
 check "programs are stripped" bash -c "! file -L '$root'/usr/lib/tavio/* | grep -v ', stripped'"
 check "libraries resolve" bash -c "! ldd '$root'/usr/lib/tavio/* | grep 'not found'"
+check "tavio-cli itself links no Qt" bash -c "! ldd '$root/usr/lib/tavio/tavio-cli' | grep -i qt"
 
 # Every command that tavio-cli lists is in its man page.
 zcat "$root/usr/share/man/man1/tavio-cli.1.gz" >"$work/tavio-cli.1"
@@ -133,6 +137,20 @@ else
   for name in unit_f.pyo unit_io.pyo unit_sms.pyo unit_gsm.pyo unit_run.pyo; do
     check "$name from the program folder on the device" cmp "$root/usr/lib/tavio/$name" "$work/state/$name"
   done
+  # The paper output: /usr/bin/tavio-cli loads tavio-paper.so from /usr/lib/tavio.
+  "$root/usr/bin/tavio-cli" new "$work/base.txt" >/dev/null
+  printf 'codice POD\nIT001E00000001\n' >"$work/units.csv"
+  check "provision --pdf --labels through /usr/bin/tavio-cli" \
+    timeout 120 "$root/usr/bin/tavio-cli" provision --units "$work/units.csv" --base "$work/base.txt" \
+    --report "$work/report.csv" --backup "$work/copie" --device "$device" --once \
+    --signal-seconds 0 --no-journal --pdf "$work/rapporti" --labels "$work/etichette.pdf"
+  is_pdf() { [ "$(head -c 5 "$1" 2>/dev/null)" = "%PDF-" ] || { echo "$1 is no PDF"; return 1; }; }
+  unit_report() {
+    local reports=("$work"/rapporti/IT001E00000001_*.pdf)
+    is_pdf "${reports[0]}"
+  }
+  check "the unit's report is a PDF" unit_report
+  check "the labels are a PDF" is_pdf "$work/etichette.pdf"
 fi
 stop_sim
 

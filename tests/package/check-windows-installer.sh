@@ -3,9 +3,9 @@
 # silent install (/S) for the current user puts exactly the staged files into
 # %LOCALAPPDATA%\Programs\Tavio with the uninstaller, a Start-menu entry and an
 # "Installazione applicazioni" entry; the installed tavio.exe starts (offscreen
-# platform) and tavio-cli.exe runs; the silent uninstall removes every
-# installed file, the entry and the shortcuts, and keeps a firmware file that
-# the technician put into the folder. Tavio's shortcuts carry its application
+# platform) and tavio-cli.exe runs and loads tavio-paper.dll for --pdf; the
+# silent uninstall removes every installed file, the entry and the shortcuts,
+# and keeps a firmware file that the technician put into the folder. Tavio's shortcuts carry its application
 # id; /DESKTOP adds the desktop shortcut to a silent install. While Tavio runs, neither the installer
 # nor the uninstaller touches its files; on a Windows older than 10 the
 # installer refuses. The portable zip, unpacked, starts as it is.
@@ -129,6 +129,19 @@ ports() {
   (cd "$work" && wine "$dir/tavio-cli.exe" ports </dev/null)
 }
 check "tavio-cli.exe ports runs from the program folder" ports
+check "tavio-paper.dll, tavio-cli's paper output, is beside it" test -f "$dir/tavio-paper.dll"
+# provision --pdf gets past loading tavio-paper.dll (with the DLLs it needs)
+# to the units file, which is refused before any port is opened.
+paper_loads() {
+  (cd "$work" && wine "$dir/tavio-cli.exe" new base.txt </dev/null) || return 1
+  printf 'codice POD;numeri\r\nIT001E00000001;333abc\r\n' >"$work/units.csv"
+  local rc=0
+  (cd "$work" && wine "$dir/tavio-cli.exe" provision --units units.csv --base base.txt \
+    --report report.csv --port 3 --pdf rapporti </dev/null) >"$work/paper.out" 2>&1 || rc=$?
+  cat "$work/paper.out"
+  test "$rc" -eq 2 && grep -q "the units file is refused" "$work/paper.out"
+}
+check "the installed tavio-cli.exe loads its paper output for --pdf" paper_loads
 # tavio.exe stays up until closed; a missing DLL, plugin or qt.conf ends it at
 # once with an error.
 started() {
@@ -189,6 +202,7 @@ if [ -n "$portable" ]; then
   check "it holds exactly the staged files" same_unpacked
   dir=$unpacked/Tavio
   check "the unpacked tavio.exe starts and keeps running" started
+  check "the unpacked tavio-cli.exe loads its paper output for --pdf" paper_loads
 fi
 
 echo "windows installer: $passed passed, $failed failed"

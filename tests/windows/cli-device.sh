@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # tavio-cli.exe under Wine against tavio-sim: the simulator's pseudo-terminal
 # is linked as COM3 in the Wine prefix, and each device command's effect is
-# checked in the simulator's state folder. Exit 77 (skipped) when Wine or the
-# native simulator is not there.
+# checked in the simulator's state folder. tavio-cli.exe copied alone into an
+# empty folder runs every command but provision --pdf and --labels, which it
+# refuses in one line naming the files they need; with exactly those beside
+# it, it writes both. Exit 77 (skipped) when Wine or the native simulator is
+# not there.
 #
 # DESKTOP_TESTS.exe, when given, checks the desktop tool's port dialog,
 # settings and link the same way (offscreen).
@@ -193,6 +196,123 @@ expect_rc 0 "firmware-update from the program folder" || true
 for name in unit_f.pyo unit_io.pyo unit_sms.pyo unit_gsm.pyo unit_run.pyo; do
   same_file "$work/prog/$name" "$work/state/$name" "firmware-update from the program folder"
 done
+
+# A program started as a user starts it: plain Wine without the build's
+# WINEPATH, so that it finds only the DLLs beside it and Windows' own.
+# Standard error without CR lands in $work/err.
+run_bare() {
+  rc=0
+  (cd "$work" && WINEPATH='' WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" timeout 120 wine "$@") \
+    </dev/null >"$work/out.raw" 2>"$work/err.raw" || rc=$?
+  tr -d '\r' <"$work/out.raw" >"$work/out"
+  tr -d '\r' <"$work/err.raw" >"$work/err"
+}
+printf 'codice POD\r\nIT001E70000009\r\n' >"$work/paper-units.csv"
+run "$cli" new paper-base.txt
+# provision PROGRAM REPORT [OPTIONS]: the one row on COM$com.
+provision_bare() {
+  local program=$1 report=$2
+  shift 2
+  run_bare "$program" provision --units paper-units.csv --base paper-base.txt --report "$report" \
+    --backup copie --port "$com" --once --signal-seconds 0 --no-journal "$@"
+}
+paper_line='^tavio-cli provision: --pdf and --labels need tavio-paper\.dll(, [^ ]+)* and [^ ]+ beside tavio-cli\.exe$'
+# Exit 2 with that one line, and nothing reached the unit or the disk.
+expect_paper_refused() {
+  local what=$1
+  expect_rc 2 "$what" || return 0
+  if ! grep -qE -- "$paper_line" "$work/err" || [ "$(wc -l <"$work/err")" -ne 1 ]; then
+    fail "$what: not the one line naming the files: $(cat "$work/err")"
+  fi
+  [ ! -s "$work/received.txt" ] || fail "$what: the unit got $(head -c 200 "$work/received.txt")"
+  for file in refused.csv rapporti etichette.pdf; do
+    [ ! -e "$work/$file" ] || fail "$what: $file was written"
+  done
+}
+
+echo "== tavio-cli.exe alone in an empty folder: every command but --pdf and --labels"
+mkdir -p "$work/alone"
+cp "$cli" "$work/alone/tavio-cli.exe"
+run_bare "$work/alone/tavio-cli.exe" ports
+if expect_rc 0 "ports alone"; then
+  expect_out "^COM$com([[:space:]]|$)" "ports alone lists COM$com"
+fi
+run_bare "$work/alone/tavio-cli.exe" info --port "$com"
+expect_rc 0 "info alone" && expect_out '^Versione firmware: .*FW-WINE 2\.07' "info alone"
+start_sim
+provision_bare "$work/alone/tavio-cli.exe" alone.csv
+if expect_rc 0 "provision alone"; then
+  grep -q ';IT001E70000009;.*;OK;[0-9,]*.$' "$work/alone.csv" ||
+    fail "provision alone: no OK line in the report: $(cat "$work/alone.csv")"
+fi
+rm -f "$work/received.txt"
+start_sim --received "$work/received.txt"
+provision_bare "$work/alone/tavio-cli.exe" refused.csv --pdf rapporti
+expect_paper_refused "provision --pdf alone"
+provision_bare "$work/alone/tavio-cli.exe" refused.csv --labels etichette.pdf
+expect_paper_refused "provision --labels alone"
+
+echo "== tavio-cli.exe with exactly the files that line names: --pdf and --labels"
+# Each named file from where this build has it: beside tavio-cli.exe, in the
+# folders of its WINEPATH (Qt's and mingw's DLLs) and above them (Qt's
+# plugins), or packaging/windows (qt.conf).
+needed=$(sed -n 's/^tavio-cli provision: --pdf and --labels need \(.*\) beside tavio-cli\.exe$/\1/p' \
+  "$work/err" | sed 's/ and /, /; s/, /\n/g')
+folders=("$(dirname "$cli")" "$(dirname "$0")/../../packaging/windows")
+IFS=';' read -ra wine_folders <"$(dirname "$wine_run")/wine-path"
+for folder in "${wine_folders[@]}"; do
+  folder=$(printf '%s' "${folder#Z:}" | tr '\\' /)
+  folders+=("$folder" "$(dirname "$folder")")
+done
+kit=$work/kit
+mkdir -p "$kit"
+cp "$cli" "$kit/tavio-cli.exe"
+while IFS= read -r name; do
+  file=${name//\\//}
+  found=""
+  for folder in "${folders[@]}"; do
+    if [ -f "$folder/$file" ]; then found=$folder/$file && break; fi
+  done
+  if [ -z "$found" ]; then
+    fail "the line names $name, which this build has nowhere"
+    continue
+  fi
+  mkdir -p "$kit/$(dirname "$file")"
+  cp "$found" "$kit/$file"
+done <<<"$needed"
+start_sim
+# The offscreen platform takes its fonts from QT_QPA_FONTDIR, as in every test here.
+WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu' \
+  provision_bare "$kit/tavio-cli.exe" paper.csv --pdf rapporti --labels etichette.pdf
+if expect_rc 0 "provision --pdf --labels with the named files"; then
+  reports=("$work"/rapporti/IT001E70000009_*.pdf)
+  for pdf in "${reports[0]}" "$work/etichette.pdf"; do
+    [ "$(head -c 5 "$pdf" 2>/dev/null)" = "%PDF-" ] || fail "provision --pdf --labels: $pdf is no PDF"
+  done
+  if command -v pdftotext >/dev/null; then
+    pdftotext "${reports[0]}" - | tr -s '[:space:]' ' ' | grep -q 'Codice POD IT001E70000009' ||
+      fail "provision --pdf: the report does not show the unit's POD code"
+    pdftotext "$work/etichette.pdf" - | grep -q 'IT001E70000009' ||
+      fail "provision --labels: the label does not show the unit's POD code"
+  fi
+fi
+rm -rf "$work/rapporti" "$work/etichette.pdf"
+
+echo "== without any one of the DLLs it names, the line again"
+# (qt.conf and the platform plugin count once Qt starts, after the units.)
+rm -f "$work/received.txt"
+start_sim --received "$work/received.txt"
+while IFS= read -r name; do
+  case $name in
+    */* | *\\*) continue ;;
+    *.dll) ;;
+    *) continue ;;
+  esac
+  mv "$kit/$name" "$work/aside.dll"
+  provision_bare "$kit/tavio-cli.exe" refused.csv --pdf rapporti
+  expect_paper_refused "provision --pdf without $name"
+  mv "$work/aside.dll" "$kit/$name"
+done <<<"$needed"
 
 echo "== provision on two COM ports side by side"
 # A second simulator as COM4; each port gets one unit (the station's rows
