@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "base/CodePage.h"
@@ -156,8 +157,8 @@ const Command kProvisionCommand{
         "                        rows a report already shows as OK are skipped\n"
         "  --port N, --device PATH  give several for several ports side by side\n"
         "  --once                each port provisions one unit, then the command ends;\n"
-        "                        otherwise until every row is done, or Ctrl-C (each unit\n"
-        "                        then ends after its running step)\n"
+        "                        otherwise until every row is done, or Ctrl-C, SIGTERM\n"
+        "                        or SIGHUP (each unit then ends after its running step)\n"
         "  --pod CODE            the row of POD CODE goes to the first unit that appears\n"
         "  --signal-seconds S    the signal measurement's time (default " +
         std::to_string(kDefaultSignalSeconds) +
@@ -184,10 +185,22 @@ const CommandRegistration kProvisionRegistration(kProvisionCommand);
 
 std::atomic<bool> gStopRequested{false};
 
+// The signals that end a run as the first Ctrl-C does: the terminal closed
+// (SIGHUP) and a polite kill (SIGTERM) stop it after each unit's step too.
+constexpr int kStopSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
 extern "C" void OnInterrupt(int) {
   gStopRequested = true;
-  // A second Ctrl-C ends the tool at once.
-  std::signal(SIGINT, SIG_DFL);
+  // A second one ends the tool at once.
+  for (const int stop : kStopSignals) {
+    std::signal(stop, SIG_DFL);
+  }
 }
 
 // The ports' progress on standard error: on a terminal one line per port,
@@ -222,6 +235,7 @@ class ProgressPrinter final : public StationObserver {
 
   void UnitEnded(const UnitRecord& record, bool reportWritten) override {
     std::lock_guard lock(mutex_);
+    ended_.push_back(record);
     Wipe();
     std::string line = WideToUtf8(record.port) + ": ";
     line +=
@@ -232,8 +246,8 @@ class ProgressPrinter final : public StationObserver {
     // Told once: the lines are kept and go with the next one that can be written.
     if (!reportWritten && !reportFailed_) {
       reportFailed_ = true;
-      std::cerr << "tavio-cli provision: cannot append to the report; its lines are kept and "
-                   "written with the next one\n";
+      std::cerr << "tavio-cli provision: impossibile scrivere nel rapporto; le righe sono "
+                   "tenute e scritte con la prossima\n";
     }
     Redraw();
   }
@@ -241,6 +255,11 @@ class ProgressPrinter final : public StationObserver {
   void Finish() {
     std::lock_guard lock(mutex_);
     Wipe();
+  }
+  // The units that ended since the last call, for the paper.
+  std::vector<UnitRecord> TakeEnded() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(ended_, {});
   }
 
  private:
@@ -282,6 +301,7 @@ class ProgressPrinter final : public StationObserver {
   bool inPlace_;
   std::size_t drawn_ = 0;
   bool reportFailed_ = false;
+  std::vector<UnitRecord> ended_;
   std::mutex mutex_;
 };
 
@@ -296,7 +316,8 @@ int TellRefusal(StationRefusal refusal, const ProvisionArgs& parsed) {
       // The arguments are refused for it already, before any file is read.
       return UsageError(kProvisionCommand, kFirmwareTogether);
     case StationRefusal::NoDocumentsFolder:
-      std::cerr << "tavio-cli provision: no Documents folder for the copies; give --backup DIR\n";
+      std::cerr << "tavio-cli provision: nessuna cartella Documenti per le copie: indicare "
+                   "--backup DIR\n";
       return kExitUsage;
   }
   return kExitUsage;
@@ -321,7 +342,7 @@ int RunProvision(const ProvisionArgs& parsed) {
     return kExitUsage;
   }
   if (!day.queue) {
-    std::cerr << "tavio-cli provision: the units file is refused; nothing was sent:\n";
+    std::cerr << "tavio-cli provision: il file delle unità è rifiutato; nulla è stato inviato:\n";
     for (const std::wstring& fault : day.faults) {
       std::cerr << "  " << WideToUtf8(fault) << '\n';
     }
@@ -372,7 +393,8 @@ int RunProvision(const ProvisionArgs& parsed) {
   }
   StationLinks links = OpenStationLinks(ports);
   if (links.failedPort) {
-    std::cerr << "tavio-cli provision: cannot open " << WideToUtf8(ports[*links.failedPort].name);
+    std::cerr << "tavio-cli provision: impossibile aprire "
+              << WideToUtf8(ports[*links.failedPort].name);
     if (!links.failureDetail.empty()) {
       std::cerr << ": " << links.failureDetail;
     }
@@ -384,36 +406,60 @@ int RunProvision(const ProvisionArgs& parsed) {
   }
 
   gStopRequested = false;
-  std::signal(SIGINT, OnInterrupt);
+  for (const int stop : kStopSignals) {
+    std::signal(stop, OnInterrupt);
+  }
+  // Each unit's PDF as it ends, and the labels of every unit OK so far after
+  // each OK one: a run cut short (a second Ctrl-C, a kill) keeps its paper.
+  // Written here, on the one thread the paper's Qt runs on.
+  bool paperWritten = true;
+  std::vector<UnitRecord> okUnits;
+  const auto writePaper = [&] {
+    for (const UnitRecord& unit : printer.TakeEnded()) {
+      if (!paper) {
+        continue;
+      }
+      if (parsed.pdf && !paper->Write(std::span(&unit, 1), parsed.pdf, std::nullopt)) {
+        paperWritten = false;
+      }
+      if (unit.ok && parsed.labels) {
+        okUnits.push_back(unit);
+        if (!paper->Write(okUnits, std::nullopt, parsed.labels)) {
+          paperWritten = false;
+        }
+      }
+    }
+  };
   station.Start();
   while (!station.Finished()) {
     if (gStopRequested && !station.StopRequested()) {
       station.RequestStop();
-      std::cerr << "tavio-cli provision: stopping after each unit's running step (Ctrl-C again "
-                   "ends at once)\n";
+      std::cerr << "tavio-cli provision: arresto alla fine del passo in corso di ogni unità (un "
+                   "altro Ctrl-C termina subito)\n";
     }
+    writePaper();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   station.Wait();
-  std::signal(SIGINT, SIG_DFL);
+  for (const int stop : kStopSignals) {
+    std::signal(stop, SIG_DFL);
+  }
   printer.Finish();
+  writePaper();
 
   const std::vector<UnitRecord> units = station.Units();
   const std::size_t unwritten = station.UnwrittenReportLines();
-  bool ok = unwritten == 0;
-  for (const UnitRecord& unit : units) {
-    ok = ok && unit.ok;
-  }
-  if (paper && !paper->Write(units, parsed.pdf, parsed.labels)) {
-    ok = false;
-  }
+  bool ok = unwritten == 0 && paperWritten;
   std::size_t done = 0;
   for (const UnitRecord& unit : units) {
+    ok = ok && unit.ok;
     done += unit.ok ? 1 : 0;
   }
-  std::cerr << "tavio-cli provision: " << done << " of " << units.size() << " units OK\n";
+  std::cerr << "tavio-cli provision: " << done << " unità OK su " << units.size() << "\n";
   if (unwritten > 0) {
-    std::cerr << "tavio-cli provision: " << unwritten << " report lines not written to "
+    std::cerr << "tavio-cli provision: " << unwritten
+              << (unwritten == 1 ? " riga del rapporto non scritta in "
+                                 : " righe del rapporto non scritte in ")
               << WideToUtf8(PathToWide(*parsed.report)) << "\n";
   }
   return ok ? kExitOk : kExitFailed;

@@ -82,9 +82,18 @@ bool WritePaper(std::span<const UnitRecord> units,
       }
     }
   }
-  if (labelsFile && !WriteLabelsPdf(units, *labelsFile)) {
-    complain("cannot write the labels " + Shown(*labelsFile));
-    written = false;
+  if (labelsFile) {
+    // The labels are written again after each unit: beside the file first,
+    // then over it, so that a run cut short never leaves half a file.
+    std::filesystem::path beside = *labelsFile;
+    beside += ".tmp";
+    std::error_code error;
+    if (!WriteLabelsPdf(units, beside) ||
+        (std::filesystem::rename(beside, *labelsFile, error), error)) {
+      std::filesystem::remove(beside, error);
+      complain("cannot write the labels " + Shown(*labelsFile));
+      written = false;
+    }
   }
   return written;
 }

@@ -165,6 +165,7 @@ class CliProcess {
     return false;
   }
   void Interrupt() const { ::kill(pid_, SIGINT); }
+  void Terminate() const { ::kill(pid_, SIGTERM); }
 
   // Its result once it has ended; nothing (and it is killed) when it has not within `limit`.
   std::optional<CliResult> Wait(std::chrono::seconds limit) {
@@ -423,7 +424,8 @@ TEST_P(CliProvisionRefusals, ExitTwoWithEveryFaultAndNothingSent) {
   const CliResult run = Provision(Units(refusal.units), {"--device", sim->DevicePath(), "--once"});
 
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("the units file is refused; nothing was sent"), std::string::npos)
+  EXPECT_NE(run.err.find("il file delle unità è rifiutato; nulla è stato inviato"),
+            std::string::npos)
       << run.err;
   for (const std::string& fault : refusal.faults) {
     EXPECT_NE(run.err.find("\n" + fault), std::string::npos) << fault << "\n" << run.err;
@@ -595,7 +597,7 @@ TEST_F(CliProvision, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
             std::string::npos);
   EXPECT_EQ(sim->ReadStateFile(UnitFolder(2) + "/config.txt"),
             ConfigTextOf(RowConfig(L"IT001E00000001", L"3331111111")));
-  EXPECT_NE(run.err.find("1 of 2 units OK"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 unità OK su 2"), std::string::npos) << run.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -906,7 +908,7 @@ TEST_F(CliProvision, CtrlCDuringTheSignalMeasurementEndsTheRunSoon) {
       << Describe(report[0]);
   // What was measured before the stop is kept.
   EXPECT_EQ(report[0][kCsqMean], "18,0") << Describe(report[0]);
-  EXPECT_NE(run->err.find("0 of 1 units OK"), std::string::npos) << run->err;
+  EXPECT_NE(run->err.find("0 unità OK su 1"), std::string::npos) << run->err;
   // The device is left in script mode, where the station found it.
   EXPECT_NE(sim->ReadStateFile("state.txt").find("mode=script\n"), std::string::npos);
 }
@@ -925,7 +927,7 @@ TEST_F(CliProvision, AReportLineThatCannotBeWrittenGoesWithTheNextOne) {
   ASSERT_TRUE(cli.WaitForError("Misura segnale", std::chrono::seconds(30)));
   // Where the report goes, a folder: no line can be written there.
   fs::create_directories(ReportFile());
-  ASSERT_TRUE(cli.WaitForError("cannot append to the report", std::chrono::seconds(30)));
+  ASSERT_TRUE(cli.WaitForError("impossibile scrivere nel rapporto", std::chrono::seconds(30)));
   fs::remove(ReportFile());
   const std::optional<CliResult> run = cli.Wait(std::chrono::seconds(60));
   ASSERT_TRUE(run);
@@ -936,7 +938,8 @@ TEST_F(CliProvision, AReportLineThatCannotBeWrittenGoesWithTheNextOne) {
   EXPECT_EQ(report[0][kPod], "IT001E00000001") << Describe(report[0]);
   EXPECT_EQ(report[1][kPod], "IT001E00000002") << Describe(report[1]);
   const std::string err = run->err;
-  EXPECT_EQ(err.find("cannot append"), err.rfind("cannot append"))
+  EXPECT_EQ(err.find("impossibile scrivere nel rapporto"),
+            err.rfind("impossibile scrivere nel rapporto"))
       << "told more than once: " << err;
 }
 
@@ -1095,6 +1098,43 @@ TEST_F(CliProvisionPaper, ReportAndLabelComeFromTavioPaperBesideTheProgram) {
   ASSERT_TRUE(label);
   EXPECT_NE(label->find("IT001E00000001"), std::string::npos) << *label;
   EXPECT_NE(label->find("+393330000001"), std::string::npos) << *label;
+}
+
+// Each unit's PDF is written as it ends and the labels after each OK unit,
+// not at the run's end: a run cut short keeps them. SIGTERM stops the run as
+// the first Ctrl-C does.
+TEST_F(CliProvisionPaper, EachUnitsPaperIsWrittenAsItEndsAndSigtermStopsTheRun) {
+  const auto sim = StartUnits({
+      "--number +393330000001 --unplug-after-vivo 2",
+      "--number +393330000002 --gap 120000",
+  });
+  CliProcess cli(ProvisionArgs(Units("codice POD\nIT001E00000001\nIT001E00000002\n"),
+                               {"--device", sim->DevicePath(), "--signal-seconds", "1", "--pdf",
+                                Reports().string(), "--labels", Labels().string()}),
+                 scratch.Path());
+  ASSERT_TRUE(cli.WaitForError("Attesa scollegamento", std::chrono::seconds(40)));
+  // The second unit never comes: the first unit's paper is there meanwhile.
+  const auto deadline = Clock::now() + std::chrono::seconds(15);
+  while (Clock::now() < deadline &&
+         !(fs::exists(Reports()) && !fs::is_empty(Reports()) && IsPdf(Labels()))) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(fs::exists(Reports()) && !fs::is_empty(Reports()));
+  for (const fs::directory_entry& entry : fs::directory_iterator(Reports())) {
+    EXPECT_TRUE(entry.path().filename().string().starts_with("IT001E00000001_")) << entry.path();
+    EXPECT_TRUE(IsPdf(entry.path())) << entry.path();
+  }
+  ASSERT_TRUE(IsPdf(Labels()));
+  if (const std::optional<std::string> label = PdfText(Labels())) {
+    EXPECT_NE(label->find("IT001E00000001"), std::string::npos) << *label;
+  }
+
+  cli.Terminate();
+  const std::optional<CliResult> run = cli.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(run);
+  EXPECT_NE(run->err.find("arresto alla fine del passo in corso"), std::string::npos) << run->err;
+  EXPECT_EQ(run->exitCode, 0) << run->err;
+  EXPECT_NE(run->err.find("1 unità OK su 1"), std::string::npos) << run->err;
 }
 
 TEST_F(CliProvisionPaper, ALoneProgramProvisionsWithoutPaper) {

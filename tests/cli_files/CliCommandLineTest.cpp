@@ -254,7 +254,7 @@ std::vector<std::string> WithFiles(std::vector<std::string> rest) {
 
 const std::string kFilesRefusal = "give --units FILE, --base FILE and --report FILE";
 const std::string kTogetherRefusal = "give --firmware DIR and --firmware-version TEXT together";
-const std::string kCannotOpen = "tavio-cli provision: cannot open ";
+const std::string kCannotOpen = "tavio-cli provision: impossibile aprire ";
 
 const LineCase kProvisionLines[] = {
     Runs("OneDevice", WithFiles({"--device", kNoDevice, "--once"}), 1, kCannotOpen + kNoDevice),

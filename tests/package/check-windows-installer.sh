@@ -139,7 +139,7 @@ paper_loads() {
   (cd "$work" && wine "$dir/tavio-cli.exe" provision --units units.csv --base base.txt \
     --report report.csv --port 3 --pdf rapporti </dev/null) >"$work/paper.out" 2>&1 || rc=$?
   cat "$work/paper.out"
-  test "$rc" -eq 2 && grep -q "the units file is refused" "$work/paper.out"
+  test "$rc" -eq 2 && grep -q "il file delle unità è rifiutato" "$work/paper.out"
 }
 check "the installed tavio-cli.exe loads its paper output for --pdf" paper_loads
 # tavio.exe stays up until closed; a missing DLL, plugin or qt.conf ends it at
