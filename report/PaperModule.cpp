@@ -101,7 +101,7 @@ bool WritePaper(std::span<const UnitRecord> units,
 }  // namespace
 }  // namespace tavio
 
-extern "C" TAVIO_PAPER_EXPORT int tavio_write_paper_1(const TavioPaperRequest* request) {
+extern "C" TAVIO_PAPER_EXPORT int tavio_write_paper_2(const TavioPaperRequest* request) {
   using namespace tavio;
   if (request == nullptr) {
     return 0;
@@ -124,4 +124,4 @@ extern "C" TAVIO_PAPER_EXPORT int tavio_write_paper_1(const TavioPaperRequest* r
   }
   return 0;
 }
-static_assert(std::is_same_v<decltype(&tavio_write_paper_1), TavioWritePaper>);
+static_assert(std::is_same_v<decltype(&tavio_write_paper_2), TavioWritePaper>);

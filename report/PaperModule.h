@@ -30,4 +30,4 @@ typedef int (*TavioWritePaper)(const TavioPaperRequest* request);
 
 // The module's one export. Its name changes with the request's form, so a
 // tavio-paper of another version is taken for a missing one.
-inline constexpr char kTavioWritePaperExport[] = "tavio_write_paper_1";
+inline constexpr char kTavioWritePaperExport[] = "tavio_write_paper_2";

@@ -230,6 +230,10 @@ void WriteUnit(FieldWriter& out, const UnitRecord& unit) {
   out.Wide(unit.stationOperator);
   out.Flag(unit.ok);
   out.Wide(unit.verdict);
+  WriteList<UnitsFileCell>(out, unit.notes, [](FieldWriter& field, const UnitsFileCell& note) {
+    field.Wide(note.column);
+    field.Wide(note.value);
+  });
 }
 
 UnitRecord ReadUnit(FieldReader& in) {
@@ -251,6 +255,12 @@ UnitRecord ReadUnit(FieldReader& in) {
   unit.stationOperator = in.Wide();
   unit.ok = in.Flag();
   unit.verdict = in.Wide();
+  unit.notes = ReadList(in, [](FieldReader& field) {
+    UnitsFileCell note;
+    note.column = field.Wide();
+    note.value = field.Wide();
+    return note;
+  });
   return unit;
 }
 

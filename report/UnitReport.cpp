@@ -459,6 +459,12 @@ void LayOut(Flow& flow, const UnitRecord& unit) {
   flow.Row(QStringLiteral("Porta"), OrNone(Text(unit.port)));
   flow.Row(QStringLiteral("Riga del file delle unità"),
            unit.row > 0 ? QString::number(unit.row) : QStringLiteral("nessuna"));
+  // The row's own columns (a "note"), under the names the file gives them.
+  for (const UnitsFileCell& note : unit.notes) {
+    if (!note.value.empty()) {
+      flow.Row(Text(note.column), Text(note.value));
+    }
+  }
   flow.Row(QStringLiteral("Copia di sicurezza"),
            unit.backupFile.empty() ? QStringLiteral("nessuna") : paper::FileName(unit.backupFile));
   flow.Row(QStringLiteral("Operatore"), OrNone(Text(unit.stationOperator)));

@@ -33,7 +33,7 @@ class ReportLock {
   static std::wstring HeldText(const Holder& holder);
   static std::filesystem::path LockFileOf(const std::filesystem::path& report);
 
- // The system's lock, one implementation per platform.
+  // The system's lock, one implementation per platform.
   class Handle;
 
  private:

@@ -64,10 +64,13 @@ std::filesystem::path UnitReportFileName(const UnitRecord& record, const LocalTi
   return std::filesystem::path(name + L".pdf");
 }
 
-std::string StationReportHeader() {
+std::string StationReportHeader(std::span<const UnitsFileCell> notes) {
   CsvLine header(kReportForm);
   for (const std::string_view name : kColumns) {
     header.Field(name);
+  }
+  for (const UnitsFileCell& note : notes) {
+    header.Text(note.column);
   }
   return header.Line();
 }
@@ -98,15 +101,19 @@ std::string FormatStationReportLine(const UnitRecord& record, const LocalTimeOf&
   line.Number(signal.dbmMin).Field(Decimal(signal.dbmMean)).Number(signal.dbmMax);
   line.Text(record.verdict);
   line.Field(ItalianDecimal(record.Seconds()));
+  for (const UnitsFileCell& note : record.notes) {
+    line.Text(note.value);
+  }
   return line.Line();
 }
 
 bool AppendStationReport(const std::filesystem::path& file, const UnitRecord& record) {
   // A report saved again by a spreadsheet with "," goes on in that form.
-  return AppendCsvLines(file, StationReportHeader(), [&record](std::optional<char> separator) {
-    return FormatStationReportLine(record, SystemLocalTime, separator.value_or(';')) +
-           std::string(kCsvLineEnd);
-  });
+  return AppendCsvLines(
+      file, StationReportHeader(record.notes), [&record](std::optional<char> separator) {
+        return FormatStationReportLine(record, SystemLocalTime, separator.value_or(';')) +
+               std::string(kCsvLineEnd);
+      });
 }
 
 std::optional<std::wstring> StationReportWriter::CheckWritable() const {
@@ -143,14 +150,18 @@ bool StationReportWriter::Append(const UnitRecord& record) {
   std::lock_guard lock(mutex_);
   unwritten_.push_back(record);
   const bool written =
-      AppendCsvLines(file_, StationReportHeader(), [this](std::optional<char> separator) {
-        std::string lines;
-        for (const UnitRecord& kept : unwritten_) {
-          lines += FormatStationReportLine(kept, SystemLocalTime, separator.value_or(';')) +
-                   std::string(kCsvLineEnd);
-        }
-        return lines;
-      });
+      // A new report names the notes of the first unit that ends: every row of one
+      // units file has the same columns.
+      AppendCsvLines(file_, StationReportHeader(unwritten_.front().notes),
+                     [this](std::optional<char> separator) {
+                       std::string lines;
+                       for (const UnitRecord& kept : unwritten_) {
+                         lines += FormatStationReportLine(kept, SystemLocalTime,
+                                                          separator.value_or(';')) +
+                                  std::string(kCsvLineEnd);
+                       }
+                       return lines;
+                     });
   if (written) {
     unwritten_.clear();
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,8 @@ namespace tavio {
 // The station's report: a CSV file for spreadsheets set to Italian (";",
 // UTF-8 with a byte-order mark), one line per unit, appended as each unit
 // ends, under this header.
-std::string StationReportHeader();
+// The units file's other columns (a "note") follow, named as the file names them.
+std::string StationReportHeader(std::span<const UnitsFileCell> notes = {});
 
 // One unit's line, without its line end: the local time (as the journal
 // writes it) and the UTC time of its end, then port, row, POD, SIM,

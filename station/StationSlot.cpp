@@ -213,6 +213,7 @@ class StationSlot::Impl {
     const UnitsFileRow& unitRow = queue_.Row(*row);
     record.row = unitRow.row;
     record.podCode = unitRow.PodCode();
+    record.notes = unitRow.otherCells;
     progress_.row = unitRow.row;
     progress_.podCode = unitRow.PodCode();
     const ConfigData stored = AsStored(unitRow.config);

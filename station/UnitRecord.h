@@ -8,6 +8,7 @@
 
 #include "config/ConfigDifferences.h"
 #include "operations/StatusCsv.h"
+#include "station/UnitsFile.h"
 
 namespace tavio {
 
@@ -46,6 +47,8 @@ struct UnitRecord {
   std::wstring readBack;                 // "OK", what differed, or empty when not reached
   std::optional<SignalFigures> signal;   // absent when not measured
   std::wstring stationOperator;          // who ran the station (the system's user name)
+  // The row's other columns of the units file (a "note"), as the file has them.
+  std::vector<UnitsFileCell> notes;
   bool ok = false;
   // "OK", or the first failing step and its message ("Invio configurazione: ...").
   std::wstring verdict;

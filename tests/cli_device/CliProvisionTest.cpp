@@ -268,16 +268,17 @@ class CliProvision : public ::testing::Test {
       const std::string line = text.substr(start, end - start);
       start = end == std::string::npos ? text.size() : end + 2;
       if (header) {
-        EXPECT_EQ(line,
-                  "ora locale;ora UTC;porta;riga;codice POD;numero SIM;versione firmware;copia di "
-                  "sicurezza;campi cambiati;rilettura;gestore;CSQ min;CSQ medio;CSQ max;dBm "
-                  "min;dBm medio;dBm max;esito;secondi");
+        // The units file's other columns (a "note") may follow.
+        EXPECT_TRUE(line.starts_with(
+            "ora locale;ora UTC;porta;riga;codice POD;numero SIM;versione firmware;copia di "
+            "sicurezza;campi cambiati;rilettura;gestore;CSQ min;CSQ medio;CSQ max;dBm "
+            "min;dBm medio;dBm max;esito;secondi"))
+            << line;
         header = false;
         continue;
       }
       lines.push_back(SplitCsvLine(line));
-      EXPECT_EQ(lines.back().size(), 19u) << line;
-      lines.back().resize(19);
+      EXPECT_GE(lines.back().size(), 19u) << line;
     }
     return lines;
   }
@@ -374,8 +375,11 @@ TEST_P(CliProvisionForms, ProvisionTheFirstRowAndTheDeviceStoresIt) {
   EXPECT_NE(run.out.find("riga 2 " + WideToUtf8(form.expected.PodCode) + " SIM +393330000001: OK"),
             std::string::npos)
       << run.out;
-  // The note is no configuration field: only the row's keys reach the device.
+  // The note is no configuration field: only the row's keys reach the device,
+  // and the report keeps it after "secondi".
   EXPECT_EQ(ReadAll(sim->StateDir() / "config.txt").find(form.note), std::string::npos);
+  ASSERT_EQ(line.size(), 20u) << Describe(line);
+  EXPECT_EQ(line[19], form.note) << Describe(line);
 }
 
 INSTANTIATE_TEST_SUITE_P(UnitsFile, CliProvisionForms, ::testing::ValuesIn(kForms),
@@ -1163,7 +1167,7 @@ void PrintTo(const MissingPaperCase& c, std::ostream* out) {
 const MissingPaperCase kMissingPapers[] = {
     {"NothingBesideForPdf", Beside::Nothing, {"--pdf", "DIR"}, "No such file or directory"},
     {"NothingBesideForLabels", Beside::Nothing, {"--labels", "FILE"}, "No such file or directory"},
-    {"AnotherVersionBeside", Beside::AnotherVersion, {"--pdf", "DIR"}, "tavio_write_paper_1"},
+    {"AnotherVersionBeside", Beside::AnotherVersion, {"--pdf", "DIR"}, "tavio_write_paper_2"},
     {"NotALibraryBeside", Beside::NotALibrary, {"--labels", "FILE"}, "invalid ELF header"},
 };
 

@@ -103,6 +103,7 @@ void ExpectSameUnit(const UnitRecord& got, const UnitRecord& want) {
   EXPECT_EQ(got.stationOperator, want.stationOperator);
   EXPECT_EQ(got.ok, want.ok);
   EXPECT_EQ(got.verdict, want.verdict);
+  EXPECT_EQ(got.notes, want.notes);
 }
 
 std::vector<UnitRecord> SampleUnits() {

@@ -46,6 +46,7 @@ inline UnitRecord OkUnit(std::wstring pod = L"IT001E00012345",
   unit.simNumber = std::move(sim);
   unit.firmwareVersion = L"Tavio firmware 2.14";
   unit.backupFile = "/home/tecnico/Documenti/Tavio/Copie/IT001E99999999 2026-03-01 09-30-05.txt";
+  unit.notes = {{L"note", L"cabina nord, armadio 2"}, {L"vuota", L""}};
   unit.sent = {{"codice POD", L"", unit.podCode},
                {"numeri", L"", L"+393331111111,+393332222222"},
                {"comando distacco", L"", L"DISTACCO ORA"}};

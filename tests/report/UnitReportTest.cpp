@@ -49,6 +49,9 @@ TEST_F(UnitReportPdf, OkUnitShowsWhatWasDoneAndMeasured) {
   EXPECT_SHOWS(text, "Versione firmware Tavio firmware 2.14");
   EXPECT_SHOWS(text, "Porta /dev/ttyUSB1");
   EXPECT_SHOWS(text, "Riga del file delle unità 7");
+  // The units file's own columns, by their names; an empty one is left out.
+  EXPECT_SHOWS(text, "note cabina nord, armadio 2");
+  EXPECT_FALSE(text.contains(QStringLiteral("vuota")));
   // The copy by its file name, not the folder of the station's machine.
   EXPECT_SHOWS(text, "Copia di sicurezza IT001E99999999 2026-03-01 09-30-05.txt");
   EXPECT_FALSE(text.contains(QStringLiteral("/home/tecnico")));

@@ -204,6 +204,16 @@ TEST(StationReportTest, LineHoldsEveryColumnForAnItalianSpreadsheet) {
             "\"'=Rete; \"\"Demo\"\"\";17;18,5;20;-79;-76,0;-73;OK;41,3");
 }
 
+// The units file's other columns (a "note") follow "secondi", under their names.
+TEST(StationReportTest, TheRowsNotesFollowTheSeconds) {
+  UnitRecord record = OkRecord();
+  record.notes = {{L"note", L"cabina nord"}, {L"armadio", L"=2"}};
+  EXPECT_TRUE(
+      FormatStationReportLine(record, test::RomeInWinter).ends_with(";41,3;cabina nord;'=2"));
+  EXPECT_TRUE(StationReportHeader(record.notes).ends_with(";esito;secondi;note;armadio"));
+  EXPECT_EQ(StationReportHeader(), StationReportHeader({}));
+}
+
 TEST(StationReportTest, AUnitsPdfIsNamedAsItsCopyIs) {
   UnitRecord record = OkRecord();
   EXPECT_EQ(UnitReportFileName(record, test::RomeInWinter).wstring(),
