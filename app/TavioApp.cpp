@@ -17,6 +17,7 @@
 #include "app/ProgramName.h"
 #include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
+#include "app/ScreenPlacement.h"
 #include "app/SessionEnd.h"
 #include "app/TaskbarIdentity.h"
 #include "app/Traccia.h"
@@ -105,6 +106,8 @@ bool CTavioApp::InitInstance() {
   mainFrame_->show();
   // Painted at once, so that the start-up messages stand over a whole window.
   frontEnd_.PumpMessages();
+  // The frame the window system draws around it stays on the screen too.
+  KeepInsideOnceFramed(*mainFrame_);
 
   ProgramName = MakeProgramName(environment_.executable);
   ProgramFolder = ProgramFolderOf(environment_.executable);
