@@ -23,10 +23,10 @@
 #include "app/Traccia.h"
 #include "base/PathText.h"
 #include "config/ToolSettings.h"
-#include "operations/DeviceExchange.h"
 #include "link/Link.h"
 #include "link/LinkTrace.h"
 #include "operations/CommandLog.h"
+#include "operations/DeviceExchange.h"
 #include "operations/DeviceInfo.h"
 #include "operations/DeviceSession.h"
 #include "operations/FactoryDefaults.h"
@@ -290,6 +290,10 @@ bool CTavioApp::MayCloseNow() {
   return true;
 }
 
+bool CTavioApp::AskYesNo(std::wstring_view question) {
+  return Exchange()->ShowMessage(kMbIconQuestion | kMbYesNo | kMbDefButton2, question) == kIdYes;
+}
+
 void CTavioApp::DeviceOperationChanged(bool running) {
   EnableDeviceCommands(*mainFrame_, !running);
   BlockSessionEnd(*mainFrame_, running);
@@ -314,6 +318,7 @@ void CTavioApp::OnProvisioningStation() {
     host.mainWindowPort = [this] { return PortNumber; };
     host.stationStarting = [this](std::span<const int> ports) { return StationStarting(ports); };
     host.stationEnded = [this] { StationEnded(); };
+    host.askYesNo = [this](std::wstring_view question) { return AskYesNo(question); };
     stationWindow_ = std::make_unique<CProgrammazioneSerie>(std::move(host));
   }
   stationWindow_->show();

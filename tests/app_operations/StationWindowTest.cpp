@@ -15,10 +15,12 @@
 #include <QTimer>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "app/CommandIds.h"
 #include "app/DeviceCommands.h"
+#include "app/MainFrame.h"
 #include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
 #include "base/PathText.h"
@@ -322,6 +324,202 @@ TEST_F(StationWindowTest, AScannedPodCodeIsTakenOrRefusedBesideTheField) {
   window_->OnPodScanned();
   EXPECT_EQ(window_->PodAnswer()->text(), QStringLiteral("Riga 4 alla prossima unità."));
   EXPECT_TRUE(window_->PodEdit()->text().isEmpty());
+}
+
+QLabel* PanelText(CProgrammazioneSerie& window, const char* which) {
+  QGroupBox* panel = window.PortPanel(QStringLiteral("COM1"));
+  return panel == nullptr ? nullptr : panel->findChild<QLabel*>(QString::fromLatin1(which));
+}
+
+// A text shown whole: not cut by its label's height.
+bool ShownWhole(const QLabel* label) {
+  return label->wordWrap() && label->height() >= label->heightForWidth(label->width());
+}
+
+// After a unit ends, its port's panel says what to do with it, in words and
+// colour, until the next unit is on the port: a failed unit is set aside
+// with its reason whole; the tally counts the rows meanwhile, and the
+// selected row's verdict is shown whole under the table.
+TEST_F(StationWindowTest, AnEndedUnitsVerdictStaysOnItsPortUntilTheNextUnit) {
+  Open(
+      "--number +39001 --keep-pod --unplug-after-vivo 2\n"
+      "--number +39002 --unplug-after-vivo 2 --gap 5000\n",
+      "codice POD;numeri\r\n"
+      "IT001E00000001;3351234567\r\n");
+  window_->StartButton()->click();
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  ASSERT_NE(PanelText(*window_, "verdict"), nullptr);
+  EXPECT_FALSE(PanelText(*window_, "verdict")->isVisible());
+
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        return PanelText(*window_, "verdict")->isVisible() &&
+               !Cell(0, CProgrammazioneSerie::kColVerdict).isEmpty();
+      },
+      60));
+  const QString verdict = Cell(0, CProgrammazioneSerie::kColVerdict);
+  ASSERT_TRUE(verdict.startsWith(QStringLiteral("Rilettura: "))) << verdict.toStdString();
+  QLabel* shown = PanelText(*window_, "verdict");
+  EXPECT_EQ(shown->text(), QStringLiteral("FALLITO — mettere da parte: ") + verdict);
+  EXPECT_EQ(shown->palette().color(QPalette::Window), kStationFailedColour);
+  EXPECT_TRUE(shown->autoFillBackground());
+  ASSERT_TRUE(RunUntil([&] { return ShownWhole(shown); }, 2)) << shown->height();
+  const QModelIndex verdictCell =
+      window_->RowTable()->model()->index(0, CProgrammazioneSerie::kColVerdict);
+  EXPECT_EQ(verdictCell.data(Qt::ToolTipRole).toString(), verdict);
+  window_->RowTable()->selectRow(0);
+  EXPECT_EQ(window_->DetailsLabel()->text(),
+            QStringLiteral("Riga 2 · IT001E00000001 · Da ripetere · ") + verdict);
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        return window_->TallyLabel()->text().startsWith(
+            QStringLiteral("Righe: 0 fatte, 1 fallita, 0 da fare · "));
+      },
+      2))
+      << window_->TallyLabel()->text().toStdString();
+  EXPECT_TRUE(window_->TallyLabel()->text().endsWith(QStringLiteral(" unità/ora")));
+
+  // While the port waits for the unit to go and the next one to come, the
+  // verdict stays; the next unit on the port takes it away.
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        return PanelText(*window_, "step")->text().startsWith(QStringLiteral("Attesa Tavio"));
+      },
+      30));
+  EXPECT_TRUE(PanelText(*window_, "verdict")->isVisible());
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },
+      60));
+  EXPECT_FALSE(PanelText(*window_, "verdict")->isVisible());
+
+  WaitForTheEnd(60);
+  EXPECT_TRUE(PanelText(*window_, "verdict")->isVisible());
+  EXPECT_EQ(PanelText(*window_, "verdict")->text(), QStringLiteral("OK — etichetta pronta"));
+  EXPECT_EQ(PanelText(*window_, "verdict")->palette().color(QPalette::Window), kStationOkColour);
+  EXPECT_TRUE(window_->TallyLabel()->text().startsWith(
+      QStringLiteral("Righe: 1 fatta, 0 fallite, 0 da fare · ")))
+      << window_->TallyLabel()->text().toStdString();
+}
+
+QStringList Labels(const CProgrammazioneSerie& window) {
+  QStringList labels;
+  for (const UnitRecord& unit : window.LabelUnits()) {
+    labels << ToQString(unit.podCode) + QStringLiteral(";") + ToQString(unit.simNumber);
+  }
+  return labels;
+}
+
+// After a run the labels are those of the file shown: none while a refused
+// file is loaded; the same file loaded again shows its done rows with the
+// SIM, port and signal of their units, and their labels come from the report.
+TEST_F(StationWindowTest, AfterARunTheRowsKeepTheirUnitsAndTheLabelsFollowTheFileShown) {
+  Open("--number +39001 --unplug-after-vivo 2\n",
+       "codice POD;numeri\r\n"
+       "IT001E00000001;3351234567\r\n"
+       "IT001E00000002;3351234568\r\n");
+  window_->StartButton()->click();
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("OK"); }, 60));
+  window_->StopButton()->click();
+  WaitForTheEnd(30);
+  EXPECT_TRUE(window_->LabelsButton()->isEnabled());
+  EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+39001")});
+
+  const std::string good = ReadAll(files_.Units());
+  files_.WriteUnits("codice POD;numeri\r\nIT001E00000001;3351234567\r\nIT001E00000001;33512\r\n");
+  window_->LoadFiles();
+  ASSERT_GT(window_->FaultList()->count(), 0);
+  EXPECT_FALSE(window_->LabelsButton()->isEnabled());
+  EXPECT_EQ(Labels(*window_), QStringList());
+
+  files_.WriteUnits(good);
+  window_->LoadFiles();
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColState), QStringLiteral("Già programmata"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39001"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColPort), QStringLiteral("COM1"));
+  EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ 18")))
+      << Cell(0, CProgrammazioneSerie::kColSignal).toStdString();
+  EXPECT_TRUE(window_->LabelsButton()->isEnabled());
+  EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+39001")});
+}
+
+// "Riga N alla prossima unità" stands while the row waits for a unit and
+// goes once a unit has taken it.
+TEST_F(StationWindowTest, TheScannedPodsHintGoesOnceItsRowIsTaken) {
+  Open("--number +39001 --gap 4000 --unplug-after-vivo 2\n", kThreeRows);
+  window_->PodEdit()->setText(QStringLiteral("IT001E00000003"));
+  window_->OnPodScanned();
+  const QString hint = QStringLiteral("Riga 4 alla prossima unità.");
+  EXPECT_EQ(window_->PodAnswer()->text(), hint);
+  window_->StartButton()->click();
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  EXPECT_EQ(window_->PodAnswer()->text(), hint) << "the row is not taken yet";
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(2, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },
+      30));
+  EXPECT_TRUE(RunUntil([this] { return window_->PodAnswer()->text().isEmpty(); }, 2))
+      << window_->PodAnswer()->text().toStdString();
+  window_->StopButton()->click();
+  WaitForTheEnd(60);
+}
+
+// Waits until the unit on COM1 is being measured.
+void WaitForTheSignalStep(CProgrammazioneSerie& window) {
+  ASSERT_TRUE(RunUntil(
+      [&window] {
+        QLabel* step = PanelText(window, "step");
+        return step != nullptr && step->text().startsWith(QStringLiteral("Misura segnale"));
+      },
+      60));
+}
+
+// The line of the report for IT001E00000001, or empty.
+std::string ReportLine(const std::filesystem::path& report) {
+  std::istringstream lines(ReadAll(report));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("IT001E00000001") != std::string::npos) {
+      return line;
+    }
+  }
+  return {};
+}
+
+bool AskedWithNoByDefault(const MessageBoxRequest& request, std::wstring_view question) {
+  return Seen(request) == Question(std::wstring(question)) && (request.flags & kMbDefButton2) != 0;
+}
+
+// Closing the station window while it runs asks too: No changes nothing,
+// Yes stops the station and the window goes once it has ended; the program
+// goes on.
+TEST_F(StationWindowTest, ClosingTheStationWindowWhileItRunsAsksFirst) {
+  Open("--number +39001 --unplug-after-vivo 2\n", kThreeRows);
+  window_->SignalTimeBox()->setValue(60);
+  window_->StartButton()->click();
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  WaitForTheSignalStep(*window_);
+
+  tool_->AnswerNext(kIdNo);
+  window_->close();
+  ASSERT_EQ(tool_->Messages().size(), 1u);
+  EXPECT_TRUE(AskedWithNoByDefault(tool_->Messages().back(), kCloseStationWindowQuestion))
+      << testing::PrintToString(Seen(tool_->Messages().back()));
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->Running());
+  EXPECT_TRUE(window_->StopButton()->isEnabled());
+
+  tool_->AnswerNext(kIdYes);
+  window_->close();
+  EXPECT_TRUE(window_->isVisible()) << "the window goes once the station has ended";
+  WaitForTheEnd(30);
+  EXPECT_TRUE(RunUntil([this] { return !window_->isVisible(); }, 2));
+  EXPECT_TRUE(tool_->App().MainWindow()->isVisible());
+  EXPECT_TRUE(DeviceCommandsEnabled(true));
+  EXPECT_NE(ReportLine(files_.Report())
+                .find(";Misura segnale: fermato dall'operatore durante la misura;"),
+            std::string::npos)
+      << ReportLine(files_.Report());
 }
 
 }  // namespace
