@@ -281,11 +281,18 @@ bool CTavioApp::MayCloseNow() {
     closeHeld_ = true;
     return false;
   }
-  // The station's units end their running step first, then the program.
+  // The station's units end their running step first, recorded as they
+  // end, then the program; unless the operator keeps the station running.
   if (stationRunning_) {
-    closeHeld_ = true;
-    stationWindow_->OnStop();
-    return false;
+    if (closeHeld_ || !AskYesNo(kExitDuringStationQuestion)) {
+      return false;  // already ending, or kept running
+    }
+    if (stationRunning_) {
+      closeHeld_ = true;
+      stationWindow_->OnStop();
+      return false;
+    }
+    // The station ended while the question was asked.
   }
   return true;
 }

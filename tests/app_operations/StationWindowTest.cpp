@@ -3,7 +3,9 @@
 // over by the main window) while the main window's device commands wait.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -488,6 +491,40 @@ std::string ReportLine(const std::filesystem::path& report) {
 
 bool AskedWithNoByDefault(const MessageBoxRequest& request, std::wstring_view question) {
   return Seen(request) == Question(std::wstring(question)) && (request.flags & kMbDefButton2) != 0;
+}
+
+// Closing the main window while units are being measured asks first; No
+// changes nothing, Yes lets the running unit end its step and be recorded,
+// then the program ends.
+TEST_F(StationWindowTest, ClosingTheMainWindowWhileTheStationRunsAsksFirst) {
+  Open("--number +39001 --unplug-after-vivo 2\n", kThreeRows);
+  window_->SignalTimeBox()->setValue(60);
+  window_->StartButton()->click();
+  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  WaitForTheSignalStep(*window_);
+  CMainFrame* frame = tool_->App().MainWindow();
+
+  tool_->AnswerNext(kIdNo);
+  QCoreApplication::postEvent(frame->windowHandle(), new QCloseEvent);
+  ASSERT_TRUE(RunUntil([this] { return !tool_->Messages().empty(); }, 5)) << "closing did not ask";
+  EXPECT_TRUE(AskedWithNoByDefault(tool_->Messages().back(), kExitDuringStationQuestion))
+      << testing::PrintToString(Seen(tool_->Messages().back()));
+  RunUntil([] { return false; }, 1);  // a second for a stop that should not come
+  EXPECT_TRUE(window_->Running());
+  EXPECT_TRUE(window_->StopButton()->isEnabled()) << "No stopped the station";
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(ReportLine(files_.Report()), "");
+
+  tool_->AnswerNext(kIdYes);
+  QTimer::singleShot(0, [frame] { frame->Action(kCmdAppExit)->trigger(); });
+  EXPECT_EQ(RunProgram(std::chrono::seconds(30)), 0) << "the program did not end";
+  ASSERT_EQ(tool_->Messages().size(), 2u);
+  EXPECT_TRUE(AskedWithNoByDefault(tool_->Messages().back(), kExitDuringStationQuestion));
+  EXPECT_NE(ReportLine(files_.Report())
+                .find(";Misura segnale: fermato dall'operatore durante la misura;"),
+            std::string::npos)
+      << ReportLine(files_.Report());
+  EXPECT_FALSE(frame->isVisible());
 }
 
 // Closing the station window while it runs asks too: No changes nothing,
