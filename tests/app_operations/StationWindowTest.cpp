@@ -81,6 +81,13 @@ constexpr const char* kThreeRows =
     "IT001E00000002;3351234568;banco 1\r\n"
     "IT001E00000003;3351234569;banco 2\r\n";
 
+// One row, for a unit whose read-back differs (it keeps its POD code), then
+// a unit that ends OK.
+constexpr const char* kOneRow = "codice POD;numeri\r\nIT001E00000001;3351234567\r\n";
+constexpr const char* kFailedThenOk =
+    "--number +39001 --keep-pod --unplug-after-vivo 2\n"
+    "--number +39002 --unplug-after-vivo 2 --gap 5000\n";
+
 class StationWindowTest : public testing::Test {
  protected:
   // The tool on tavio-sim playing `simUnits`, its station window opened
@@ -108,6 +115,12 @@ class StationWindowTest : public testing::Test {
     QListWidgetItem* com1 = window_->PortList()->item(0);
     ASSERT_TRUE(com1->text().startsWith(QStringLiteral("COM1"))) << com1->text().toStdString();
     com1->setCheckState(Qt::Checked);
+  }
+
+  // "Avvia": the station runs.
+  void StartStation() {
+    window_->StartButton()->click();
+    ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
   }
 
   int RowCount() const { return window_->RowTable()->model()->rowCount(); }
@@ -251,13 +264,8 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
 // verdict); the next unit takes the row, which then shows that unit and not
 // the failure before it, and ends OK.
 TEST_F(StationWindowTest, ARowTakenAgainShowsItsNewUnitNotTheFailureBefore) {
-  Open(
-      "--number +39001 --keep-pod --unplug-after-vivo 2\n"
-      "--number +39002 --unplug-after-vivo 2 --gap 5000\n",
-      "codice POD;numeri\r\n"
-      "IT001E00000001;3351234567\r\n");
-  window_->StartButton()->click();
-  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  Open(kFailedThenOk, kOneRow);
+  ASSERT_NO_FATAL_FAILURE(StartStation());
 
   ASSERT_TRUE(RunUntil(
       [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("Da ripetere"); },
@@ -344,13 +352,8 @@ bool ShownWhole(const QLabel* label) {
 // with its reason whole; the tally counts the rows meanwhile, and the
 // selected row's verdict is shown whole under the table.
 TEST_F(StationWindowTest, AnEndedUnitsVerdictStaysOnItsPortUntilTheNextUnit) {
-  Open(
-      "--number +39001 --keep-pod --unplug-after-vivo 2\n"
-      "--number +39002 --unplug-after-vivo 2 --gap 5000\n",
-      "codice POD;numeri\r\n"
-      "IT001E00000001;3351234567\r\n");
-  window_->StartButton()->click();
-  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  Open(kFailedThenOk, kOneRow);
+  ASSERT_NO_FATAL_FAILURE(StartStation());
   ASSERT_NE(PanelText(*window_, "verdict"), nullptr);
   EXPECT_FALSE(PanelText(*window_, "verdict")->isVisible());
 
@@ -420,8 +423,7 @@ TEST_F(StationWindowTest, AfterARunTheRowsKeepTheirUnitsAndTheLabelsFollowTheFil
        "codice POD;numeri\r\n"
        "IT001E00000001;3351234567\r\n"
        "IT001E00000002;3351234568\r\n");
-  window_->StartButton()->click();
-  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartStation());
   ASSERT_TRUE(RunUntil(
       [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("OK"); }, 60));
   window_->StopButton()->click();
@@ -455,8 +457,7 @@ TEST_F(StationWindowTest, TheScannedPodsHintGoesOnceItsRowIsTaken) {
   window_->OnPodScanned();
   const QString hint = QStringLiteral("Riga 4 alla prossima unità.");
   EXPECT_EQ(window_->PodAnswer()->text(), hint);
-  window_->StartButton()->click();
-  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartStation());
   EXPECT_EQ(window_->PodAnswer()->text(), hint) << "the row is not taken yet";
   ASSERT_TRUE(RunUntil(
       [this] { return Cell(2, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },
@@ -499,8 +500,7 @@ bool AskedWithNoByDefault(const MessageBoxRequest& request, std::wstring_view qu
 TEST_F(StationWindowTest, ClosingTheMainWindowWhileTheStationRunsAsksFirst) {
   Open("--number +39001 --unplug-after-vivo 2\n", kThreeRows);
   window_->SignalTimeBox()->setValue(60);
-  window_->StartButton()->click();
-  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartStation());
   WaitForTheSignalStep(*window_);
   CMainFrame* frame = tool_->App().MainWindow();
 
@@ -533,8 +533,7 @@ TEST_F(StationWindowTest, ClosingTheMainWindowWhileTheStationRunsAsksFirst) {
 TEST_F(StationWindowTest, ClosingTheStationWindowWhileItRunsAsksFirst) {
   Open("--number +39001 --unplug-after-vivo 2\n", kThreeRows);
   window_->SignalTimeBox()->setValue(60);
-  window_->StartButton()->click();
-  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartStation());
   WaitForTheSignalStep(*window_);
 
   tool_->AnswerNext(kIdNo);

@@ -26,15 +26,6 @@ fail() {
 # shellcheck source=tests/x11/common.sh
 source "$(dirname "$0")/common.sh"
 
-# Waits until `$1` succeeds, at most $2 seconds.
-wait_until() {
-  local deadline=$((SECONDS + $2))
-  until eval "$1"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
 tavio_running() { kill -0 "$tavio_pid" 2>/dev/null; }
 recorded() { grep -q 'IT001E00000001' "$work/registro.csv" 2>/dev/null; }
 csq_queries() { grep -c '^csq' "$work/received" 2>/dev/null || true; }
@@ -42,13 +33,13 @@ csq_queries() { grep -c '^csq' "$work/received" 2>/dev/null || true; }
 # The close request, as the operator makes it.
 request_close() {
   if [[ $how == station-window ]]; then
-    xdotool windowactivate --sync "$station"
+    focus_window "$station"
     xdotool key alt+F4
   elif [[ $how == alt-f4 ]]; then
-    xdotool windowactivate --sync "$main"
+    focus_window "$main"
     xdotool key alt+F4
   else
-    xdotool windowactivate --sync "$main"
+    focus_window "$main"
     xdotool key alt+f
     sleep 0.3
     xdotool key e # "&Esci"
@@ -56,49 +47,24 @@ request_close() {
 }
 
 start_x_server
-cat >"$work/openbox.xml" <<'XML'
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
-</openbox_config>
-XML
-openbox --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
+start_openbox
 prepare_tool_environment
-"$cli" new "$work/base.txt" >/dev/null
-printf 'codice POD;numeri\r\nIT001E00000001;3351234567\r\nIT001E00000002;3351234568\r\n' \
-  >"$work/units.csv"
-cat >"$XDG_CONFIG_HOME/Melk/Tavio.conf" <<EOF
-[Settings]
-StationUnitsFile=$work/units.csv
-StationBaseFile=$work/base.txt
-StationReportFile=$work/registro.csv
-StationPorts=1
-StationSignalSeconds=120
-EOF
+prepare_station_day 2 120
 echo '--number +39001 --unplug-after-vivo 2' >"$work/sim-units.txt"
 start_sim --units "$work/sim-units.txt" --received "$work/received"
 start_tavio
 main=$(window 'Nuovo - Tavio')
-
-xdotool windowactivate --sync "$main"
-xdotool key alt+c
-sleep 0.5
-xdotool key p
-wait_window 'Programmazione in serie' 20 || fail "the station window did not show"
-station=$(window 'Programmazione in serie')
-sleep 2 # the ports are listed
-xdotool windowactivate --sync "$station"
+open_station_window
+focus_window "$station"
 xdotool key alt+a
 wait_until '(($(csq_queries) > 0))' 40 || fail "the unit was not measured"
 
 # The question, answered No with Enter: nothing changes.
 request_close
 wait_window Tavio 10 || fail "closing did not ask"
-xdotool windowactivate --sync "$(window Tavio)"
+focus_window "$(window Tavio)"
 xdotool key Return
-wait_until '[[ -z $(window Tavio) ]]' 10 || fail "the question stayed after Enter"
+wait_window_gone Tavio 10 || fail "the question stayed after Enter"
 queries=$(csq_queries)
 sleep 3
 tavio_running || fail "No ended the program"
@@ -109,13 +75,13 @@ recorded && fail "No stopped the unit"
 # Asked again, answered Yes: the unit is recorded as stopped, then the end.
 request_close
 wait_window Tavio 10 || fail "closing again did not ask"
-xdotool windowactivate --sync "$(window Tavio)"
+focus_window "$(window Tavio)"
 xdotool key s # "&Sì"
 wait_until recorded 30 || fail "the unit was not recorded"
 grep 'IT001E00000001' "$work/registro.csv" | grep -q ';Misura segnale: fermato dall.operatore' ||
   fail "the unit was not recorded as stopped during its measure"
 if [[ $how == station-window ]]; then
-  wait_until '[[ -z $(window "Programmazione in serie") ]]' 10 ||
+  wait_window_gone 'Programmazione in serie' 10 ||
     fail "the station window did not close after the station's end"
   sleep 1
   tavio_running || fail "closing the station window ended the program"
