@@ -3,12 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,6 +18,7 @@
 #include "app/LockKeys.h"
 #include "app/MenuLayout.h"
 #include "app/QtText.h"
+#include "app/ScreenPlacement.h"
 #include "res/StringTable.h"
 
 namespace tavio {
@@ -212,15 +211,13 @@ QRect CMainFrame::StartGeometry(const QSize& screen) {
 }
 
 void CMainFrame::ApplyStartGeometry() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) {
+  // The rule is for the outer frame, on the screen less its task bars and
+  // panels; on a small screen the frame is kept inside it.
+  const QRect available = AvailableArea(this);
+  if (available.isEmpty()) {
     return;
   }
-  const QRect frame = StartGeometry(screen->geometry().size());
-  // The rule is for the outer frame; the decorations are known once shown.
-  const QSize decorations = frameGeometry().size() - geometry().size();
-  resize(frame.size() - decorations);
-  move(frame.topLeft());
+  PlaceWindow(*this, StartGeometry(available.size()).translated(available.topLeft()), available);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -31,7 +31,8 @@ class CMainFrame final : public QMainWindow, public CommandTarget {
   static bool HandlesCommand(unsigned id);
 
   // Size and place at creation: at least 800 x 600 or half the screen, moved
-  // down and right by half its own height and width.
+  // down and right by half its own height and width; ApplyStartGeometry then
+  // keeps that frame inside the screen's available area.
   static QRect StartGeometry(const QSize& screen);
   void ApplyStartGeometry();
 

@@ -1,10 +1,13 @@
 #include "app/ProgrammazioneSerie.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,17 +18,25 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <tuple>
 
-#include "app/DialogBuilder.h"
 #include "app/FileDialogs.h"
+#include "app/MessageBox.h"
 #include "app/QtText.h"
+#include "app/ScreenPlacement.h"
 #include "base/CodePage.h"
 #include "base/PathText.h"
+#include "config/ToolSettings.h"
+#include "operations/FrontEnd.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
 #include "res/StringTable.h"
@@ -45,9 +56,9 @@ constexpr int kPortRole = Qt::UserRole + 1;
 constexpr int kFinishPollMs = 100;
 // Updates of the table are gathered: many steps of several ports cost one refresh.
 constexpr int kRefreshDelayMs = 50;
-
-const QString kCloseWhileRunning =
-    QStringLiteral("Premere \"Ferma\" e attendere la fine della stazione prima di chiudere.");
+// The size the window opens at where the screen has room: a dozen rows and
+// two rows of port panels without scrolling.
+constexpr QSize kRoomyWindow(1200, 760);
 
 QString PortName(int port) {
   return QStringLiteral("COM%1").arg(port);
@@ -62,11 +73,35 @@ std::string PathUtf8(const QString& text) {
 }
 
 // A label whose mnemonic moves the focus to `buddy`.
-QLabel* BuddyLabel(DialogBuilder& b, QDialog& dialog, const QString& text, QWidget* buddy, int x,
-                   int y, int width) {
-  auto* label = b.Place(new QLabel(text, &dialog), -1, x, y, width, 8);
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
   label->setBuddy(buddy);
   return label;
+}
+
+// A label for texts of the station (plain, wrapped, selectable for a copy).
+QLabel* TextLabel(const QString& objectName, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+// The steps during which a unit is on the port: its verdict before is no
+// longer the port's news.
+bool UnitOnPort(StationStep step) {
+  switch (step) {
+    case StationStep::WaitDevice:
+    case StationStep::Record:
+    case StationStep::WaitUnplug:
+    case StationStep::Stopped:
+      return false;
+    default:
+      return true;
+  }
 }
 
 // Why the station does not start, as the status line says it.
@@ -108,9 +143,7 @@ class CProgrammazioneSerie::Relay final : public StationObserver {
 };
 
 CProgrammazioneSerie::CProgrammazioneSerie(StationWindowHost host, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      host_(std::move(host)) {
+    : QWidget(parent, Qt::Window), host_(std::move(host)) {
   CreateControls();
   RestoreChoices();
   LoadFiles();
@@ -131,14 +164,17 @@ CProgrammazioneSerie::CProgrammazioneSerie(StationWindowHost host, QWidget* pare
         },
         Qt::QueuedConnection);
   });
+  PlaceOnScreen();
 }
 
 CProgrammazioneSerie::~CProgrammazioneSerie() {
   // The controls go after the members their signals would reach (a line
-  // edit losing the focus as the window goes would load the files again).
+  // edit losing the focus as the window goes would load the files again),
+  // and so do the application's focus changes.
   for (QObject* control : findChildren<QObject*>()) {
     control->disconnect(this);
   }
+  disconnect(qApp, nullptr, this, nullptr);
   // The slots tell this window what they do until they have ended.
   if (station_) {
     station_->RequestStop();
@@ -154,111 +190,204 @@ CProgrammazioneSerie::~CProgrammazioneSerie() {
 }
 
 void CProgrammazioneSerie::CreateControls() {
-  DialogBuilder b(*this, QStringLiteral("Programmazione in serie"), 592, 300);
-  const auto edit = [&](int x, int y, int width) {
-    return b.Place(new QLineEdit(this), -1, x, y, width, 12);
+  setWindowTitle(QStringLiteral("Programmazione in serie"));
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("scroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);  // its controls take the focus, not the area
+  auto* content = new QWidget(scroll_);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll_);
+
+  const int charWidth = fontMetrics().averageCharWidth();
+  const auto edit = [&] {
+    auto* line = new QLineEdit(content);
+    line->setMinimumWidth(28 * charWidth);
+    return line;
   };
-  const auto browse = [&](int y, const QString& text) {
-    QPushButton* button = b.Button(-1, text, 191, y - 1, 56, 14);
-    button->setAutoDefault(false);
-    choiceControls_.push_back(button);
-    return button;
+  const auto button = [&](const QString& text) {
+    auto* pushButton = new QPushButton(text, content);
+    // Enter on the button that has the focus presses it (the window is no
+    // dialog, so no other button takes Enter).
+    pushButton->setAutoDefault(true);
+    return pushButton;
   };
 
-  // Left: the files, the ports, the measurement, the commands.
-  unitsEdit_ = edit(7, 17, 180);
-  BuddyLabel(b, *this, QStringLiteral("File delle &unità (CSV):"), unitsEdit_, 7, 7, 180);
-  QPushButton* unitsBrowse = browse(17, QStringLiteral("Sfo&glia ..."));
-  baseEdit_ = edit(7, 43, 180);
-  BuddyLabel(b, *this, QStringLiteral("Configurazione di &base:"), baseEdit_, 7, 33, 180);
-  QPushButton* baseBrowse = browse(43, QStringLiteral("Sfogl&ia ..."));
-  reportEdit_ = edit(7, 69, 180);
-  BuddyLabel(b, *this, QStringLiteral("&Registro della programmazione:"), reportEdit_, 7, 59, 180);
-  QPushButton* reportBrowse = browse(69, QStringLiteral("Sfoglia ..."));
-  faultList_ = b.Place(new QListWidget(this), -1, 7, 95, 240, 38);
+  // Left: what a run starts from (the files, the ports, the measurement).
+  auto* left = new QVBoxLayout;
+  auto* files = new QGridLayout;
+  unitsEdit_ = edit();
+  QPushButton* unitsBrowse = button(QStringLiteral("Sfo&glia ..."));
+  baseEdit_ = edit();
+  QPushButton* baseBrowse = button(QStringLiteral("Sfogl&ia ..."));
+  reportEdit_ = edit();
+  QPushButton* reportBrowse = button(QStringLiteral("Sf&oglia ..."));
+  const std::array<std::tuple<QString, QLineEdit*, QPushButton*>, 3> fileRows = {{
+      {QStringLiteral("File delle &unità (CSV):"), unitsEdit_, unitsBrowse},
+      {QStringLiteral("Configurazione di &base:"), baseEdit_, baseBrowse},
+      {QStringLiteral("&Registro della programmazione:"), reportEdit_, reportBrowse},
+  }};
+  int fileRow = 0;
+  for (const auto& [text, line, browse] : fileRows) {
+    files->addWidget(BuddyLabel(text, line, content), fileRow++, 0, 1, 2);
+    files->addWidget(line, fileRow, 0);
+    files->addWidget(browse, fileRow++, 1);
+    choiceControls_.push_back(browse);
+  }
+  files->setColumnStretch(0, 1);
+  left->addLayout(files);
+
+  const int lineHeight = fontMetrics().lineSpacing();
+  faultList_ = new QListWidget(content);
   faultList_->setObjectName(QStringLiteral("faults"));
   faultList_->setWordWrap(true);
-  BuddyLabel(b, *this, QStringLiteral("&Errori dei file:"), faultList_, 7, 85, 180);
+  faultList_->setMinimumHeight(2 * lineHeight);
+  faultList_->setMaximumHeight(4 * lineHeight);
+  left->addWidget(BuddyLabel(QStringLiteral("&Errori dei file:"), faultList_, content));
+  left->addWidget(faultList_, 1);
 
-  b.Group(QStringLiteral("Porte (al massimo 8)"), 7, 137, 120, 100);
-  portList_ = b.Place(new QListWidget(this), -1, 13, 148, 108, 66);
+  portList_ = new QListWidget(content);
   portList_->setObjectName(QStringLiteral("ports"));
-  searchButton_ = b.Button(-1, QStringLiteral("&Cerca"), 13, 218, 50, 14);
-  searchButton_->setAutoDefault(false);
+  portList_->setMinimumHeight(3 * lineHeight);
+  portList_->setMaximumHeight(6 * lineHeight);
+  left->addWidget(
+      BuddyLabel(QStringLiteral("Porte &da usare (al massimo 8):"), portList_, content));
+  left->addWidget(portList_, 1);
+  searchButton_ = button(QStringLiteral("&Cerca"));
   searchButton_->setToolTip(
       QStringLiteral("Cerca di nuovo le porte e chiede a ognuna se il Tavio risponde (invia solo "
                      "\"vivo\")"));
+  left->addWidget(searchButton_, 0, Qt::AlignLeft);
 
-  b.Group(QStringLiteral("Misura e firmware"), 133, 137, 114, 100);
-  signalBox_ = b.Place(new QSpinBox(this), -1, 215, 147, 26, 12);
+  auto* measureGroup = new QGroupBox(QStringLiteral("Misura e firmware"), content);
+  auto* measure = new QFormLayout(measureGroup);
+  signalBox_ = new QSpinBox(measureGroup);
   signalBox_->setRange(kSignalSecondsRange.min, kSignalSecondsRange.max);
   signalBox_->setToolTip(QStringLiteral("Secondi di lettura del segnale per unità; 0: nessuna"));
-  BuddyLabel(b, *this, QStringLiteral("&Tempo segnale (s):"), signalBox_, 139, 149, 75);
-  minSignalBox_ = b.Place(new QSpinBox(this), -1, 215, 163, 26, 12);
+  measure->addRow(BuddyLabel(QStringLiteral("&Tempo segnale (s):"), signalBox_, measureGroup),
+                  signalBox_);
+  minSignalBox_ = new QSpinBox(measureGroup);
   minSignalBox_->setRange(kMinSignalRange.min, kMinSignalRange.max);
   minSignalBox_->setToolTip(
       QStringLiteral("CSQ medio minimo perché un'unità superi la misura del segnale"));
-  BuddyLabel(b, *this, QStringLiteral("Livello &minimo (CSQ):"), minSignalBox_, 139, 165, 75);
-  firmwareEdit_ = edit(139, 190, 80);
+  measure->addRow(BuddyLabel(QStringLiteral("Livello &minimo (CSQ):"), minSignalBox_, measureGroup),
+                  minSignalBox_);
+  firmwareEdit_ = new QLineEdit(measureGroup);
   firmwareEdit_->setPlaceholderText(QStringLiteral("nessun aggiornamento"));
-  BuddyLabel(b, *this, QStringLiteral("Cartella &firmware:"), firmwareEdit_, 139, 181, 100);
-  QPushButton* firmwareBrowse = b.Button(-1, QStringLiteral("..."), 222, 189, 19, 14);
-  firmwareBrowse->setAutoDefault(false);
+  firmwareEdit_->setMinimumWidth(
+      firmwareEdit_->fontMetrics().horizontalAdvance(firmwareEdit_->placeholderText()) +
+      2 * charWidth);
+  auto* firmwareBrowse = new QPushButton(QStringLiteral("Sfog&lia ..."), measureGroup);
+  firmwareBrowse->setAutoDefault(true);
   firmwareBrowse->setToolTip(QStringLiteral("Sceglie la cartella dei file del firmware"));
   choiceControls_.push_back(firmwareBrowse);
-  versionEdit_ = edit(139, 215, 102);
-  BuddyLabel(b, *this, QStringLiteral("&Versione firmware:"), versionEdit_, 139, 206, 100);
+  auto* firmwareFolder = new QHBoxLayout;
+  firmwareFolder->addWidget(firmwareEdit_, 1);
+  firmwareFolder->addWidget(firmwareBrowse);
+  // The folder under its label, as the files are: a path needs the width.
+  measure->addRow(BuddyLabel(QStringLiteral("Cartella firm&ware:"), firmwareEdit_, measureGroup));
+  measure->addRow(firmwareFolder);
+  versionEdit_ = new QLineEdit(measureGroup);
+  measure->addRow(BuddyLabel(QStringLiteral("&Versione firmware:"), versionEdit_, measureGroup),
+                  versionEdit_);
+  left->addWidget(measureGroup);
+  left->addStretch(1);
 
-  startButton_ = b.Button(-1, QStringLiteral("&Avvia"), 7, 243, 56, 14);
-  stopButton_ = b.Button(-1, QStringLiteral("&Ferma"), 67, 243, 56, 14);
-  labelsButton_ = b.Button(-1, QStringLiteral("Stampa &etichette"), 127, 243, 72, 14);
-  podEdit_ = edit(50, 263, 110);
-  podEdit_->setObjectName(QStringLiteral("pod"));
-  podEdit_->setToolTip(
-      QStringLiteral("Il codice POD letto (lettore di codici a barre, poi Invio): la sua riga va "
-                     "alla prossima unità collegata"));
-  BuddyLabel(b, *this, QStringLiteral("&POD letto:"), podEdit_, 7, 265, 42);
-  podAnswer_ = b.Place(new QLabel(this), -1, 164, 263, 83, 24);
-  podAnswer_->setObjectName(QStringLiteral("podAnswer"));
-  status_ = b.Place(new QLabel(this), -1, 7, 279, 240, 18);
-  status_->setObjectName(QStringLiteral("status"));
-  for (QLabel* label : {podAnswer_, status_}) {
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  }
-  // Enter belongs to the scanner's field, never to a default button.
-  for (QPushButton* button : {startButton_, stopButton_, labelsButton_}) {
-    button->setAutoDefault(false);
-  }
-  podEdit_->installEventFilter(this);
-
-  // Right: the rows of the units file, then one panel per running port.
-  table_ = b.Place(new QTableView(this), -1, 255, 7, 330, 170);
+  // Right: what a run shows and takes (the rows of the units file, the
+  // selected one whole, the commands, the scanned POD code, the tally, then
+  // one panel per running port).
+  auto* right = new QVBoxLayout;
+  table_ = new QTableView(content);
   table_->setObjectName(QStringLiteral("rows"));
   rowsModel_ = new StationRowsModel(table_);
   table_->setModel(rowsModel_);
   table_->verticalHeader()->setVisible(false);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setTabKeyNavigation(false);
+  // One line a row: a long verdict ends in "..." with the whole text under
+  // the mouse and, for the selected row, in the line under the table.
+  table_->setWordWrap(false);
+  table_->setTextElideMode(Qt::ElideRight);
   table_->horizontalHeader()->setStretchLastSection(true);
-  const DialogUnits& units = b.Units();
-  const int widths[] = {18, 72, 62, 46, 28, 36};
-  for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
-    table_->setColumnWidth(column, units.X(widths[column]));
+  table_->setMinimumHeight(6 * lineHeight);
+  // Each column as wide as its title and its longest usual text.
+  const QFontMetrics cells = table_->fontMetrics();
+  const QFontMetrics titles = table_->horizontalHeader()->fontMetrics();
+  const std::array<std::pair<StationRowsModel::Column, QString>, 6> widest = {{
+      {kColRow, QStringLiteral("9999")},
+      {kColPod, QStringLiteral("IT001E00000000W")},
+      {kColSim, QStringLiteral("+393330000000")},
+      {kColState, QStringLiteral("Già programmata")},
+      {kColPort, QStringLiteral("COM32")},
+      {kColSignal, QStringLiteral("CSQ 31,0")},
+  }};
+  int columnsWidth = 0;
+  for (const auto& [column, text] : widest) {
+    const QString title = rowsModel_->headerData(column, Qt::Horizontal).toString();
+    const int width =
+        std::max(cells.horizontalAdvance(text), titles.horizontalAdvance(title)) + charWidth + 8;
+    table_->setColumnWidth(column, width);
+    columnsWidth += width;
   }
-  table_->verticalHeader()->setDefaultSectionSize(units.Y(10));
+  // Room for the verdict's beginning beside the other columns.
+  table_->setMinimumWidth(columnsWidth + 10 * charWidth + 2 * table_->frameWidth() +
+                          table_->verticalScrollBar()->sizeHint().width());
+  table_->verticalHeader()->setDefaultSectionSize(lineHeight + 6);
+  right->addWidget(BuddyLabel(QStringLiteral("Righe &nel file delle unità:"), table_, content));
+  right->addWidget(table_, 1);
+  details_ = TextLabel(QStringLiteral("details"), content);
+  right->addWidget(details_);
+
+  auto* commands = new QHBoxLayout;
+  startButton_ = button(QStringLiteral("&Avvia"));
+  stopButton_ = button(QStringLiteral("&Ferma"));
+  labelsButton_ = button(QStringLiteral("&Stampa etichette"));
+  commands->addWidget(startButton_);
+  commands->addWidget(stopButton_);
+  commands->addWidget(labelsButton_);
+  commands->addSpacing(2 * charWidth);
+  podEdit_ = new QLineEdit(content);
+  podEdit_->setObjectName(QStringLiteral("pod"));
+  podEdit_->setMinimumWidth(20 * charWidth);
+  podEdit_->setToolTip(
+      QStringLiteral("Il codice POD letto (lettore di codici a barre, poi Invio): la sua riga va "
+                     "alla prossima unità collegata"));
+  commands->addWidget(BuddyLabel(QStringLiteral("&POD letto:"), podEdit_, content));
+  commands->addWidget(podEdit_, 1);
+  right->addLayout(commands);
+  podAnswer_ = TextLabel(QStringLiteral("podAnswer"), content);
+  right->addWidget(podAnswer_);
+  status_ = TextLabel(QStringLiteral("status"), content);
+  right->addWidget(status_);
+  tally_ = TextLabel(QStringLiteral("tally"), content);
+  right->addWidget(tally_);
+  // Enter in the scanner's field is the scanner's: the code given, no button pressed.
+  podEdit_->installEventFilter(this);
+
+  auto* panels = new QGridLayout;
   for (int i = 0; i < static_cast<int>(kMaxStationPorts); ++i) {
-    QGroupBox* panel = b.Group(QString(), 255 + (i % 2) * 167, 181 + (i / 2) * 29, 163, 27);
-    auto* text = new QLabel(panel);
-    text->setObjectName(QStringLiteral("step"));
-    text->setTextFormat(Qt::PlainText);
-    text->setGeometry(units.Rect(5, 9, 153, 17));
-    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    panel->hide();
+    QGroupBox* panel = CreatePortPanel(content);
+    panels->addWidget(panel, i / 2, i % 2);
     panelSlots_.push_back(panel);
   }
+  panels->setColumnStretch(0, 1);
+  panels->setColumnStretch(1, 1);
+  right->addLayout(panels);
+
+  auto* columns = new QHBoxLayout(content);
+  columns->addLayout(left, 0);
+  columns->addLayout(right, 1);
+  scroll_->setWidget(content);
+  // A control reached by its access key or by Tab is brought into view.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && scroll_->widget()->isAncestorOf(now)) {
+      scroll_->ensureWidgetVisible(now);
+    }
+  });
 
   choiceControls_.insert(choiceControls_.end(),
                          {unitsEdit_, baseEdit_, reportEdit_, portList_, searchButton_, signalBox_,
@@ -307,7 +436,44 @@ void CProgrammazioneSerie::CreateControls() {
   connect(startButton_, &QPushButton::clicked, this, &CProgrammazioneSerie::OnStart);
   connect(stopButton_, &QPushButton::clicked, this, &CProgrammazioneSerie::OnStop);
   connect(labelsButton_, &QPushButton::clicked, this, &CProgrammazioneSerie::PrintLabels);
+  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &CProgrammazioneSerie::UpdateDetails);
+  connect(rowsModel_, &QAbstractItemModel::dataChanged, this, &CProgrammazioneSerie::UpdateDetails);
+  connect(rowsModel_, &QAbstractItemModel::modelReset, this, &CProgrammazioneSerie::UpdateDetails);
+  // Esc closes the window, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   unitsEdit_->setFocus();
+}
+
+QGroupBox* CProgrammazioneSerie::CreatePortPanel(QWidget* parent) {
+  auto* panel = new QGroupBox(parent);
+  auto* layout = new QVBoxLayout(panel);
+  // The texts wrap: a long step or verdict is shown whole, the panel taller.
+  QLabel* step = TextLabel(QStringLiteral("step"), panel);
+  layout->addWidget(step);
+  QLabel* verdict = TextLabel(QStringLiteral("verdict"), panel);
+  verdict->setAutoFillBackground(true);
+  verdict->setMargin(3);
+  QFont bold = verdict->font();
+  bold.setBold(true);
+  verdict->setFont(bold);
+  verdict->hide();
+  layout->addWidget(verdict);
+  layout->addStretch(1);
+  panel->hide();
+  return panel;
+}
+
+void CProgrammazioneSerie::PlaceOnScreen() {
+  QWidget* over = parentWidget() != nullptr ? parentWidget() : QApplication::activeWindow();
+  const QRect available = AvailableArea(over);
+  // What the controls ask for, and room for more rows where the screen has it.
+  const QSize wanted = (scroll_->widget()->sizeHint() + QSize(4, 4)).expandedTo(kRoomyWindow);
+  QRect frame(QPoint(), wanted);
+  frame.moveCenter(available.isEmpty() ? QPoint(wanted.width() / 2, wanted.height() / 2)
+                                       : available.center());
+  PlaceWindow(*this, frame, available);
 }
 
 void CProgrammazioneSerie::RestoreChoices() {
@@ -394,6 +560,13 @@ StationStartChoices CProgrammazioneSerie::StartChoices() const {
 }
 
 void CProgrammazioneSerie::LoadFiles() {
+  // A POD code given for the rows before is not one of these rows'.
+  podAnswer_->clear();
+  podHintShown_ = false;
+  ReadFiles();
+}
+
+void CProgrammazioneSerie::ReadFiles() {
   filesAccepted_ = false;
   rowsModel_->ShowQueue(nullptr);  // before its queue goes
   queue_.reset();
@@ -419,9 +592,19 @@ void CProgrammazioneSerie::LoadFiles() {
       queue_ = std::move(day.queue);
       const auto statuses = queue_->Statuses();
       const auto skipped = std::ranges::count(statuses, RowState::Skipped, &RowStatus::state);
-      ShowStatus(QStringLiteral("%1 righe pronte").arg(queue_->Size()) +
-                 (skipped > 0 ? QStringLiteral(", %1 già programmate").arg(skipped) : QString()) +
-                 QStringLiteral("."));
+      const auto left = static_cast<qsizetype>(statuses.size()) - skipped;
+      QString text = CountText(static_cast<qsizetype>(statuses.size()), QStringLiteral("riga"),
+                               QStringLiteral("righe")) +
+                     QStringLiteral(" nel file: ") +
+                     (left > 0 ? QStringLiteral("%1 da programmare").arg(left)
+                               : QStringLiteral("nessuna da programmare"));
+      if (skipped > 0) {
+        text += QStringLiteral(", ") +
+                CountText(skipped, QStringLiteral("già programmata"),
+                          QStringLiteral("già programmate")) +
+                QStringLiteral(" in questo rapporto");
+      }
+      ShowStatus(text + QStringLiteral("."));
     } else if (day.reportFault) {
       ShowStatus(QStringLiteral("Il rapporto è rifiutato: nulla viene inviato."));
     } else {
@@ -429,6 +612,7 @@ void CProgrammazioneSerie::LoadFiles() {
     }
   }
   rowsModel_->ShowQueue(queue_.get());
+  UpdateTally();
   UpdateButtons();
 }
 
@@ -470,9 +654,11 @@ void CProgrammazioneSerie::OnSearch() {
         [this, list, answers] {
           searching_ = false;
           ShowPorts(list, answers);
-          ShowStatus(list.ports.empty()
-                         ? QStringLiteral("Nessuna porta seriale trovata.")
-                         : QStringLiteral("Porte trovate: %1.").arg(list.ports.size()));
+          ShowStatus(list.ports.empty() ? QStringLiteral("Nessuna porta seriale trovata.")
+                                        : CountText(static_cast<qsizetype>(list.ports.size()),
+                                                    QStringLiteral("porta trovata"),
+                                                    QStringLiteral("porte trovate")) +
+                                              QStringLiteral("."));
         },
         Qt::QueuedConnection);
   });
@@ -503,6 +689,11 @@ void CProgrammazioneSerie::ShowPorts(const tavio::PortList& list,
     item->setCheckState(std::ranges::find(checked, port.number) != checked.end() ? Qt::Checked
                                                                                  : Qt::Unchecked);
   }
+  // Wide enough for its longest entry (up to half the screen; beyond, the
+  // list scrolls and the entry's tooltip has it whole).
+  const int entries = portList_->sizeHintForColumn(0) + 2 * portList_->frameWidth() +
+                      portList_->verticalScrollBar()->sizeHint().width();
+  portList_->setMinimumWidth(std::min(entries, AvailableArea(this).width() / 2));
   UpdateButtons();
 }
 
@@ -516,7 +707,11 @@ void CProgrammazioneSerie::UpdateButtons() {
     control->setEnabled(!running);
   }
   searchButton_->setEnabled(!running && !searching_);
-  labelsButton_->setEnabled(std::ranges::any_of(units_, [](const UnitRecord& u) { return u.ok; }));
+  // The labels are those of the file shown: none while a file is refused.
+  const std::vector<RowStatus> statuses = queue_ ? queue_->Statuses() : std::vector<RowStatus>();
+  labelsButton_->setEnabled(std::ranges::any_of(statuses, [](const RowStatus& status) {
+    return status.state == RowState::Done || status.state == RowState::Skipped;
+  }));
 }
 
 void CProgrammazioneSerie::OnStart() {
@@ -525,7 +720,7 @@ void CProgrammazioneSerie::OnStart() {
   }
   // The files as they are now, with the POD code already given, if any.
   const std::wstring given = queue_ ? queue_->GivenPodCode() : std::wstring();
-  LoadFiles();
+  ReadFiles();
   if (!filesAccepted_ || !queue_) {
     return;
   }
@@ -533,6 +728,7 @@ void CProgrammazioneSerie::OnStart() {
     std::wstring refusal;
     queue_->GivePodCode(given, refusal);
   }
+  UpdatePodHint();
   const StationStart start = CheckStationStart(*queue_, StartChoices());
   if (const StationRefusal* refusal = std::get_if<StationRefusal>(&start)) {
     ShowStatus(RefusalText(*refusal));
@@ -588,6 +784,9 @@ void CProgrammazioneSerie::OnStart() {
 
   units_.clear();
   reportFailureTold_ = false;
+  closeWhenStopped_ = false;
+  runStart_ = std::chrono::steady_clock::now();
+  runEnd_.reset();
   panels_.clear();
   for (std::size_t i = 0; i < panelSlots_.size(); ++i) {
     QGroupBox* panel = panelSlots_[i];
@@ -595,6 +794,7 @@ void CProgrammazioneSerie::OnStart() {
       panel->setTitle(PortName(ports[i]));
       panel->findChild<QLabel*>(QStringLiteral("step"))
           ->setText(ToQString(StationStepName(StationStep::WaitDevice)));
+      panel->findChild<QLabel*>(QStringLiteral("verdict"))->hide();
       panels_[PortName(ports[i])] = panel;
       panel->show();
     } else {
@@ -605,9 +805,13 @@ void CProgrammazioneSerie::OnStart() {
   reportLock_.emplace(std::move(std::get<ReportLock>(lock)));
   station_->Start();
   finishPoll_->start();
-  ShowStatus(QStringLiteral("Stazione avviata su %1 porte: collegare i Tavio.").arg(ports.size()));
+  ShowStatus(QStringLiteral("Stazione avviata su ") +
+             CountText(static_cast<qsizetype>(ports.size()), QStringLiteral("porta"),
+                       QStringLiteral("porte")) +
+             QStringLiteral(": collegare i Tavio."));
   UpdateButtons();
   rowsModel_->Refresh();
+  UpdateTally();
   podEdit_->setFocus();
   emit RunningChanged(true);
 }
@@ -636,10 +840,18 @@ void CProgrammazioneSerie::OnPodScanned() {
     const std::optional<std::size_t> row = queue_->RowOfPod(ToWString(code));
     podAnswer_->setText(
         QStringLiteral("Riga %1 alla prossima unità.").arg(row ? queue_->Row(*row).row : 0));
+    podHintShown_ = true;
     podEdit_->clear();  // ready for the next scan
     return;
   }
+  podHintShown_ = false;
   podEdit_->selectAll();
+}
+
+void CProgrammazioneSerie::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame the window system draws around it stays on the screen too.
+  KeepInsideOnceFramed(*this);
 }
 
 bool CProgrammazioneSerie::eventFilter(QObject* watched, QEvent* event) {
@@ -650,7 +862,7 @@ bool CProgrammazioneSerie::eventFilter(QObject* watched, QEvent* event) {
       return true;  // taken here: no button is pressed by it
     }
   }
-  return QDialog::eventFilter(watched, event);
+  return QWidget::eventFilter(watched, event);
 }
 
 QGroupBox* CProgrammazioneSerie::PortPanel(const QString& port) const {
@@ -674,15 +886,41 @@ void CProgrammazioneSerie::ShowProgress(const SlotProgress& progress) {
     auto* label = panel->findChild<QLabel*>(QStringLiteral("step"));
     label->setText(text);
     label->setToolTip(text);
+    // The port's last verdict stays until the next unit is on the port.
+    if (UnitOnPort(progress.step)) {
+      panel->findChild<QLabel*>(QStringLiteral("verdict"))->hide();
+    }
   }
   if (progress.detail.empty()) {
     ScheduleRefresh();  // a step changed: the row's state may have
+  }
+  UpdatePodHint();
+}
+
+void CProgrammazioneSerie::UpdatePodHint() {
+  if (podHintShown_ && (!queue_ || queue_->GivenPodCode().empty())) {
+    podAnswer_->clear();
+    podHintShown_ = false;
   }
 }
 
 void CProgrammazioneSerie::ShowUnitEnded(const UnitRecord& record, bool reportWritten) {
   units_.push_back(record);
   rowsModel_->UnitEnded(record);
+  if (QGroupBox* panel = PortPanel(ToQString(record.port))) {
+    // What the operator does with the unit in hand: label it or set it aside.
+    auto* verdict = panel->findChild<QLabel*>(QStringLiteral("verdict"));
+    const QString text =
+        record.ok ? QStringLiteral("OK — etichetta pronta")
+                  : QStringLiteral("FALLITO — mettere da parte: ") + ToQString(record.verdict);
+    verdict->setText(text);
+    verdict->setToolTip(text);
+    QPalette colours = verdict->palette();
+    colours.setColor(QPalette::Window, record.ok ? kStationOkColour : kStationFailedColour);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    verdict->setPalette(colours);
+    verdict->show();
+  }
   if (!reportWritten && !reportFailureTold_) {
     reportFailureTold_ = true;
     ShowStatus(QStringLiteral("Impossibile scrivere il registro <%1>.")
@@ -693,6 +931,7 @@ void CProgrammazioneSerie::ShowUnitEnded(const UnitRecord& record, bool reportWr
   WriteUnitReport(record, RapportiFolder() / UnitReportName(record));
   ScheduleRefresh();
   UpdateButtons();
+  UpdateTally();
 }
 
 void CProgrammazioneSerie::ScheduleRefresh() {
@@ -703,11 +942,39 @@ void CProgrammazioneSerie::ScheduleRefresh() {
   QTimer::singleShot(kRefreshDelayMs, this, [this] {
     refreshPending_ = false;
     rowsModel_->Refresh();
+    UpdateTally();
+    UpdatePodHint();
   });
 }
 
+void CProgrammazioneSerie::UpdateTally() {
+  if (!queue_) {
+    tally_->clear();
+    return;
+  }
+  std::optional<double> pace;
+  if (runStart_) {
+    const auto until = runEnd_.value_or(std::chrono::steady_clock::now());
+    pace = UnitsPerHour(units_.size(), until - *runStart_);
+  }
+  const QString text = TallyText(TallyRows(queue_->Statuses()), pace);
+  if (tally_->text() != text) {
+    tally_->setText(text);
+  }
+}
+
+void CProgrammazioneSerie::UpdateDetails() {
+  const QModelIndex current = table_->selectionModel()->currentIndex();
+  const QString text = current.isValid() ? rowsModel_->RowDetails(current.row()) : QString();
+  details_->setText(text);
+}
+
 void CProgrammazioneSerie::CheckFinished() {
-  if (!station_ || !station_->Finished()) {
+  if (!station_) {
+    return;
+  }
+  if (!station_->Finished()) {
+    UpdateTally();  // the units per hour go on falling between units
     return;
   }
   // What the slots told before they ended is shown before the end.
@@ -730,12 +997,18 @@ void CProgrammazioneSerie::CheckFinished() {
   } else {
     ShowStatus(QStringLiteral("Stazione ferma: %1 unità OK su %2.").arg(ok).arg(units_.size()));
   }
+  runEnd_ = std::chrono::steady_clock::now();
   if (host_.stationEnded) {
     host_.stationEnded();
   }
   rowsModel_->Refresh();
+  UpdateTally();
   UpdateButtons();
   emit RunningChanged(false);
+  if (closeWhenStopped_) {
+    closeWhenStopped_ = false;
+    close();
+  }
 }
 
 void CProgrammazioneSerie::ShowStatus(const QString& text) {
@@ -745,23 +1018,32 @@ void CProgrammazioneSerie::ShowStatus(const QString& text) {
 
 void CProgrammazioneSerie::closeEvent(QCloseEvent* event) {
   if (Running()) {
-    ShowStatus(kCloseWhileRunning);
+    // The window goes once every slot has ended, its units recorded.
     event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);  // through reject()
-}
-
-void CProgrammazioneSerie::reject() {
-  // Esc and the close box: the window stays while the station runs.
-  if (Running()) {
-    ShowStatus(kCloseWhileRunning);
+    if (station_->StopRequested()) {
+      closeWhenStopped_ = true;
+      ShowStatus(QStringLiteral("La finestra si chiude alla fine della stazione."));
+    } else if (Ask(kCloseStationWindowQuestion)) {
+      if (Running()) {
+        closeWhenStopped_ = true;
+        OnStop();
+      } else {
+        close();  // the station ended while the question was asked
+      }
+    }
     return;
   }
   if (filesAccepted_ || !CheckedPorts().empty()) {
     StoreChoices();
   }
-  QDialog::reject();
+  QWidget::closeEvent(event);
+}
+
+bool CProgrammazioneSerie::Ask(std::wstring_view question) const {
+  if (host_.askYesNo) {
+    return host_.askYesNo(question);
+  }
+  return RunMessageBox(question, L"Tavio", kMbIconQuestion | kMbYesNo | kMbDefButton2) == kIdYes;
 }
 
 std::filesystem::path CProgrammazioneSerie::RapportiFolder() const {
@@ -804,21 +1086,68 @@ void CProgrammazioneSerie::WriteUnitReport(const UnitRecord& record,
   });
 }
 
+std::vector<UnitRecord> CProgrammazioneSerie::LabelUnits() const {
+  std::vector<UnitRecord> labels;
+  if (!queue_) {
+    return labels;
+  }
+  const std::vector<RowStatus> statuses = queue_->Statuses();
+  std::vector<ProvisionedUnit> reported;
+  if (std::ranges::any_of(
+          statuses, [](const RowStatus& status) { return status.state == RowState::Skipped; })) {
+    reported = LoadProvisionedUnits(ReportFile());
+  }
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    const std::wstring pod = PodKey(queue_->Row(i).PodCode());
+    const auto samePod = [&pod](const auto& unit) { return PodKey(unit.podCode) == pod; };
+    if (statuses[i].state == RowState::Done) {
+      const auto ended = std::ranges::find_if(
+          units_.rbegin(), units_.rend(), [&](const UnitRecord& u) { return u.ok && samePod(u); });
+      if (ended != units_.rend()) {
+        labels.push_back(*ended);
+      }
+    } else if (statuses[i].state == RowState::Skipped) {
+      if (const auto line = std::ranges::find_if(reported, samePod); line != reported.end()) {
+        UnitRecord unit;
+        unit.podCode = line->podCode;
+        unit.simNumber = line->simNumber;
+        unit.ended = line->ended.value_or(std::chrono::system_clock::now());
+        unit.ok = true;
+        unit.verdict = L"OK";
+        labels.push_back(std::move(unit));
+      }
+    }
+  }
+  return labels;
+}
+
 void CProgrammazioneSerie::PrintLabels() {
-  std::vector<UnitRecord> ok;
-  std::ranges::copy_if(units_, std::back_inserter(ok), [](const UnitRecord& u) { return u.ok; });
-  if (ok.empty()) {
+  const std::vector<UnitRecord> labels = LabelUnits();
+  if (labels.empty()) {
+    ShowStatus(QStringLiteral("Nessuna etichetta da stampare."));
     return;
   }
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QStringLiteral("Etichette Tavio"));
   QPrintDialog dialog(&printer, this);
   dialog.setWindowTitle(QStringLiteral("Stampa etichette"));
-  if (dialog.exec() != QDialog::Accepted) {
+  // Qt's own print dialog names the PDF file it prints to in a field of its
+  // own: it starts in Documenti/Tavio, beside the report. (The system's
+  // dialog on Windows has no such field: its PDF printer asks.)
+  if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) {
+    const std::filesystem::path folder = host_.documentsFolder / "Tavio";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    file->setText(ToQString(PathToWide((folder / "Etichette Tavio.pdf").make_preferred())));
+  }
+  const int answer = host_.runPrintDialog ? host_.runPrintDialog(dialog) : dialog.exec();
+  if (answer != QDialog::Accepted) {
     return;
   }
-  const int printed = PaintLabels(ok, printer);
-  ShowStatus(printed > 0 ? QStringLiteral("Etichette stampate: %1.").arg(printed)
+  const int printed = PaintLabels(labels, printer);
+  ShowStatus(printed > 0 ? CountText(printed, QStringLiteral("etichetta stampata"),
+                                     QStringLiteral("etichette stampate")) +
+                               QStringLiteral(".")
                          : QStringLiteral("Impossibile stampare le etichette."));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
+#include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPrintDialog;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTableView;
 class QTimer;
@@ -52,7 +56,20 @@ struct StationWindowHost {
   // Every slot has ended: the main window takes its port back and enables
   // its commands.
   std::function<void()> stationEnded;
+  // Asks the operator a question as the tool's message boxes do, No by
+  // default; true on Yes. Null: a message box of the window's own.
+  std::function<bool(std::wstring_view question)> askYesNo;
+  // Runs the prepared "Stampa etichette" dialog; returns QDialog::Accepted
+  // or Rejected. Null: the dialog's own exec().
+  std::function<int(QPrintDialog&)> runPrintDialog;
 };
+
+// What the station window asks before it closes while the station runs.
+inline constexpr std::wstring_view kCloseStationWindowQuestion =
+    L"La programmazione in serie è in corso. Fermarla e chiudere la finestra?";
+// What the main window asks before the program ends while the station runs.
+inline constexpr std::wstring_view kExitDuringStationQuestion =
+    L"La programmazione in serie è in corso. Fermarla e uscire?";
 
 // "Programmazione in serie": the provisioning station of the desktop tool.
 // The operator chooses the units file, the base configuration, the report,
@@ -61,7 +78,11 @@ struct StationWindowHost {
 // every row of the units file and one panel per running port. The station
 // itself (station/Station.h) runs every unit on the slots' threads; this
 // window only feeds it and shows what it tells, on the window's thread.
-class CProgrammazioneSerie final : public QDialog {
+// It is a window of its own, not a dialog: Enter presses the button that has
+// the focus and no other, and Enter in "POD letto" belongs to the scanner.
+// Its controls stand in a scroll area, so that on a small screen every one
+// of them can still be reached.
+class CProgrammazioneSerie final : public QWidget {
   Q_OBJECT
 
  public:
@@ -84,6 +105,11 @@ class CProgrammazioneSerie final : public QDialog {
   bool Running() const { return station_ != nullptr; }
   // Every unit that ended since the station was last started.
   const std::vector<UnitRecord>& Units() const { return units_; }
+  // What "Stampa etichette" prints: one label for each row of the units file
+  // shown that is done, from the unit that ended it in this window or, for
+  // a row an earlier run did, from the report's line; none while no file is
+  // accepted.
+  std::vector<UnitRecord> LabelUnits() const;
 
   // Controls, for tests and for whoever drives the window.
   QLineEdit* UnitsFileEdit() const { return unitsEdit_; }
@@ -103,7 +129,13 @@ class CProgrammazioneSerie final : public QDialog {
   QLineEdit* PodEdit() const { return podEdit_; }
   QLabel* PodAnswer() const { return podAnswer_; }
   QLabel* StatusLabel() const { return status_; }
-  // The panel of a running port ("COM3"), or null.
+  // "Righe: 3 fatte, 1 fallita, 8 da fare · 42 unità/ora".
+  QLabel* TallyLabel() const { return tally_; }
+  // The selected row of the table, whole.
+  QLabel* DetailsLabel() const { return details_; }
+  QScrollArea* ScrollArea() const { return scroll_; }
+  // The panel of a running port ("COM3"), or null; its "step" label shows
+  // the step, its "verdict" label how the port's last unit ended.
   QGroupBox* PortPanel(const QString& port) const;
 
   // Documents/Tavio/Rapporti, where each unit's PDF report goes.
@@ -119,20 +151,34 @@ class CProgrammazioneSerie final : public QDialog {
   void RunningChanged(bool running);
 
  protected:
-  // While the station runs the window stays: the slots must end first.
+  // While the station runs the window asks whether to stop it; on Yes it
+  // closes once every slot has ended.
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Relay;
 
   void CreateControls();
+  QGroupBox* CreatePortPanel(QWidget* parent);
+  // Opens inside the screen: the size the controls ask for (more where
+  // there is room), at most the available area of the main window's screen,
+  // in its middle.
+  void PlaceOnScreen();
   void RestoreChoices();
   void StoreChoices() const;
   // Asks for a file (or a folder) and puts it in `edit`.
   void Browse(QLineEdit* edit, const QString& title, const QString& filter, bool folder,
               bool forSaving);
+  // The files read afresh into a new queue; LoadFiles also forgets the
+  // scanned POD code's hint.
+  void ReadFiles();
+  // The hint of a scanned POD code goes once its row is taken.
+  void UpdatePodHint();
+  void UpdateTally();
+  void UpdateDetails();
+  bool Ask(std::wstring_view question) const;
   std::filesystem::path ReportFile() const;
   // The choices on the window, as the station's start checks them.
   StationStartChoices StartChoices() const;
@@ -170,6 +216,11 @@ class CProgrammazioneSerie final : public QDialog {
   bool searching_ = false;
   bool refreshPending_ = false;
   bool reportFailureTold_ = false;
+  bool podHintShown_ = false;
+  bool closeWhenStopped_ = false;  // the operator closed the window and said Yes
+  // The last run's start, and its end once it has ended: the units per hour.
+  std::optional<std::chrono::steady_clock::time_point> runStart_;
+  std::optional<std::chrono::steady_clock::time_point> runEnd_;
 
   QLineEdit* unitsEdit_ = nullptr;
   QLineEdit* baseEdit_ = nullptr;
@@ -187,6 +238,9 @@ class CProgrammazioneSerie final : public QDialog {
   QLineEdit* podEdit_ = nullptr;
   QLabel* podAnswer_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* tally_ = nullptr;
+  QLabel* details_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QTableView* table_ = nullptr;
   StationRowsModel* rowsModel_ = nullptr;
   QTimer* finishPoll_ = nullptr;

@@ -1,16 +1,13 @@
 #include "app/StationRowsModel.h"
 
 #include <QBrush>
+#include <QStringList>
 
 #include "app/QtText.h"
 #include "station/StationReport.h"
 
 namespace tavio {
 namespace {
-
-const QColor kOkColour(198, 239, 206);
-const QColor kFailedColour(255, 199, 206);
-const QColor kRunningColour(255, 235, 156);
 
 QString StateText(const RowStatus& status) {
   switch (status.state) {
@@ -30,13 +27,13 @@ std::optional<QColor> StateColour(const RowStatus& status) {
   switch (status.state) {
     case RowState::Done:
     case RowState::Skipped:
-      return kOkColour;
+      return kStationOkColour;
     case RowState::Running:
-      return kRunningColour;
+      return kStationRunningColour;
     case RowState::Waiting:
       break;
   }
-  return status.verdict.empty() ? std::nullopt : std::optional<QColor>(kFailedColour);
+  return status.verdict.empty() ? std::nullopt : std::optional<QColor>(kStationFailedColour);
 }
 
 QString SignalText(const UnitRecord& record) {
@@ -48,6 +45,50 @@ QString SignalText(const UnitRecord& record) {
 }
 
 }  // namespace
+
+QString CountText(qsizetype count, const QString& one, const QString& many) {
+  return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+RowsTally TallyRows(const std::vector<RowStatus>& statuses) {
+  RowsTally tally;
+  for (const RowStatus& status : statuses) {
+    switch (status.state) {
+      case RowState::Done:
+      case RowState::Skipped:
+        ++tally.done;
+        break;
+      case RowState::Running:
+        ++tally.left;
+        break;
+      case RowState::Waiting:
+        ++(status.verdict.empty() ? tally.left : tally.failed);
+        break;
+    }
+  }
+  return tally;
+}
+
+std::optional<double> UnitsPerHour(std::size_t unitsEnded,
+                                   std::chrono::steady_clock::duration run) {
+  const double hours = std::chrono::duration<double, std::ratio<3600>>(run).count();
+  if (unitsEnded == 0 || hours <= 0) {
+    return std::nullopt;
+  }
+  return static_cast<double>(unitsEnded) / hours;
+}
+
+QString TallyText(const RowsTally& tally, std::optional<double> unitsPerHour) {
+  QString text =
+      QStringLiteral("Righe: %1, %2, %3 da fare")
+          .arg(CountText(tally.done, QStringLiteral("fatta"), QStringLiteral("fatte")),
+               CountText(tally.failed, QStringLiteral("fallita"), QStringLiteral("fallite")))
+          .arg(tally.left);
+  if (unitsPerHour) {
+    text += QStringLiteral(" · %1 unità/ora").arg(qRound(*unitsPerHour));
+  }
+  return text;
+}
 
 StationRowsModel::StationRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -74,6 +115,23 @@ void StationRowsModel::UnitEnded(const UnitRecord& record) {
   if (record.row > 0) {
     signalOfRow_[record.row] = SignalText(record);
   }
+  if (record.ok && !record.podCode.empty()) {
+    okUnits_[PodKey(record.podCode)] =
+        OkUnit{ToQString(record.simNumber), ToQString(record.port), SignalText(record)};
+  }
+}
+
+QString StationRowsModel::RowDetails(int row) const {
+  if (row < 0 || row >= rowCount()) {
+    return {};
+  }
+  const ShownRow& shown = shown_[static_cast<std::size_t>(row)];
+  QStringList parts = {QStringLiteral("Riga ") + shown.cells[kColRow], shown.cells[kColPod],
+                       shown.cells[kColState]};
+  if (!shown.cells[kColVerdict].isEmpty() && shown.cells[kColVerdict] != shown.cells[kColState]) {
+    parts << shown.cells[kColVerdict];
+  }
+  return parts.join(QStringLiteral(" · "));
 }
 
 StationRowsModel::ShownRow StationRowsModel::Shown(std::size_t index,
@@ -90,6 +148,13 @@ StationRowsModel::ShownRow StationRowsModel::Shown(std::size_t index,
   shown.cells[kColState] = StateText(status);
   shown.cells[kColPort] = ToQString(status.port);
   shown.cells[kColSignal] = showSignal ? signal->second : QString();
+  // A row the report shows as OK: the unit that made it so, when it ended here.
+  if (const auto ok = okUnits_.find(PodKey(row.PodCode()));
+      status.state == RowState::Skipped && ok != okUnits_.end()) {
+    shown.cells[kColSim] = ok->second.sim;
+    shown.cells[kColPort] = ok->second.port;
+    shown.cells[kColSignal] = ok->second.signal;
+  }
   shown.cells[kColVerdict] = ToQString(status.verdict);
   shown.colour = StateColour(status);
   return shown;

@@ -17,15 +17,16 @@
 #include "app/ProgramName.h"
 #include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
+#include "app/ScreenPlacement.h"
 #include "app/SessionEnd.h"
 #include "app/TaskbarIdentity.h"
 #include "app/Traccia.h"
 #include "base/PathText.h"
 #include "config/ToolSettings.h"
-#include "operations/DeviceExchange.h"
 #include "link/Link.h"
 #include "link/LinkTrace.h"
 #include "operations/CommandLog.h"
+#include "operations/DeviceExchange.h"
 #include "operations/DeviceInfo.h"
 #include "operations/DeviceSession.h"
 #include "operations/FactoryDefaults.h"
@@ -105,6 +106,8 @@ bool CTavioApp::InitInstance() {
   mainFrame_->show();
   // Painted at once, so that the start-up messages stand over a whole window.
   frontEnd_.PumpMessages();
+  // The frame the window system draws around it stays on the screen too.
+  KeepInsideOnceFramed(*mainFrame_);
 
   ProgramName = MakeProgramName(environment_.executable);
   ProgramFolder = ProgramFolderOf(environment_.executable);
@@ -278,13 +281,24 @@ bool CTavioApp::MayCloseNow() {
     closeHeld_ = true;
     return false;
   }
-  // The station's units end their running step first, then the program.
+  // The station's units end their running step first, recorded as they
+  // end, then the program; unless the operator keeps the station running.
   if (stationRunning_) {
-    closeHeld_ = true;
-    stationWindow_->OnStop();
-    return false;
+    if (closeHeld_ || !AskYesNo(kExitDuringStationQuestion)) {
+      return false;  // already ending, or kept running
+    }
+    if (stationRunning_) {
+      closeHeld_ = true;
+      stationWindow_->OnStop();
+      return false;
+    }
+    // The station ended while the question was asked.
   }
   return true;
+}
+
+bool CTavioApp::AskYesNo(std::wstring_view question) {
+  return Exchange()->ShowMessage(kMbIconQuestion | kMbYesNo | kMbDefButton2, question) == kIdYes;
 }
 
 void CTavioApp::DeviceOperationChanged(bool running) {
@@ -311,6 +325,7 @@ void CTavioApp::OnProvisioningStation() {
     host.mainWindowPort = [this] { return PortNumber; };
     host.stationStarting = [this](std::span<const int> ports) { return StationStarting(ports); };
     host.stationEnded = [this] { StationEnded(); };
+    host.askYesNo = [this](std::wstring_view question) { return AskYesNo(question); };
     stationWindow_ = std::make_unique<CProgrammazioneSerie>(std::move(host));
   }
   stationWindow_->show();

@@ -125,6 +125,8 @@ class CTavioApp final : public CommandTarget {
   // Whether the main window may close now; if not, it closes when the
   // running device operation ends.
   bool MayCloseNow();
+  // A question of the tool's, No by default: true on Yes.
+  bool AskYesNo(std::wstring_view question);
   void DeviceOperationChanged(bool running);
   bool StationStarting(std::span<const int> ports);
   void StationEnded();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "base/CodePage.h"
@@ -14,6 +15,7 @@
 #include "base/UnicodeSpace.h"
 #include "operations/OperationJournal.h"
 #include "operations/SafetyNet.h"
+#include "station/UnitQueue.h"
 
 namespace tavio {
 namespace {
@@ -44,8 +46,121 @@ constexpr CsvForm kReportForm{
 constexpr std::wstring_view kPodColumn = L"codice POD";
 constexpr std::wstring_view kVerdictColumn = L"esito";
 
+constexpr std::wstring_view kSimColumn = L"numero SIM";
+constexpr std::wstring_view kUtcColumn = L"ora UTC";
+
 std::string Decimal(const std::optional<double>& value) {
   return value ? ItalianDecimal(*value) : std::string();
+}
+
+// Where a report's header puts the columns its readers need.
+struct ReportColumns {
+  std::size_t pod = 0;
+  std::size_t verdict = 0;
+  std::optional<std::size_t> sim;
+  std::optional<std::size_t> utc;
+};
+
+// The text of a cell as CsvLine::Text wrote it; empty when the line is too short.
+std::wstring CellText(const CsvRecord& line, std::optional<std::size_t> column) {
+  if (!column || *column >= line.cells.size()) {
+    return {};
+  }
+  return CsvTextValue(TrimUnicodeSpace(line.cells[*column]));
+}
+
+// Hands every line of a report whose verdict is "OK" to `okLine`; lines it
+// cannot read are passed over. The reason, in Italian, when the text is no
+// station report.
+std::optional<std::wstring> ForEachOkLine(
+    std::string_view reportBytes,
+    const std::function<void(const ReportColumns&, const CsvRecord&)>& okLine) {
+  if (reportBytes.starts_with(kUtf8ByteOrderMark)) {
+    reportBytes.remove_prefix(kUtf8ByteOrderMark.size());
+  }
+  if (reportBytes.starts_with("\xFF\xFE") || reportBytes.starts_with("\xFE\xFF")) {
+    return L"è in UTF-16 (\"testo Unicode\"): salvarlo come CSV con separatore \";\" o CSV "
+           L"UTF-8";
+  }
+  const std::wstring text = Utf8ToWide(reportBytes);
+  if (TrimUnicodeSpace(text).empty()) {
+    return std::nullopt;
+  }
+  CsvRecords records(text, CsvHeaderSeparator(text));
+  CsvRecord header;
+  records.Next(header);
+  std::optional<std::size_t> podColumn;
+  std::optional<std::size_t> verdictColumn;
+  ReportColumns columns;
+  for (std::size_t i = 0; i < header.cells.size(); ++i) {
+    const std::wstring_view name = TrimUnicodeSpace(header.cells[i]);
+    const auto take = [i, name](std::wstring_view wanted, std::optional<std::size_t>& column) {
+      if (name == wanted && !column) {
+        column = i;
+      }
+    };
+    take(kPodColumn, podColumn);
+    take(kVerdictColumn, verdictColumn);
+    take(kSimColumn, columns.sim);
+    take(kUtcColumn, columns.utc);
+  }
+  if (!podColumn || !verdictColumn) {
+    return std::wstring(L"non è un rapporto della stazione: manca la colonna \"") +
+           std::wstring(!podColumn ? kPodColumn : kVerdictColumn) + L"\" nell'intestazione";
+  }
+  columns.pod = *podColumn;
+  columns.verdict = *verdictColumn;
+  const std::size_t needed = std::max(columns.pod, columns.verdict);
+  CsvRecord line;
+  while (records.Next(line)) {
+    if (line.openQuoteCell || line.cells.size() <= needed) {
+      continue;
+    }
+    if (TrimUnicodeSpace(line.cells[columns.verdict]) == L"OK") {
+      okLine(columns, line);
+    }
+  }
+  return std::nullopt;
+}
+
+// "2026-12-14T21:15:03.412Z" as IsoUtcTime writes it; nothing for another text.
+std::optional<std::chrono::system_clock::time_point> IsoUtcTimeOf(std::wstring_view text) {
+  using namespace std::chrono;
+  const std::string ascii = WideToUtf8(text);
+  int year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+  int length = 0;
+  if (std::sscanf(ascii.c_str(), "%4d-%2u-%2uT%2d:%2d:%2d.%3dZ%n", &year, &month, &day, &hour,
+                  &minute, &second, &millisecond, &length) != 7 ||
+      static_cast<std::size_t>(length) != ascii.size()) {
+    return std::nullopt;
+  }
+  const year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                            std::chrono::day(day)};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 60 || hour < 0 || minute < 0 ||
+      second < 0 || millisecond < 0) {
+    return std::nullopt;
+  }
+  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) +
+         milliseconds(millisecond);
+}
+
+// The whole file; nothing when it cannot be read.
+std::optional<std::string> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -175,49 +290,32 @@ std::size_t StationReportWriter::Unwritten() const {
 
 StationReportRead ReadStationReport(std::string_view reportBytes) {
   StationReportRead read;
-  if (reportBytes.starts_with(kUtf8ByteOrderMark)) {
-    reportBytes.remove_prefix(kUtf8ByteOrderMark.size());
-  }
-  if (reportBytes.starts_with("\xFF\xFE") || reportBytes.starts_with("\xFE\xFF")) {
-    read.fault =
-        L"è in UTF-16 (\"testo Unicode\"): salvarlo come CSV con separatore \";\" o CSV "
-        L"UTF-8";
-    return read;
-  }
-  const std::wstring text = Utf8ToWide(reportBytes);
-  if (TrimUnicodeSpace(text).empty()) {
-    return read;
-  }
-  CsvRecords records(text, CsvHeaderSeparator(text));
-  CsvRecord header;
-  records.Next(header);
-  std::optional<std::size_t> podColumn;
-  std::optional<std::size_t> verdictColumn;
-  for (std::size_t i = 0; i < header.cells.size(); ++i) {
-    const std::wstring_view name = TrimUnicodeSpace(header.cells[i]);
-    if (name == kPodColumn && !podColumn) {
-      podColumn = i;
-    } else if (name == kVerdictColumn && !verdictColumn) {
-      verdictColumn = i;
-    }
-  }
-  if (!podColumn || !verdictColumn) {
-    read.fault = std::wstring(L"non è un rapporto della stazione: manca la colonna \"") +
-                 std::wstring(!podColumn ? kPodColumn : kVerdictColumn) + L"\" nell'intestazione";
-    return read;
-  }
-  const std::size_t needed = std::max(*podColumn, *verdictColumn);
-  CsvRecord line;
-  while (records.Next(line)) {
-    if (line.openQuoteCell || line.cells.size() <= needed) {
-      continue;
-    }
-    std::wstring pod = CsvTextValue(TrimUnicodeSpace(line.cells[*podColumn]));
-    if (TrimUnicodeSpace(line.cells[*verdictColumn]) == L"OK" && !pod.empty()) {
-      read.provisionedPods.insert(std::move(pod));
-    }
-  }
+  read.fault =
+      ForEachOkLine(reportBytes, [&read](const ReportColumns& columns, const CsvRecord& line) {
+        std::wstring pod = CellText(line, columns.pod);
+        if (!pod.empty()) {
+          read.provisionedPods.insert(std::move(pod));
+        }
+      });
   return read;
+}
+
+std::vector<ProvisionedUnit> ReadProvisionedUnits(std::string_view reportBytes) {
+  std::vector<ProvisionedUnit> units;
+  ForEachOkLine(reportBytes, [&units](const ReportColumns& columns, const CsvRecord& line) {
+    ProvisionedUnit unit;
+    unit.podCode = CellText(line, columns.pod);
+    if (unit.podCode.empty()) {
+      return;
+    }
+    unit.simNumber = CellText(line, columns.sim);
+    unit.ended = IsoUtcTimeOf(CellText(line, columns.utc));
+    const std::wstring key = PodKey(unit.podCode);
+    std::erase_if(
+        units, [&key](const ProvisionedUnit& earlier) { return PodKey(earlier.podCode) == key; });
+    units.push_back(std::move(unit));
+  });
+  return units;
 }
 
 StationReportRead LoadStationReport(const std::filesystem::path& file) {
@@ -225,15 +323,16 @@ StationReportRead LoadStationReport(const std::filesystem::path& file) {
   if (!std::filesystem::exists(file, error) && !error) {
     return {};
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> bytes = FileBytes(file);
+  if (!bytes) {
     return {{}, L"non si può leggere"};
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    return {{}, L"non si può leggere"};
-  }
-  return ReadStationReport(bytes);
+  return ReadStationReport(*bytes);
+}
+
+std::vector<ProvisionedUnit> LoadProvisionedUnits(const std::filesystem::path& file) {
+  const std::optional<std::string> bytes = FileBytes(file);
+  return bytes ? ReadProvisionedUnits(*bytes) : std::vector<ProvisionedUnit>();
 }
 
 std::set<std::wstring> ReadProvisionedPods(std::string_view reportBytes) {

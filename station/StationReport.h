@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,23 @@ StationReportRead ReadStationReport(std::string_view reportBytes);
 // The same for the file at `file`: a file that does not exist is a new
 // report; one that cannot be read is a fault.
 StationReportRead LoadStationReport(const std::filesystem::path& file);
+
+// A unit a report shows as "OK": what its label is printed from after the
+// run that provisioned it (a later run, another day, the program started
+// again). Read from the columns "codice POD", "numero SIM" and "ora UTC",
+// found by name as ReadStationReport finds them.
+struct ProvisionedUnit {
+  std::wstring podCode;
+  std::wstring simNumber;
+  // The unit's end; absent when the line's "ora UTC" is missing or unreadable.
+  std::optional<std::chrono::system_clock::time_point> ended;
+};
+// Every unit a report shows as OK, in the order of their lines; a POD code
+// that is OK on several lines (the unit provisioned again) counts once, by
+// its last line. Nothing when the text is no station report.
+std::vector<ProvisionedUnit> ReadProvisionedUnits(std::string_view reportBytes);
+// The same for the file at `file`; nothing when it does not exist or cannot be read.
+std::vector<ProvisionedUnit> LoadProvisionedUnits(const std::filesystem::path& file);
 
 // Only the POD codes of ReadStationReport / LoadStationReport.
 std::set<std::wstring> ReadProvisionedPods(std::string_view reportBytes);

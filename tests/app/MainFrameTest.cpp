@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -17,6 +18,7 @@
 #include "app/CommandIds.h"
 #include "app/DialogUnits.h"
 #include "app/MainFrame.h"
+#include "app/ScreenPlacement.h"
 #include "app/TavioApp.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -266,6 +268,44 @@ class MainFrameTest : public QObject {
     QFETCH(QSize, screen);
     QFETCH(QRect, frame);
     QCOMPARE(CMainFrame::StartGeometry(screen), frame);
+  }
+
+  // The rule's frame on a screen smaller than it (the test's own screen, or
+  // a netbook's), or standing out past an edge, is kept inside the area the
+  // screen leaves free of its bars.
+  void keptInsideTheScreen_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("inside");
+    QTest::newRow("1024 x 768: moved up")
+        << QRect(400, 300, 800, 600) << QRect(0, 0, 1024, 768) << QRect(224, 168, 800, 600);
+    QTest::newRow("800 x 600: the whole screen")
+        << QRect(400, 300, 800, 600) << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600);
+    QTest::newRow("1024 x 600, a panel on top")
+        << QRect(400, 300, 800, 600) << QRect(0, 32, 1024, 568) << QRect(224, 32, 800, 568);
+    QTest::newRow("already inside: unchanged")
+        << QRect(480, 300, 960, 600) << QRect(0, 0, 1920, 1040) << QRect(480, 300, 960, 600);
+    QTest::newRow("second screen, past its left edge")
+        << QRect(1800, 100, 700, 500) << QRect(1920, 0, 1280, 1024) << QRect(1920, 100, 700, 500);
+  }
+  void keptInsideTheScreen() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, inside);
+    QCOMPARE(KeepInside(frame, available), inside);
+  }
+
+  void opensInsideTheScreen() {
+    // Once the window system's frame around it is known.
+    const QRect available = Frame()->screen()->availableGeometry();
+    QTRY_VERIFY2(available.contains(Frame()->frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3 x %4 on %5 x %6")
+                                .arg(Frame()->frameGeometry().x())
+                                .arg(Frame()->frameGeometry().y())
+                                .arg(Frame()->frameGeometry().width())
+                                .arg(Frame()->frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
   }
 
   void theViewIsEmptyWithASunkenEdge() {

@@ -25,18 +25,6 @@
 namespace tavio::test {
 namespace {
 
-constexpr int kHung = 99;
-
-// Runs the application's event loop, as the program does after start-up,
-// until the program ends; kHung when it does not end within `limit`.
-int RunProgram(std::chrono::milliseconds limit = std::chrono::seconds(90)) {
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kHung); });
-  watchdog.start(limit);
-  return QCoreApplication::exec();
-}
-
 // The ways an operator asks the program to end.
 enum class CloseRequest { CloseBox, MenuExit };
 

@@ -3,7 +3,9 @@
 // over by the main window) while the main window's device commands wait.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,12 +15,15 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "app/CommandIds.h"
 #include "app/DeviceCommands.h"
+#include "app/MainFrame.h"
 #include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
 #include "base/PathText.h"
@@ -76,6 +81,13 @@ constexpr const char* kThreeRows =
     "IT001E00000002;3351234568;banco 1\r\n"
     "IT001E00000003;3351234569;banco 2\r\n";
 
+// One row, for a unit whose read-back differs (it keeps its POD code), then
+// a unit that ends OK.
+constexpr const char* kOneRow = "codice POD;numeri\r\nIT001E00000001;3351234567\r\n";
+constexpr const char* kFailedThenOk =
+    "--number +39001 --keep-pod --unplug-after-vivo 2\n"
+    "--number +39002 --unplug-after-vivo 2 --gap 5000\n";
+
 class StationWindowTest : public testing::Test {
  protected:
   // The tool on tavio-sim playing `simUnits`, its station window opened
@@ -103,6 +115,12 @@ class StationWindowTest : public testing::Test {
     QListWidgetItem* com1 = window_->PortList()->item(0);
     ASSERT_TRUE(com1->text().startsWith(QStringLiteral("COM1"))) << com1->text().toStdString();
     com1->setCheckState(Qt::Checked);
+  }
+
+  // "Avvia": the station runs.
+  void StartStation() {
+    window_->StartButton()->click();
+    ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
   }
 
   int RowCount() const { return window_->RowTable()->model()->rowCount(); }
@@ -246,13 +264,8 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
 // verdict); the next unit takes the row, which then shows that unit and not
 // the failure before it, and ends OK.
 TEST_F(StationWindowTest, ARowTakenAgainShowsItsNewUnitNotTheFailureBefore) {
-  Open(
-      "--number +39001 --keep-pod --unplug-after-vivo 2\n"
-      "--number +39002 --unplug-after-vivo 2 --gap 5000\n",
-      "codice POD;numeri\r\n"
-      "IT001E00000001;3351234567\r\n");
-  window_->StartButton()->click();
-  ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
+  Open(kFailedThenOk, kOneRow);
+  ASSERT_NO_FATAL_FAILURE(StartStation());
 
   ASSERT_TRUE(RunUntil(
       [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("Da ripetere"); },
@@ -322,6 +335,227 @@ TEST_F(StationWindowTest, AScannedPodCodeIsTakenOrRefusedBesideTheField) {
   window_->OnPodScanned();
   EXPECT_EQ(window_->PodAnswer()->text(), QStringLiteral("Riga 4 alla prossima unità."));
   EXPECT_TRUE(window_->PodEdit()->text().isEmpty());
+}
+
+QLabel* PanelText(CProgrammazioneSerie& window, const char* which) {
+  QGroupBox* panel = window.PortPanel(QStringLiteral("COM1"));
+  return panel == nullptr ? nullptr : panel->findChild<QLabel*>(QString::fromLatin1(which));
+}
+
+// A text shown whole: not cut by its label's height.
+bool ShownWhole(const QLabel* label) {
+  return label->wordWrap() && label->height() >= label->heightForWidth(label->width());
+}
+
+// After a unit ends, its port's panel says what to do with it, in words and
+// colour, until the next unit is on the port: a failed unit is set aside
+// with its reason whole; the tally counts the rows meanwhile, and the
+// selected row's verdict is shown whole under the table.
+TEST_F(StationWindowTest, AnEndedUnitsVerdictStaysOnItsPortUntilTheNextUnit) {
+  Open(kFailedThenOk, kOneRow);
+  ASSERT_NO_FATAL_FAILURE(StartStation());
+  ASSERT_NE(PanelText(*window_, "verdict"), nullptr);
+  EXPECT_FALSE(PanelText(*window_, "verdict")->isVisible());
+
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        return PanelText(*window_, "verdict")->isVisible() &&
+               !Cell(0, CProgrammazioneSerie::kColVerdict).isEmpty();
+      },
+      60));
+  const QString verdict = Cell(0, CProgrammazioneSerie::kColVerdict);
+  ASSERT_TRUE(verdict.startsWith(QStringLiteral("Rilettura: "))) << verdict.toStdString();
+  QLabel* shown = PanelText(*window_, "verdict");
+  EXPECT_EQ(shown->text(), QStringLiteral("FALLITO — mettere da parte: ") + verdict);
+  EXPECT_EQ(shown->palette().color(QPalette::Window), kStationFailedColour);
+  EXPECT_TRUE(shown->autoFillBackground());
+  ASSERT_TRUE(RunUntil([&] { return ShownWhole(shown); }, 2)) << shown->height();
+  const QModelIndex verdictCell =
+      window_->RowTable()->model()->index(0, CProgrammazioneSerie::kColVerdict);
+  EXPECT_EQ(verdictCell.data(Qt::ToolTipRole).toString(), verdict);
+  window_->RowTable()->selectRow(0);
+  EXPECT_EQ(window_->DetailsLabel()->text(),
+            QStringLiteral("Riga 2 · IT001E00000001 · Da ripetere · ") + verdict);
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        return window_->TallyLabel()->text().startsWith(
+            QStringLiteral("Righe: 0 fatte, 1 fallita, 0 da fare · "));
+      },
+      2))
+      << window_->TallyLabel()->text().toStdString();
+  EXPECT_TRUE(window_->TallyLabel()->text().endsWith(QStringLiteral(" unità/ora")));
+
+  // While the port waits for the unit to go and the next one to come, the
+  // verdict stays; the next unit on the port takes it away.
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        return PanelText(*window_, "step")->text().startsWith(QStringLiteral("Attesa Tavio"));
+      },
+      30));
+  EXPECT_TRUE(PanelText(*window_, "verdict")->isVisible());
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },
+      60));
+  EXPECT_FALSE(PanelText(*window_, "verdict")->isVisible());
+
+  WaitForTheEnd(60);
+  EXPECT_TRUE(PanelText(*window_, "verdict")->isVisible());
+  EXPECT_EQ(PanelText(*window_, "verdict")->text(), QStringLiteral("OK — etichetta pronta"));
+  EXPECT_EQ(PanelText(*window_, "verdict")->palette().color(QPalette::Window), kStationOkColour);
+  EXPECT_TRUE(window_->TallyLabel()->text().startsWith(
+      QStringLiteral("Righe: 1 fatta, 0 fallite, 0 da fare · ")))
+      << window_->TallyLabel()->text().toStdString();
+}
+
+QStringList Labels(const CProgrammazioneSerie& window) {
+  QStringList labels;
+  for (const UnitRecord& unit : window.LabelUnits()) {
+    labels << ToQString(unit.podCode) + QStringLiteral(";") + ToQString(unit.simNumber);
+  }
+  return labels;
+}
+
+// After a run the labels are those of the file shown: none while a refused
+// file is loaded; the same file loaded again shows its done rows with the
+// SIM, port and signal of their units, and their labels come from the report.
+TEST_F(StationWindowTest, AfterARunTheRowsKeepTheirUnitsAndTheLabelsFollowTheFileShown) {
+  Open("--number +39001 --unplug-after-vivo 2\n",
+       "codice POD;numeri\r\n"
+       "IT001E00000001;3351234567\r\n"
+       "IT001E00000002;3351234568\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartStation());
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("OK"); }, 60));
+  window_->StopButton()->click();
+  WaitForTheEnd(30);
+  EXPECT_TRUE(window_->LabelsButton()->isEnabled());
+  EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+39001")});
+
+  const std::string good = ReadAll(files_.Units());
+  files_.WriteUnits("codice POD;numeri\r\nIT001E00000001;3351234567\r\nIT001E00000001;33512\r\n");
+  window_->LoadFiles();
+  ASSERT_GT(window_->FaultList()->count(), 0);
+  EXPECT_FALSE(window_->LabelsButton()->isEnabled());
+  EXPECT_EQ(Labels(*window_), QStringList());
+
+  files_.WriteUnits(good);
+  window_->LoadFiles();
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColState), QStringLiteral("Già programmata"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39001"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColPort), QStringLiteral("COM1"));
+  EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ 18")))
+      << Cell(0, CProgrammazioneSerie::kColSignal).toStdString();
+  EXPECT_TRUE(window_->LabelsButton()->isEnabled());
+  EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+39001")});
+}
+
+// "Riga N alla prossima unità" stands while the row waits for a unit and
+// goes once a unit has taken it.
+TEST_F(StationWindowTest, TheScannedPodsHintGoesOnceItsRowIsTaken) {
+  Open("--number +39001 --gap 4000 --unplug-after-vivo 2\n", kThreeRows);
+  window_->PodEdit()->setText(QStringLiteral("IT001E00000003"));
+  window_->OnPodScanned();
+  const QString hint = QStringLiteral("Riga 4 alla prossima unità.");
+  EXPECT_EQ(window_->PodAnswer()->text(), hint);
+  ASSERT_NO_FATAL_FAILURE(StartStation());
+  EXPECT_EQ(window_->PodAnswer()->text(), hint) << "the row is not taken yet";
+  ASSERT_TRUE(RunUntil(
+      [this] { return Cell(2, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },
+      30));
+  EXPECT_TRUE(RunUntil([this] { return window_->PodAnswer()->text().isEmpty(); }, 2))
+      << window_->PodAnswer()->text().toStdString();
+  window_->StopButton()->click();
+  WaitForTheEnd(60);
+}
+
+// Waits until the unit on COM1 is being measured.
+void WaitForTheSignalStep(CProgrammazioneSerie& window) {
+  ASSERT_TRUE(RunUntil(
+      [&window] {
+        QLabel* step = PanelText(window, "step");
+        return step != nullptr && step->text().startsWith(QStringLiteral("Misura segnale"));
+      },
+      60));
+}
+
+// The line of the report for IT001E00000001, or empty.
+std::string ReportLine(const std::filesystem::path& report) {
+  std::istringstream lines(ReadAll(report));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("IT001E00000001") != std::string::npos) {
+      return line;
+    }
+  }
+  return {};
+}
+
+bool AskedWithNoByDefault(const MessageBoxRequest& request, std::wstring_view question) {
+  return Seen(request) == Question(std::wstring(question)) && (request.flags & kMbDefButton2) != 0;
+}
+
+// Closing the main window while units are being measured asks first; No
+// changes nothing, Yes lets the running unit end its step and be recorded,
+// then the program ends.
+TEST_F(StationWindowTest, ClosingTheMainWindowWhileTheStationRunsAsksFirst) {
+  Open("--number +39001 --unplug-after-vivo 2\n", kThreeRows);
+  window_->SignalTimeBox()->setValue(60);
+  ASSERT_NO_FATAL_FAILURE(StartStation());
+  WaitForTheSignalStep(*window_);
+  CMainFrame* frame = tool_->App().MainWindow();
+
+  tool_->AnswerNext(kIdNo);
+  QCoreApplication::postEvent(frame->windowHandle(), new QCloseEvent);
+  ASSERT_TRUE(RunUntil([this] { return !tool_->Messages().empty(); }, 5)) << "closing did not ask";
+  EXPECT_TRUE(AskedWithNoByDefault(tool_->Messages().back(), kExitDuringStationQuestion))
+      << testing::PrintToString(Seen(tool_->Messages().back()));
+  RunUntil([] { return false; }, 1);  // a second for a stop that should not come
+  EXPECT_TRUE(window_->Running());
+  EXPECT_TRUE(window_->StopButton()->isEnabled()) << "No stopped the station";
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(ReportLine(files_.Report()), "");
+
+  tool_->AnswerNext(kIdYes);
+  QTimer::singleShot(0, [frame] { frame->Action(kCmdAppExit)->trigger(); });
+  EXPECT_EQ(RunProgram(std::chrono::seconds(30)), 0) << "the program did not end";
+  ASSERT_EQ(tool_->Messages().size(), 2u);
+  EXPECT_TRUE(AskedWithNoByDefault(tool_->Messages().back(), kExitDuringStationQuestion));
+  EXPECT_NE(ReportLine(files_.Report())
+                .find(";Misura segnale: fermato dall'operatore durante la misura;"),
+            std::string::npos)
+      << ReportLine(files_.Report());
+  EXPECT_FALSE(frame->isVisible());
+}
+
+// Closing the station window while it runs asks too: No changes nothing,
+// Yes stops the station and the window goes once it has ended; the program
+// goes on.
+TEST_F(StationWindowTest, ClosingTheStationWindowWhileItRunsAsksFirst) {
+  Open("--number +39001 --unplug-after-vivo 2\n", kThreeRows);
+  window_->SignalTimeBox()->setValue(60);
+  ASSERT_NO_FATAL_FAILURE(StartStation());
+  WaitForTheSignalStep(*window_);
+
+  tool_->AnswerNext(kIdNo);
+  window_->close();
+  ASSERT_EQ(tool_->Messages().size(), 1u);
+  EXPECT_TRUE(AskedWithNoByDefault(tool_->Messages().back(), kCloseStationWindowQuestion))
+      << testing::PrintToString(Seen(tool_->Messages().back()));
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->Running());
+  EXPECT_TRUE(window_->StopButton()->isEnabled());
+
+  tool_->AnswerNext(kIdYes);
+  window_->close();
+  EXPECT_TRUE(window_->isVisible()) << "the window goes once the station has ended";
+  WaitForTheEnd(30);
+  EXPECT_TRUE(RunUntil([this] { return !window_->isVisible(); }, 2));
+  EXPECT_TRUE(tool_->App().MainWindow()->isVisible());
+  EXPECT_TRUE(DeviceCommandsEnabled(true));
+  EXPECT_NE(ReportLine(files_.Report())
+                .find(";Misura segnale: fermato dall'operatore durante la misura;"),
+            std::string::npos)
+      << ReportLine(files_.Report());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QToolBar>
 #include <cstdlib>
 #include <sstream>
@@ -77,6 +78,14 @@ SeenMessage Question(std::wstring text) {
 SeenMessage RetryCancel(std::wstring text) {
   return {std::move(text), L"Tavio", QMessageBox::Warning,
           QMessageBox::Retry | QMessageBox::Cancel};
+}
+
+int RunProgram(std::chrono::milliseconds limit) {
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kHung); });
+  watchdog.start(limit);
+  return QCoreApplication::exec();
 }
 
 QString StaticText(const QWidget* dialog, int id) {

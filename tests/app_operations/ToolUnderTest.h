@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -145,5 +146,11 @@ Control* ControlOf(const QWidget* dialog, int id) {
 
 // The text of a static control of `dialog`.
 QString StaticText(const QWidget* dialog, int id);
+
+// What RunProgram gives when the program did not end.
+inline constexpr int kHung = 99;
+// Runs the application's event loop, as the program does after start-up,
+// until the program ends; kHung when it does not end within `limit`.
+int RunProgram(std::chrono::milliseconds limit = std::chrono::seconds(90));
 
 }  // namespace tavio::test

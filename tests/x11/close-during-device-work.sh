@@ -30,27 +30,11 @@ windows() {
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
 }
 
-# Waits until `$1` succeeds, at most $2 seconds.
-wait_until() {
-  local deadline=$((SECONDS + $2))
-  until eval "$1"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
 tavio_running() { kill -0 "$tavio_pid" 2>/dev/null; }
 device_mode() { sed -n 's/^mode=//p' "$work/device/state.txt" 2>/dev/null; }
 
 start_x_server
-cat >"$work/openbox.xml" <<'XML'
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
-</openbox_config>
-XML
-openbox --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_openbox
 
 prepare_tool_environment
 # The send as it is without the copy kept before it and its review.

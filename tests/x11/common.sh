@@ -75,3 +75,77 @@ start_tavio() {
   pids+=("$tavio_pid")
   wait_window 'Nuovo - Tavio' 30 || fail "the main window did not show"
 }
+
+# Waits until `$1` succeeds, at most $2 seconds.
+wait_until() {
+  local deadline=$((SECONDS + $2))
+  until eval "$1"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# Waits until the window titled $1 has gone, at most $2 seconds.
+wait_window_gone() {
+  wait_until "[[ -z \$(window '$1') ]]" "$2"
+}
+
+# Starts openbox, which draws the windows' frames and turns Alt+F4 into a
+# close request; focus_window then activates windows as a user does.
+window_manager=
+start_openbox() {
+  cat >"$work/openbox.xml" <<'XML'
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+</openbox_config>
+XML
+  openbox --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  window_manager=openbox
+  sleep 1
+}
+
+# Gives the keyboard to the window $1: through the window manager when one
+# runs, else straight to the window.
+focus_window() {
+  if [[ -n $window_manager ]]; then
+    xdotool windowactivate --sync "$1"
+  else
+    xdotool windowfocus --sync "$1"
+  fi
+}
+
+# A day's files for the station, and its choices as the window remembers
+# them: $2 seconds of signal on COM1, a units file of $1 rows
+# (IT001E00000001 on) over a new base configuration, the report
+# $work/registro.csv. Needs $cli (tavio-cli).
+prepare_station_day() {
+  "$cli" new "$work/base.txt" >/dev/null
+  local row
+  {
+    printf 'codice POD;numeri\r\n'
+    for ((row = 1; row <= $1; row++)); do
+      printf 'IT001E0000000%d;335123456%d\r\n' "$row" "$row"
+    done
+  } >"$work/units.csv"
+  cat >"$XDG_CONFIG_HOME/Melk/Tavio.conf" <<CONF
+[Settings]
+StationUnitsFile=$work/units.csv
+StationBaseFile=$work/base.txt
+StationReportFile=$work/registro.csv
+StationPorts=1
+StationSignalSeconds=$2
+CONF
+}
+
+# Comunicazione > Programmazione in serie ... from the main window $main;
+# sets station to the window once its ports are listed.
+open_station_window() {
+  focus_window "$main"
+  xdotool key alt+c
+  sleep 0.5
+  xdotool key p
+  wait_window 'Programmazione in serie' 20 || fail "the station window did not show"
+  station=$(window 'Programmazione in serie')
+  sleep 2 # the ports are listed
+}

@@ -29,31 +29,14 @@ start_x_server
 prepare_tool_environment
 
 # The day's files, and the station's choices as the window remembers them.
-"$cli" new "$work/base.txt" >/dev/null
-printf 'codice POD;numeri\r\nIT001E00000001;3351234567\r\nIT001E00000002;3351234568\r\nIT001E00000003;3351234569\r\n' \
-  >"$work/units.csv"
-cat >"$XDG_CONFIG_HOME/Melk/Tavio.conf" <<EOF
-[Settings]
-StationUnitsFile=$work/units.csv
-StationBaseFile=$work/base.txt
-StationReportFile=$work/registro.csv
-StationPorts=1
-StationSignalSeconds=1
-EOF
+prepare_station_day 3 1
 # One unit, plugged in a few seconds after the start: time to scan its code.
 echo '--number +39001 --gap 8000 --unplug-after-vivo 2' >"$work/sim-units.txt"
 start_sim --units "$work/sim-units.txt"
 start_tavio
 main=$(window 'Nuovo - Tavio')
 
-# Comunicazione > Programmazione in serie ...
-xdotool windowfocus --sync "$main"
-xdotool key alt+c
-sleep 0.5
-xdotool key p
-wait_window 'Programmazione in serie' 20 || fail "the station window did not show"
-station=$(window 'Programmazione in serie')
-sleep 2  # the ports are listed
+open_station_window
 xdotool windowfocus --sync "$station"
 xdotool key alt+a
 sleep 1
