@@ -407,6 +407,9 @@ void CProgrammazioneSerie::LoadFiles() {
     for (const std::wstring& fault : day.faults) {
       faultList_->addItem(ToQString(fault));
     }
+    for (const std::wstring& warning : day.warnings) {
+      faultList_->addItem(QStringLiteral("Avviso: ") + ToQString(warning));
+    }
     if (day.reportFault) {
       faultList_->addItem(ToQString(*day.reportFault));
     }

@@ -160,6 +160,25 @@ TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) 
   EXPECT_EQ(Cell(2, CProgrammazioneSerie::kColPod), QStringLiteral("IT001E00000003"));
 }
 
+// A row's text longer than one SMS is listed as a warning; the file is
+// accepted and the station can start.
+TEST_F(StationWindowTest, SmsLengthWarningsAreListedAndStartStaysEnabled) {
+  Open("--number +39001\n",
+       "codice POD;comando reset\r\n"
+       "IT001E00000001;RESET UTENZA $POD ATTIVIT\xC3\x80\r\n"
+       "IT001E00000002;\r\n");
+  QStringList listed;
+  for (int i = 0; i < window_->FaultList()->count(); ++i) {
+    listed << window_->FaultList()->item(i)->text();
+  }
+  EXPECT_EQ(listed, QStringList{QStringLiteral(
+                        "Avviso: Riga 2, colonna \"comando reset\": Il comando reset è in UCS-2 "
+                        "per il carattere «À»: al massimo 70 caratteri per SMS (ora 37, 1 SMS)")})
+      << listed.join('\n').toStdString();
+  EXPECT_TRUE(window_->StartButton()->isEnabled());
+  EXPECT_EQ(RowCount(), 2);
+}
+
 // Two units plugged in one after the other on the main window's port: both
 // rows end OK (green) in the table and in the report; meanwhile the main
 // window's device commands are disabled and its port handed over, then both
