@@ -105,6 +105,14 @@ class StationWindowTest : public testing::Test {
     com1->setCheckState(Qt::Checked);
   }
 
+  // The lines of the list of the files' faults (and warnings), in order.
+  QStringList FaultLines() const {
+    QStringList lines;
+    for (int i = 0; i < window_->FaultList()->count(); ++i) {
+      lines << window_->FaultList()->item(i)->text();
+    }
+    return lines;
+  }
   int RowCount() const { return window_->RowTable()->model()->rowCount(); }
   QString Cell(int row, int column) const {
     const QModelIndex cell = window_->RowTable()->model()->index(row, column);
@@ -141,10 +149,7 @@ TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) 
        "IT001E00000001;3351234567\r\n"
        "IT001E00000001;3351234568\r\n"
        "IT001E000000000099;3351234569\r\n");
-  QStringList faults;
-  for (int i = 0; i < window_->FaultList()->count(); ++i) {
-    faults << window_->FaultList()->item(i)->text();
-  }
+  const QStringList faults = FaultLines();
   const std::string listed = faults.join('\n').toStdString();
   ASSERT_GE(faults.size(), 2) << listed;
   EXPECT_FALSE(faults.filter(QStringLiteral("Riga 3")).isEmpty()) << listed;
@@ -167,10 +172,7 @@ TEST_F(StationWindowTest, SmsLengthWarningsAreListedAndStartStaysEnabled) {
        "codice POD;comando reset\r\n"
        "IT001E00000001;RESET UTENZA $POD ATTIVIT\xC3\x80\r\n"
        "IT001E00000002;\r\n");
-  QStringList listed;
-  for (int i = 0; i < window_->FaultList()->count(); ++i) {
-    listed << window_->FaultList()->item(i)->text();
-  }
+  const QStringList listed = FaultLines();
   EXPECT_EQ(listed, QStringList{QStringLiteral(
                         "Avviso: Riga 2, colonna \"comando reset\": Il comando reset è in UCS-2 "
                         "per il carattere «À»: al massimo 70 caratteri per SMS (ora 37, 1 SMS)")})

@@ -6,24 +6,17 @@
 
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/ConfigFields.h"
+#include "tests/config/FieldOfKey.h"
 
 namespace tavio {
 namespace {
 
-const ConfigField& Field(std::string_view key) {
-  for (const ConfigField& field : kConfigFields) {
-    if (field.key == key) {
-      return field;
-    }
-  }
-  throw std::logic_error("no such key");
-}
+const auto& Field = testing_support::FieldOfKey;
 
 struct WarningCase {
   const char* name;
