@@ -1,9 +1,12 @@
 #include "app/DatiGenerali.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QStringList>
 #include <algorithm>
 #include <utility>
 
@@ -11,8 +14,9 @@
 #include "app/LimitedLineEdit.h"
 #include "app/QtText.h"
 #include "app/WrappingCheckBox.h"
-#include "config/ConfigChecks.h"
 #include "base/NextToken.h"
+#include "config/ConfigChecks.h"
+#include "config/SmsLengthWarnings.h"
 #include "operations/FrontEnd.h"
 #include "res/StringTable.h"
 
@@ -21,6 +25,7 @@ namespace {
 
 constexpr int kPodCodeId = 1000;
 constexpr int kFirstCallerId = 1001;
+constexpr int kSmsWarningId = 1060;
 
 QString Text(std::wstring_view text) {
   return ToQString(text);
@@ -96,9 +101,8 @@ void CDatiGenerali::CreateControls() {
       b.Static(QString::fromUtf8(labels[row]), right, 210, group.top + group.labelOffset[row], 42,
                8);
       // No limit of their own beyond the longest value a configuration holds.
-      *group.edit[row] =
-          b.Place(new LimitedLineEdit(LimitedLineEdit::kMaxTextLength, false, this),
-                  group.editId[row], 258, group.top + editOffset[row], 229, 12);
+      *group.edit[row] = b.Place(new LimitedLineEdit(LimitedLineEdit::kMaxTextLength, false, this),
+                                 group.editId[row], 258, group.top + editOffset[row], 229, 12);
     }
   }
 
@@ -106,12 +110,26 @@ void CDatiGenerali::CreateControls() {
       b.Place(new QCheckBox(QStringLiteral("Messaggi elaborati in modalità case sensitive"), this),
               1034, 258, 226, 188, 9);
   b.FitText(caseSensitiveCheck_, caseSensitiveCheck_->sizeHint(), Qt::AlignLeft);
+  // In the free band under the groups, as wide as they are; a longer text
+  // is cut, its tooltip holds every warning whole.
+  smsWarningLabel_ = b.Place(new QLabel(this), kSmsWarningId, 204, 236, 291, 9);
+  smsWarningLabel_->setTextFormat(Qt::PlainText);
+  smsWarningLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QPalette warningColours = smsWarningLabel_->palette();
+  warningColours.setColor(QPalette::WindowText, QColor(0x9C, 0x3D, 0x00));
+  smsWarningLabel_->setPalette(warningColours);
   b.Static(QStringLiteral("Per indicare il POD inserire $POD\n"
                           "Per indicare lo stato dell'ingresso digitale inserire $IN\n"
                           "Per indicare lo stato dell'uscita inserire $OUT\n"
                           "Per indicare l'esito del comando di Reset inserire $ESITO"),
            Qt::AlignLeft, 258, 246, 186, 33);
 
+  for (const MessageEdit& message : MessageEdits()) {
+    connect(message.edit, &QLineEdit::textChanged, this, [this, edit = message.edit] {
+      lastEditedMessage_ = edit;
+      ShowSmsLengthWarnings();
+    });
+  }
   connect(okButton_, &QPushButton::clicked, this, &CDatiGenerali::OnOK);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   // The first tab stop has the focus when the dialog opens.
@@ -134,6 +152,9 @@ void CDatiGenerali::OnInitDialog() {
   m_resetReply = data_.ResetReply;
   m_caseSensitive = data_.CaseSensitive == L"0" ? 0 : 1;
   UpdateData(false);
+  // Filling the edits is no editing: the texts as stored, in the dialog's order.
+  lastEditedMessage_ = nullptr;
+  ShowSmsLengthWarnings();
 }
 
 bool CDatiGenerali::CheckMaxChars(LimitedLineEdit& edit) {
@@ -186,6 +207,48 @@ bool CDatiGenerali::UpdateData(bool saveAndValidate) {
   text(*resetReplyEdit_, m_resetReply);
   check(*caseSensitiveCheck_, m_caseSensitive);
   return true;
+}
+
+std::array<CDatiGenerali::MessageEdit, 8> CDatiGenerali::MessageEdits() const {
+  return {{
+      {disconnectCommandEdit_, &ConfigData::DisconnectCommand},
+      {disconnectReplyEdit_, &ConfigData::DisconnectReply},
+      {restoreCommandEdit_, &ConfigData::RestoreCommand},
+      {restoreReplyEdit_, &ConfigData::RestoreReply},
+      {statusCommandEdit_, &ConfigData::StatusCommand},
+      {statusReplyEdit_, &ConfigData::StatusReply},
+      {resetCommandEdit_, &ConfigData::ResetCommand},
+      {resetReplyEdit_, &ConfigData::ResetReply},
+  }};
+}
+
+void CDatiGenerali::ShowSmsLengthWarnings() {
+  ConfigData texts;
+  for (const MessageEdit& message : MessageEdits()) {
+    texts.*message.member = ToWString(message.edit->text());
+  }
+  const std::vector<SmsLengthWarning> warnings = SmsLengthWarnings(texts);
+  QStringList inDialogOrder;
+  QStringList editedFirst;
+  for (const MessageEdit& message : MessageEdits()) {
+    const auto warning = std::find_if(warnings.begin(), warnings.end(), [&](const auto& w) {
+      return w.field->member == message.member;
+    });
+    const QString text = warning != warnings.end() ? Text(warning->text) : QString();
+    message.edit->setToolTip(text);
+    if (text.isEmpty()) {
+      continue;
+    }
+    inDialogOrder << text;
+    if (message.edit == lastEditedMessage_) {
+      editedFirst.prepend(text);
+    } else {
+      editedFirst << text;
+    }
+  }
+  smsWarningLabel_->setToolTip(inDialogOrder.join(QLatin1Char('\n')));
+  smsWarningLabel_->setText(smsWarningLabel_->fontMetrics().elidedText(
+      editedFirst.join(QStringLiteral("; ")), Qt::ElideRight, smsWarningLabel_->width()));
 }
 
 int CDatiGenerali::ShowMessage(unsigned flags, std::wstring_view text) {

@@ -10,6 +10,7 @@
 #include "operations/Question.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -64,6 +65,17 @@ class CDatiGenerali final : public QDialog {
   // The framework's check of a text longer than its edit allows.
   bool CheckMaxChars(LimitedLineEdit& edit);
 
+  // The eight SMS texts' edits in the dialog's order, with the field each holds.
+  struct MessageEdit {
+    QLineEdit* edit;
+    std::wstring ConfigData::*member;
+  };
+  std::array<MessageEdit, 8> MessageEdits() const;
+  // Measures each text as the operator types it: the warnings of the edited
+  // one first on the line under the groups, each one in its edit's tooltip.
+  // They stop nothing: OK stores such texts as it stores any other.
+  void ShowSmsLengthWarnings();
+
   ConfigData& data_;
   FrontEnd& frontEnd_;
   std::wstring programName_;
@@ -81,6 +93,8 @@ class CDatiGenerali final : public QDialog {
   QLineEdit* resetCommandEdit_ = nullptr;
   QLineEdit* resetReplyEdit_ = nullptr;
   QCheckBox* caseSensitiveCheck_ = nullptr;
+  QLabel* smsWarningLabel_ = nullptr;
+  const QLineEdit* lastEditedMessage_ = nullptr;
 };
 
 }  // namespace tavio

@@ -580,6 +580,9 @@ void CProgrammazioneSerie::ReadFiles() {
     for (const std::wstring& fault : day.faults) {
       faultList_->addItem(ToQString(fault));
     }
+    for (const std::wstring& warning : day.warnings) {
+      faultList_->addItem(QStringLiteral("Avviso: ") + ToQString(warning));
+    }
     if (day.reportFault) {
       faultList_->addItem(ToQString(*day.reportFault));
     }

@@ -27,13 +27,21 @@ const Command kCheckCommand{
         "  Errore <N> nei dati del file <PATH>   N, 1 to 10: the first of the lines from\n"
         "      \"stato =\" to \"risposta reset =\" that is missing or empty\n"
         "  File di configurazione troppo grande <PATH>   more than 65535 bytes of text\n"
+        "An accepted file whose command or reply text, its placeholders filled at their\n"
+        "longest, takes more than one SMS or goes as UCS-2 (70 characters an SMS) is\n"
+        "still accepted; each such text is told on stderr:\n"
+        "  tavio-cli check: avviso: La risposta stato richiede 2 SMS (172 caratteri GSM)\n"
         "Exit codes: 0 accepted, 1 refused, 2 usage error.",
     .declare = Declare<CheckOptions, DeclareCheck, RunCheck>,
 };
 const CommandRegistration kRegistration(kCheckCommand);
 
 int RunCheck(const CheckOptions& options) {
-  return OpenFileArgument(options.file).exitCode;
+  const OpenedFileArgument opened = OpenFileArgument(options.file);
+  if (opened.document) {
+    PrintSmsLengthWarnings(kCheckCommand, opened.document->Data);
+  }
+  return opened.exitCode;
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ const Command kSendConfigCommand{
         "                   sent (exit 1).\n"
         "                   With --backup or --review the fields that the send changes (key,\n"
         "                   on the device, new value) go to stderr before anything is written.\n"
+        "A command or reply text (with the --set values) that takes more than one SMS or goes\n"
+        "as UCS-2 is told on stderr (\"tavio-cli send-config: avviso: ...\") before the send,\n"
+        "which goes on.\n"
         "Exit codes: 0 sent (and verified), 1 FILE refused, the send or the check failed\n"
         "(message on stderr), 2 usage error." TAVIO_DEVICE_OPTIONS_HELP,
     .declare = Declare<SendConfigOptions, DeclareSendConfig, RunSendConfig>,
@@ -176,6 +179,8 @@ int RunSendConfig(const SendConfigOptions& options) {
     PrintToolMessage(kNoCallersQuestion);
     return UsageError(kSendConfigCommand, "\"numeri\" left empty without --yes; nothing was sent");
   }
+  // Told, not refused: the unit takes such texts all the same.
+  PrintSmsLengthWarnings(kSendConfigCommand, document.Data);
 
   DeviceRun run(kSendConfigCommand, options.device, ExecutableFolder());
   if (!run.Open()) {

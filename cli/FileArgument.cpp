@@ -5,6 +5,7 @@
 
 #include "base/CodePage.h"
 #include "base/PathText.h"
+#include "config/SmsLengthWarnings.h"
 
 namespace tavio::cli {
 
@@ -24,6 +25,16 @@ OpenedFileArgument OpenFileArgument(const std::string& file) {
 
 void PrintToolMessage(std::wstring_view message) {
   std::cerr << WideToUtf8(message) << '\n';
+}
+
+void PrintWarning(const Command& command, std::wstring_view warning) {
+  std::cerr << "tavio-cli " << command.name << ": avviso: " << WideToUtf8(warning) << '\n';
+}
+
+void PrintSmsLengthWarnings(const Command& command, const ConfigData& data) {
+  for (const SmsLengthWarning& warning : SmsLengthWarnings(data)) {
+    PrintWarning(command, warning.text);
+  }
 }
 
 }  // namespace tavio::cli

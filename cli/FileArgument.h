@@ -6,6 +6,7 @@
 
 #include "cli/Command.h"
 #include "cli/CommandLine.h"
+#include "config/ConfigData.h"
 #include "config/ConfigDocument.h"
 
 namespace tavio::cli {
@@ -27,5 +28,12 @@ OpenedFileArgument OpenFileArgument(const std::string& file);
 // Prints a message of the tool's own (caption-less, as in its message boxes)
 // on stderr in UTF-8.
 void PrintToolMessage(std::wstring_view message);
+
+// Prints "tavio-cli NAME: avviso: <warning>" on stderr in UTF-8: something
+// the operator should know that stops nothing.
+void PrintWarning(const Command& command, std::wstring_view warning);
+
+// Prints each SMS length warning of `data`'s command and reply texts.
+void PrintSmsLengthWarnings(const Command& command, const ConfigData& data);
 
 }  // namespace tavio::cli

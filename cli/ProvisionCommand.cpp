@@ -16,6 +16,7 @@
 #include "base/DocumentsFolder.h"
 #include "base/PathText.h"
 #include "cli/DeviceCommands.h"
+#include "cli/FileArgument.h"
 #include "cli/ProvisionPaper.h"
 #include "cli/Terminal.h"
 #include "station/ReportLock.h"
@@ -141,7 +142,9 @@ const Command kProvisionCommand{
         "fields by the configuration file's keys without \" =\", e.g. \"codice POD\";\n"
         "\"numero SIM\" ties a row to the unit with that SIM) is the base configuration\n"
         "with the row's fields over it. Every row is checked first; a refused file is\n"
-        "listed with each fault and nothing is sent (exit 2).\n"
+        "listed with each fault and nothing is sent (exit 2). A command or reply text\n"
+        "that takes more than one SMS or goes as UCS-2 is told at the start\n"
+        "(\"tavio-cli provision: avviso: Riga 3, colonna ...\") and refuses nothing.\n"
         "\n"
         "On each port, for each unit plugged in: wait until it answers \"vivo\" (every\n"
         "second), read its firmware version and SIM number, choose its row (the one\n"
@@ -347,6 +350,9 @@ int RunProvision(const ProvisionArgs& parsed) {
       std::cerr << "  " << WideToUtf8(fault) << '\n';
     }
     return kExitUsage;
+  }
+  for (const std::wstring& warning : day.warnings) {
+    PrintWarning(kProvisionCommand, warning);
   }
   UnitQueue& queue = *day.queue;
   if (parsed.pod) {

@@ -20,6 +20,9 @@ StationFiles LoadStationFiles(const std::filesystem::path& unitsFile,
   for (const UnitsFileFault& fault : read.faults) {
     files.faults.push_back(UnitsFileFaultText(fault));
   }
+  for (const UnitsFileWarning& warning : read.warnings) {
+    files.warnings.push_back(UnitsFileWarningText(warning));
+  }
   files.rows = std::move(read.rows);
   return files;
 }

@@ -19,6 +19,7 @@ StationUnits LoadStationUnits(const std::filesystem::path& unitsFile,
     units.faults = std::move(files.faults);
     return units;
   }
+  units.warnings = std::move(files.warnings);
   StationReportRead report = LoadStationReport(reportFile);
   if (!report.fault) {
     report.fault = StationReportWriter(reportFile).CheckWritable();

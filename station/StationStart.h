@@ -20,8 +20,10 @@ namespace tavio {
 // over. When the files are refused the queue is null and `faults` lists why,
 // one text each, in Italian; when the report is (an existing file that is no
 // station report, or a report that cannot be written), `reportFault` says why.
+// `warnings` are the accepted files' (StationFiles), to be shown, not obeyed.
 struct StationUnits {
   std::vector<std::wstring> faults;
+  std::vector<std::wstring> warnings;
   std::optional<std::wstring> reportFault;
   std::unique_ptr<UnitQueue> queue;
 };

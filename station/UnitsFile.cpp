@@ -17,6 +17,7 @@
 #include "config/ConfigFields.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
+#include "config/SmsLengthWarnings.h"
 
 namespace tavio {
 namespace {
@@ -159,10 +160,16 @@ class Reader {
   UnitsFileRead Finish() {
     if (!read_.faults.empty()) {
       read_.rows.clear();
+      read_.warnings.clear();
+      omittedWarnings_ = 0;
     }
     if (omittedFaults_ > 0) {
       read_.faults.push_back(
           {0, {}, L"... e altri " + std::to_wstring(omittedFaults_) + L" errori"});
+    }
+    if (omittedWarnings_ > 0) {
+      read_.warnings.push_back(
+          {0, {}, L"... e altri " + std::to_wstring(omittedWarnings_) + L" avvisi"});
     }
     return std::move(read_);
   }
@@ -174,6 +181,14 @@ class Reader {
       return;
     }
     read_.faults.push_back({row, std::move(column), std::move(reason)});
+  }
+
+  void Warn(int row, std::wstring column, std::wstring text) {
+    if (read_.warnings.size() >= kMaxUnitsFileWarnings) {
+      ++omittedWarnings_;
+      return;
+    }
+    read_.warnings.push_back({row, std::move(column), std::move(text)});
   }
 
   bool Decode(std::string_view bytes, std::wstring& text) {
@@ -332,7 +347,23 @@ class Reader {
       Add(record.row, {}, L"Dati di configurazione troppo lunghi per il file");
       return;
     }
+    WarnOfSmsLengths(record.row, row.config, setByRow);
     read_.rows.push_back(std::move(row));
+  }
+
+  // A text the row sets is the row's; one it takes from the base is the
+  // base's, told once however many rows take it.
+  void WarnOfSmsLengths(int row, const ConfigData& config,
+                        const std::array<bool, kConfigFields.size()>& setByRow) {
+    for (SmsLengthWarning& warning : SmsLengthWarnings(config)) {
+      const auto i = static_cast<std::size_t>(warning.field - kConfigFields.data());
+      if (setByRow[i]) {
+        Warn(row, BareKey(*warning.field), std::move(warning.text));
+      } else if (!baseWarned_[i]) {
+        baseWarned_[i] = true;
+        Warn(0, BareKey(*warning.field), std::move(warning.text) + std::wstring(kBaseSuffix));
+      }
+    }
   }
 
   // False when `value` is refused (the fault added).
@@ -401,9 +432,11 @@ class Reader {
   UnitsFileRead read_;
   std::vector<Column> columns_;
   std::array<bool, kConfigFields.size()> baseTold_{};
+  std::array<bool, kConfigFields.size()> baseWarned_{};
   std::map<std::wstring, int> podRows_;
   std::map<std::wstring, int> simRows_;
   std::size_t omittedFaults_ = 0;
+  std::size_t omittedWarnings_ = 0;
 };
 
 }  // namespace
@@ -434,17 +467,31 @@ UnitsFileRead LoadUnitsFile(const std::filesystem::path& path, const ConfigData&
   return reader.Read(bytes);
 }
 
-std::wstring UnitsFileFaultText(const UnitsFileFault& fault) {
+namespace {
+
+// "Riga 3, colonna "numeri": <what>", "Riga 3: <what>", "Colonna "stato": <what>"
+// or what alone.
+std::wstring AtRowAndColumn(int row, const std::wstring& column, const std::wstring& what) {
   std::wstring text;
-  if (fault.row > 0) {
-    text = L"Riga " + std::to_wstring(fault.row);
-    if (!fault.column.empty()) {
-      text += L", colonna " + Quoted(fault.column);
+  if (row > 0) {
+    text = L"Riga " + std::to_wstring(row);
+    if (!column.empty()) {
+      text += L", colonna " + Quoted(column);
     }
-  } else if (!fault.column.empty()) {
-    text = L"Colonna " + Quoted(fault.column);
+  } else if (!column.empty()) {
+    text = L"Colonna " + Quoted(column);
   }
-  return text.empty() ? fault.reason : text + L": " + fault.reason;
+  return text.empty() ? what : text + L": " + what;
+}
+
+}  // namespace
+
+std::wstring UnitsFileFaultText(const UnitsFileFault& fault) {
+  return AtRowAndColumn(fault.row, fault.column, fault.reason);
+}
+
+std::wstring UnitsFileWarningText(const UnitsFileWarning& warning) {
+  return AtRowAndColumn(warning.row, warning.column, warning.text);
 }
 
 }  // namespace tavio

@@ -64,10 +64,22 @@ struct UnitsFileRow {
   const std::wstring& PodCode() const { return config.PodCode; }
 };
 
+// What a row's configuration holds that the unit takes all the same, but
+// the operator should know of: a command or reply text that takes more than
+// one SMS or goes as UCS-2 (config/SmsLengthWarnings.h). Never a refusal.
+struct UnitsFileWarning {
+  int row = 0;          // spreadsheet row; 0: the base configuration's text
+  std::wstring column;  // header name (the key of the base's field for row 0)
+  std::wstring text;    // in Italian
+
+  friend bool operator==(const UnitsFileWarning&, const UnitsFileWarning&) = default;
+};
+
 struct UnitsFileRead {
-  std::vector<std::wstring> columns;   // the header's names, in order
-  std::vector<UnitsFileRow> rows;      // every unit; empty when refused
-  std::vector<UnitsFileFault> faults;  // empty when accepted
+  std::vector<std::wstring> columns;       // the header's names, in order
+  std::vector<UnitsFileRow> rows;          // every unit; empty when refused
+  std::vector<UnitsFileFault> faults;      // empty when accepted
+  std::vector<UnitsFileWarning> warnings;  // of the rows accepted; empty when refused
 
   bool Accepted() const { return faults.empty(); }
 };
@@ -78,6 +90,8 @@ inline constexpr std::wstring_view kSimNumberColumn = L"numero SIM";
 inline constexpr std::size_t kMaxUnitsFileBytes = std::size_t{4} << 20;
 // At most this many faults are listed; one more line counts the rest.
 inline constexpr std::size_t kMaxUnitsFileFaults = 200;
+// At most this many warnings, likewise.
+inline constexpr std::size_t kMaxUnitsFileWarnings = 200;
 
 // Reads the bytes of a units file over `base`. A file is refused (rows empty,
 // faults listed, each once) when it is empty or too large, has no "codice POD"
@@ -87,7 +101,9 @@ inline constexpr std::size_t kMaxUnitsFileFaults = 200;
 // file; when a row's configuration has no POD code, or the POD code (in any
 // case) or SIM number of an earlier row; and when a field that some row takes
 // from the base is one the dialog would refuse (reported once, row 0). Empty
-// rows (every cell blank) are skipped.
+// rows (every cell blank) are skipped. An accepted file lists the SMS
+// length warnings of each row's texts: of a text the row sets, with its row
+// and column; of one it takes from the base, once, as the base's (row 0).
 UnitsFileRead ReadUnitsFile(std::string_view bytes, const ConfigData& base);
 
 // Reads the units file at `path`; a file that cannot be read is one fault.
@@ -96,5 +112,9 @@ UnitsFileRead LoadUnitsFile(const std::filesystem::path& path, const ConfigData&
 // "Riga 3, colonna "numeri": <reason>", "Riga 3: <reason>",
 // "Colonna "stato": <reason>" or the reason alone.
 std::wstring UnitsFileFaultText(const UnitsFileFault& fault);
+
+// The same form for a warning: "Riga 3, colonna "risposta stato": <text>",
+// "Colonna "risposta stato": <text> (configurazione di base)".
+std::wstring UnitsFileWarningText(const UnitsFileWarning& warning);
 
 }  // namespace tavio

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
+#include <utility>
 
 #include "app/CommandIds.h"
 #include "app/DatiGenerali.h"
@@ -43,7 +44,18 @@ struct OpenDialog {
   void Press(int buttonId) { dialog.findChild<QPushButton*>(QString::number(buttonId))->click(); }
   void Type(int id, const QString& text) {
     Edit(id)->clear();
-    QTest::keyClicks(Edit(id), text);
+    // keyClicks takes ASCII only; an accented letter goes as its own key with its text.
+    QString ascii;
+    for (const QChar c : text) {
+      if (c.unicode() < 0x80) {
+        ascii += c;
+        continue;
+      }
+      QTest::keyClicks(Edit(id), std::exchange(ascii, QString()));
+      QTest::sendKeyEvent(QTest::Click, Edit(id), static_cast<Qt::Key>(c.toUpper().unicode()),
+                          QString(c), Qt::NoModifier);
+    }
+    QTest::keyClicks(Edit(id), ascii);
   }
 
   DesktopFrontEnd frontEnd;
@@ -98,6 +110,8 @@ const TemplateControl kTemplate103[] = {
     {"static", -1, "Risposta", 210, 200, 42, 8},
     {"edit", 1020, "", 258, 198, 229, 12},
     {"check", 1034, "Messaggi elaborati in modalità case sensitive", 258, 226, 188, 9},
+    // Added under the groups: the SMS length warnings, empty while there are none.
+    {"static", 1060, "", 204, 236, 291, 9},
     {"static", -1,
      "Per indicare il POD inserire $POD\n"
      "Per indicare lo stato dell'ingresso digitale inserire $IN\n"
@@ -207,6 +221,22 @@ void Paste(QLineEdit* edit, const QString& text, const QString& way) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &drop);
   }
+}
+
+// 172 septets once $POD is 15 characters and $IN and $OUT one digit.
+const QString kStatusReply172 = QStringLiteral(
+    "utenza $POD stato - Input=$IN - Output=$OUT - Ingresso 1: porta del quadro aperta, uscita "
+    "1: relè chiuso, utenza alimentata. Per il distacco inviare DISTACCO e il POD");
+const QString kStatusWarning =
+    QStringLiteral("La risposta stato richiede 2 SMS (172 caratteri GSM)");
+const QString kDisconnectUcs2 = QStringLiteral("DISTACCO UTENZA $POD ATTIVITÀ");
+const QString kDisconnectWarning = QStringLiteral(
+    "Il comando distacco è in UCS-2 per il carattere «À»: al massimo 70 caratteri "
+    "per SMS (ora 40, 1 SMS)");
+
+// What the warning line under the groups shows of `text`: as much as fits.
+QString Shown(const QLabel* line, const QString& text) {
+  return line->fontMetrics().elidedText(text, Qt::ElideRight, line->width());
 }
 
 }  // namespace
@@ -714,6 +744,72 @@ class ConfigDialogTest : public QObject {
     QVERIFY(!open.dialog.isVisible());
     QCOMPARE(open.dialog.result(), static_cast<int>(QDialog::Rejected));
     QVERIFY(data == before);
+  }
+
+  // Each text is measured as the operator types it, placeholders at their
+  // longest: its warning goes under the groups and into its edit's tooltip,
+  // and OK stores the text all the same.
+  void smsLengthWarningsFollowTheTyping_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("reply, two SMS") << 1016 << kStatusReply172 << kStatusWarning;
+    QTest::newRow("command, UCS-2 for a capital") << 1011 << kDisconnectUcs2 << kDisconnectWarning;
+    QTest::newRow("reply, the placeholders take it over 160")
+        << 1020
+        << QStringLiteral(
+               "Utenza $POD reset $ESITO - Input=$IN - Output=$OUT - Linea verificata "
+               "dal dispositivo dopo il riavvio, relè nella condizione precedente "
+               "allo spegnimento")
+        << QStringLiteral("La risposta reset richiede 2 SMS (164 caratteri GSM)");
+    QTest::newRow("reply of 160: none")
+        << 1014
+        << QStringLiteral(
+               "Utenza riattivata dal gestore dopo il pagamento. Ingresso digitale e "
+               "uscita relè letti al momento del ripristino. Per distaccarla inviare "
+               "DISTACCO e il suo POD.")
+        << QString();
+  }
+  void smsLengthWarningsFollowTheTyping() {
+    QFETCH(int, id);
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+    ConfigData data = Defaults();
+    OpenDialog open(data);
+    const auto* line = open.dialog.findChild<QLabel*>(QStringLiteral("1060"));
+    QVERIFY(line != nullptr);
+    QCOMPARE(line->text(), QString());
+    open.Type(id, typed);
+    QCOMPARE(open.Edit(id)->text(), typed);
+    QCOMPARE(open.Edit(id)->toolTip(), warning);
+    QCOMPARE(line->toolTip(), warning);
+    QCOMPARE(line->text(), Shown(line, warning));
+    open.Press(1);
+    QVERIFY(open.messages.Messages().empty());
+    QCOMPARE(open.dialog.result(), static_cast<int>(QDialog::Accepted));
+    QCOMPARE(QString::fromStdWString(*FieldOf(data, id)), typed);
+  }
+
+  // The text being edited leads the line; the tooltip lists every warning in
+  // the dialog's order, and a text cut back to one SMS loses its warning.
+  void theEditedTextsWarningLeadsAndGoesWhenItFits() {
+    ConfigData data = Defaults();
+    data.DisconnectCommand = kDisconnectUcs2.toStdWString();
+    OpenDialog open(data);
+    const auto* line = open.dialog.findChild<QLabel*>(QStringLiteral("1060"));
+    QCOMPARE(line->text(), Shown(line, kDisconnectWarning));
+    QCOMPARE(open.Edit(1011)->toolTip(), kDisconnectWarning);
+
+    open.Type(1016, kStatusReply172);
+    QCOMPARE(line->text(), Shown(line, kStatusWarning + QStringLiteral("; ") + kDisconnectWarning));
+    QCOMPARE(line->toolTip(), kDisconnectWarning + QLatin1Char('\n') + kStatusWarning);
+
+    for (int i = 0; i < 12; ++i) {  // 160 septets left
+      QTest::keyClick(open.Edit(1016), Qt::Key_Backspace);
+    }
+    QCOMPARE(open.Edit(1016)->toolTip(), QString());
+    QCOMPARE(line->text(), Shown(line, kDisconnectWarning));
+    QCOMPARE(line->toolTip(), kDisconnectWarning);
   }
 
   void enterInAnEditPressesOk() {

@@ -123,6 +123,15 @@ class StationWindowTest : public testing::Test {
     ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
   }
 
+  // The lines of the list of the files' faults (and warnings), in order.
+  QStringList FaultLines() const {
+    QStringList lines;
+    for (int i = 0; i < window_->FaultList()->count(); ++i) {
+      lines << window_->FaultList()->item(i)->text();
+    }
+    return lines;
+  }
+
   int RowCount() const { return window_->RowTable()->model()->rowCount(); }
   QString Cell(int row, int column) const {
     const QModelIndex cell = window_->RowTable()->model()->index(row, column);
@@ -159,10 +168,7 @@ TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) 
        "IT001E00000001;3351234567\r\n"
        "IT001E00000001;3351234568\r\n"
        "IT001E000000000099;3351234569\r\n");
-  QStringList faults;
-  for (int i = 0; i < window_->FaultList()->count(); ++i) {
-    faults << window_->FaultList()->item(i)->text();
-  }
+  const QStringList faults = FaultLines();
   const std::string listed = faults.join('\n').toStdString();
   ASSERT_GE(faults.size(), 2) << listed;
   EXPECT_FALSE(faults.filter(QStringLiteral("Riga 3")).isEmpty()) << listed;
@@ -176,6 +182,22 @@ TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) 
   EXPECT_TRUE(window_->StartButton()->isEnabled());
   EXPECT_EQ(RowCount(), 3);
   EXPECT_EQ(Cell(2, CProgrammazioneSerie::kColPod), QStringLiteral("IT001E00000003"));
+}
+
+// A row's text longer than one SMS is listed as a warning; the file is
+// accepted and the station can start.
+TEST_F(StationWindowTest, SmsLengthWarningsAreListedAndStartStaysEnabled) {
+  Open("--number +39001\n",
+       "codice POD;comando reset\r\n"
+       "IT001E00000001;RESET UTENZA $POD ATTIVIT\xC3\x80\r\n"
+       "IT001E00000002;\r\n");
+  const QStringList listed = FaultLines();
+  EXPECT_EQ(listed, QStringList{QStringLiteral(
+                        "Avviso: Riga 2, colonna \"comando reset\": Il comando reset è in UCS-2 "
+                        "per il carattere «À»: al massimo 70 caratteri per SMS (ora 37, 1 SMS)")})
+      << listed.join('\n').toStdString();
+  EXPECT_TRUE(window_->StartButton()->isEnabled());
+  EXPECT_EQ(RowCount(), 2);
 }
 
 // Two units plugged in one after the other on the main window's port: both

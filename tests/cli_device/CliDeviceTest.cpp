@@ -115,6 +115,26 @@ TEST_P(EitherMode, SendConfigWritesTheFileAsConfigTxt) {
   EXPECT_EQ(Mode(sim), "script");
 }
 
+// A reply longer than one SMS is told before the send, which goes on all the same.
+TEST_F(CliDeviceTest, SendConfigWarnsOfALongReplyAndSendsIt) {
+  SimProcess sim;
+  ConfigData data = Defaults();
+  data.PodCode = L"IT001E00000042";
+  data.StatusReply =
+      L"utenza $POD stato - Input=$IN - Output=$OUT - Ingresso 1: porta del quadro aperta; "
+      L"uscita 1: relè chiuso, utenza alimentata. Per il distacco inviare DISTACCO e il POD";
+  const fs::path file = scratch.Path() / "lunga.txt";
+  WriteBytes(file, Replaced(ConfigTextOf(data), "\r\n", "\r\r\n"));
+
+  const CliResult result = Run({"send-config", "--device", sim.DevicePath(), file.string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(
+      result.err,
+      "tavio-cli send-config: avviso: La risposta stato richiede 2 SMS (172 caratteri GSM)\n");
+  EXPECT_EQ(result.out, "Invio configurazione eseguito con successo\n");
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(data));
+}
+
 TEST_P(EitherMode, LogIsReadAsTheDialogShowsItAndCleared) {
   SimProcess sim(
       {.args = SimArgs(),

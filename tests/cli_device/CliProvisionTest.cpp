@@ -444,6 +444,29 @@ TEST_P(CliProvisionRefusals, ExitTwoWithEveryFaultAndNothingSent) {
 INSTANTIATE_TEST_SUITE_P(UnitsFile, CliProvisionRefusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A row's text longer than one SMS is told at the start and refuses nothing:
+// the unit gets it as the row has it.
+TEST_F(CliProvision, ALongReplyIsToldAtTheStartAndSent) {
+  const auto sim = StartDevice({"--number", "+393330000001"});
+  const std::wstring reply =
+      L"utenza $POD stato - Input=$IN - Output=$OUT - Ingresso 1: porta del quadro aperta, uscita "
+      L"1: relè chiuso, utenza alimentata. Per il distacco inviare DISTACCO e il POD";
+  const CliResult run =
+      Provision(Units("codice POD;risposta stato\n"
+                      "IT001E00000001;" +
+                      WideToUtf8(reply) + "\n"),
+                {"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(
+      run.err.starts_with("tavio-cli provision: avviso: Riga 2, colonna \"risposta "
+                          "stato\": La risposta stato richiede 2 SMS (172 caratteri "
+                          "GSM)\n"))
+      << run.err;
+  EXPECT_EQ(sim->ReadStateFile("config.txt"),
+            ConfigTextOf(WithStatus(RowConfig(L"IT001E00000001"), L"", reply)));
+}
+
 // ---------------------------------------------------------------------------
 // Units one after another.
 

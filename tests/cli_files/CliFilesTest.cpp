@@ -79,6 +79,73 @@ TEST_F(CliFilesTest, ShowPrintsTheTwelveLinesInUtf8) {
             ReplaceAll(kDefaultShown, "codice POD =", "codice POD =Citt\xC3\xA0 \xE2\x82\xAC"));
 }
 
+// The default file with the values of some keys replaced; it is Windows-1252.
+std::string WithValues(const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+  std::string file = kDefaultFile;
+  for (const auto& [key, value] : values) {
+    const std::size_t start = file.find(key) + key.size();
+    file.replace(start, file.find("\r\r\n", start) - start, value);
+  }
+  return file;
+}
+
+constexpr std::string_view kDisconnectCommandUcs2 = "DISTACCO UTENZA $POD ATTIVIT\xC0";
+// 172 septets once $POD is 15 characters and $IN and $OUT one digit.
+constexpr std::string_view kStatusReply172 =
+    "utenza $POD stato - Input=$IN - Output=$OUT - Ingresso 1: porta del quadro aperta; uscita "
+    "1: rel\xE8 chiuso, utenza alimentata. Per il distacco inviare DISTACCO e il POD";
+constexpr std::string_view kStatusWarning =
+    "avviso: La risposta stato richiede 2 SMS (172 caratteri GSM)\n";
+constexpr std::string_view kDisconnectWarning =
+    "avviso: Il comando distacco è in UCS-2 per il carattere «À»: al massimo 70 caratteri per "
+    "SMS (ora 40, 1 SMS)\n";
+
+// A text longer than one SMS is told, never refused: the file stays accepted.
+TEST_F(CliFilesTest, CheckWarnsOfTextsThatTakeMoreThanOneSmsAndAcceptsThem) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<std::string_view> warnings;
+  } cases[] = {
+      {"defaults", kDefaultFile, {}},
+      {"two SMS in GSM 7-bit",
+       WithValues({{"risposta stato =", kStatusReply172}}),
+       {kStatusWarning}},
+      {"UCS-2 for one capital",
+       WithValues({{"comando distacco =", kDisconnectCommandUcs2}}),
+       {kDisconnectWarning}},
+      {"both, in the order of the file",
+       WithValues(
+           {{"risposta stato =", kStatusReply172}, {"comando distacco =", kDisconnectCommandUcs2}}),
+       {kDisconnectWarning, kStatusWarning}},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(Folder() / "w.txt", c.file);
+    std::string expected;
+    for (const std::string_view warning : c.warnings) {
+      expected += "tavio-cli check: " + std::string(warning);
+    }
+    const Outcome outcome = Run({"check", "w.txt"});
+    EXPECT_EQ(outcome.exitCode, 0) << c.name;
+    EXPECT_EQ(outcome.err, expected) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
+  }
+}
+
+// send-config tells them too, --set values included, before it goes on to the device.
+TEST_F(CliFilesTest, SendConfigWarnsBeforeItGoesOnToTheDevice) {
+  WriteBytes(Folder() / "w.txt", WithValues({{"comando distacco =", kDisconnectCommandUcs2}}));
+  const Outcome outcome =
+      Run({"send-config", "w.txt", "--no-journal", "--device", FullPath("nessun-dispositivo"),
+           "--set", "risposta stato=" + ReplaceAll(std::string(kStatusReply172), "\xE8", "è")});
+  const std::string warnings = "tavio-cli send-config: " + std::string(kDisconnectWarning) +
+                               "tavio-cli send-config: " + std::string(kStatusWarning);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err.substr(0, warnings.size()), warnings);
+  EXPECT_NE(outcome.err.find("Errore apertura porta seriale", warnings.size()), std::string::npos)
+      << outcome.err;
+}
+
 TEST_F(CliFilesTest, NewThenShowGivesTheDefaultLines) {
   ASSERT_EQ(Run({"new", "d.txt"}).exitCode, 0);
   EXPECT_EQ(Run({"show", "d.txt"}).out, kDefaultShown);

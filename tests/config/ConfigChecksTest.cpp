@@ -6,18 +6,12 @@
 
 #include "config/ConfigChecks.h"
 #include "config/ConfigFields.h"
+#include "tests/config/FieldOfKey.h"
 
 namespace tavio {
 namespace {
 
-const ConfigField& Field(std::string_view key) {
-  for (const ConfigField& field : kConfigFields) {
-    if (field.key == key) {
-      return field;
-    }
-  }
-  throw std::logic_error("no such key");
-}
+const auto& Field = testing_support::FieldOfKey;
 
 TEST(ConfigChecksTest, RefusesWhatTheDialogRefusesWithItsMessages) {
   const struct {

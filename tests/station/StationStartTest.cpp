@@ -130,6 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"AMissingBaseIsListed", kThreeRows, false, {}, L"Configurazione di base: ", {}}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
+// The rows' SMS length warnings come with the queue, in the units file's words.
+TEST(LoadStationUnitsWarnings, ComeWithTheQueue) {
+  const DayFiles files(
+      "codice POD;comando reset\r\n"
+      "IT001E00000001;RESET UTENZA $POD ATTIVIT\xC3\x80\r\n"
+      "IT001E00000002;\r\n");
+  const StationUnits units = files.Load();
+  ASSERT_NE(units.queue, nullptr);
+  EXPECT_EQ(units.warnings,
+            std::vector<std::wstring>{
+                L"Riga 2, colonna \"comando reset\": Il comando reset è in UCS-2 per il carattere "
+                L"«À»: al massimo 70 caratteri per SMS (ora 37, 1 SMS)"});
+}
+
 // A report given that exists but is no station report (another day's units
 // file, say), or that cannot be written, is refused before anything is sent,
 // and says why; the units file itself is fine.

@@ -24,6 +24,11 @@ void PrintTo(const UnitsFileFault& fault, std::ostream* out) {
        << WideToUtf8(fault.reason) << "\"}";
 }
 
+void PrintTo(const UnitsFileWarning& warning, std::ostream* out) {
+  *out << "{" << warning.row << ", \"" << WideToUtf8(warning.column) << "\", \""
+       << WideToUtf8(warning.text) << "\"}";
+}
+
 namespace {
 
 using testing_support::TempFolder;
@@ -412,11 +417,89 @@ TEST(UnitsFile, FromAPath) {
             (std::vector<UnitsFileFault>{{2, L"codice POD", kTooMany}}));
 }
 
+// ---------------------------------------------------------------------------
+// SMS length warnings: listed with the row and column, the file accepted.
+
+// 172 septets once $POD is 15 characters and $IN and $OUT one digit.
+const std::wstring kStatusReply172 =
+    L"utenza $POD stato - Input=$IN - Output=$OUT - Ingresso 1: porta del quadro aperta, uscita "
+    L"1: relè chiuso, utenza alimentata. Per il distacco inviare DISTACCO e il POD";
+
+std::string WarningList(const UnitsFileRead& read) {
+  std::string list;
+  for (const UnitsFileWarning& warning : read.warnings) {
+    list += WideToUtf8(UnitsFileWarningText(warning)) + "\n";
+  }
+  return list;
+}
+
+TEST(UnitsFile, SmsLengthWarningsAreListedAndTheFileIsAccepted) {
+  ConfigData base = DefaultBase();
+  base.StatusReply = kStatusReply172;
+  const UnitsFileRead read = ReadUnitsFile(
+      "codice POD;comando distacco;risposta stato;risposta reset\r\n"
+      "IT001;;;\r\n"
+      "IT002;DISTACCO UTENZA $POD ATTIVIT\xC3\x80;stato $IN $OUT;\r\n"
+      "IT003;;;Utenza $POD reset $ESITO - Input=$IN - Output=$OUT - Linea verificata dal "
+      "dispositivo dopo il riavvio, rel\xC3\xA8 nella condizione precedente allo spegnimento\r\n"
+      "IT004;;;\r\n",
+      base);
+  ASSERT_TRUE(read.Accepted()) << FaultList(read);
+  // Taken as they are: the unit sends them all the same.
+  EXPECT_EQ(read.rows.at(1).config.DisconnectCommand, L"DISTACCO UTENZA $POD ATTIVITÀ");
+  EXPECT_EQ(read.rows.at(3).config.StatusReply, kStatusReply172);
+  // The base's text once, however many rows take it; a row's own texts with its row.
+  EXPECT_EQ(WarningList(read),
+            "Colonna \"risposta stato\": La risposta stato richiede 2 SMS (172 caratteri GSM) "
+            "(configurazione di base)\n"
+            "Riga 3, colonna \"comando distacco\": Il comando distacco è in UCS-2 per il "
+            "carattere «À»: al massimo 70 caratteri per SMS (ora 40, 1 SMS)\n"
+            "Riga 4, colonna \"risposta reset\": La risposta reset richiede 2 SMS (164 caratteri "
+            "GSM)\n");
+}
+
+TEST(UnitsFile, ARefusedFileHasNoWarnings) {
+  const UnitsFileRead read = ReadUnitsFile(
+      "codice POD;comando distacco;stato\r\n"
+      "IT001;DISTACCO UTENZA $POD ATTIVIT\xC3\x80;1\r\n"
+      "IT002;;9\r\n",
+      DefaultBase());
+  EXPECT_FALSE(read.Accepted());
+  EXPECT_EQ(WarningList(read), "");
+}
+
+TEST(UnitsFile, TooManyWarningsEndWithTheirCount) {
+  std::string bytes = "codice POD;comando reset\r\n";
+  for (int i = 0; i < 250; ++i) {
+    bytes += "IT" + std::to_string(i) + ";RESET \xC3\x80\r\n";
+  }
+  const UnitsFileRead read = ReadUnitsFile(bytes, DefaultBase());
+  ASSERT_TRUE(read.Accepted()) << FaultList(read);
+  const std::wstring reset =
+      L"Il comando reset è in UCS-2 per il carattere «À»: al massimo 70 caratteri per SMS (ora 7, "
+      L"1 SMS)";
+  EXPECT_EQ(read.warnings.at(0), (UnitsFileWarning{2, L"comando reset", reset}));
+  EXPECT_EQ(
+      read.warnings.at(kMaxUnitsFileWarnings - 1),
+      (UnitsFileWarning{static_cast<int>(kMaxUnitsFileWarnings) + 1, L"comando reset", reset}));
+  EXPECT_EQ(read.warnings.at(kMaxUnitsFileWarnings),
+            (UnitsFileWarning{0, L"", L"... e altri 50 avvisi"}));
+  EXPECT_EQ(&read.warnings.back(), &read.warnings.at(kMaxUnitsFileWarnings));
+}
+
 TEST(UnitsFile, FaultTexts) {
   EXPECT_EQ(UnitsFileFaultText({3, L"numeri", L"motivo"}), L"Riga 3, colonna \"numeri\": motivo");
   EXPECT_EQ(UnitsFileFaultText({3, L"", L"motivo"}), L"Riga 3: motivo");
   EXPECT_EQ(UnitsFileFaultText({0, L"stato", L"motivo"}), L"Colonna \"stato\": motivo");
   EXPECT_EQ(UnitsFileFaultText({0, L"", L"motivo"}), L"motivo");
+}
+
+TEST(UnitsFile, WarningTexts) {
+  EXPECT_EQ(UnitsFileWarningText({3, L"risposta stato", L"avviso"}),
+            L"Riga 3, colonna \"risposta stato\": avviso");
+  EXPECT_EQ(UnitsFileWarningText({0, L"risposta stato", L"avviso"}),
+            L"Colonna \"risposta stato\": avviso");
+  EXPECT_EQ(UnitsFileWarningText({0, L"", L"avviso"}), L"avviso");
 }
 
 #ifdef TAVIO_SOURCE_DIR
