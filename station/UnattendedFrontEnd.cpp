@@ -29,6 +29,9 @@ class FirmwareLogView final : public FirmwareView {
   std::function<void(std::wstring_view)> detail_;
 };
 
+// What the firmware step failed of when the script would not start again after the files.
+constexpr std::wstring_view kFirmwareRestartFailed = L"Errore nel ripristino del modo Script";
+
 }  // namespace
 
 std::optional<int> StationAnswer(Question question) {
@@ -53,6 +56,34 @@ std::optional<int> StationAnswer(Question question) {
       break;
   }
   return std::nullopt;
+}
+
+std::wstring_view RefusedQuestionReason(Question question) {
+  // No default: a new question does not compile until the station words it.
+  switch (question) {
+    case Question::BackupReadFailed:
+      return L"impossibile leggere la configurazione";
+    case Question::BackupWriteFailed:
+      return L"impossibile salvare la copia nella cartella delle copie di sicurezza";
+    case Question::ReviewReadFailed:
+      return L"impossibile leggere la configurazione per mostrare le modifiche";
+    case Question::NotAConfiguration:
+      return L"la risposta del Tavio non è una configurazione";
+    case Question::InputOutputReadFailed:
+      return L"lettura dei dati I/O non riuscita";
+    case Question::CellReadFailed:
+      return L"lettura dei dati cella non riuscita";
+    case Question::SignalReadFailed:
+      return L"lettura del livello di segnale non riuscita";
+    case Question::FirmwareUpdate:
+    case Question::BackupInAtMode:
+    case Question::FactoryDefaults:
+    case Question::LogBackupReadFailed:
+    case Question::UseMovedAdapter:
+    case Question::NoCallers:
+      break;
+  }
+  return {};
 }
 
 std::wstring OneLine(std::wstring_view text) {
@@ -112,11 +143,15 @@ int UnattendedFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view
 
 int UnattendedFrontEnd::Ask(Question question, std::wstring_view text, std::wstring_view,
                             unsigned flags) {
-  lastMessage_ = OneLine(text);
-  if (const std::optional<int> answer = StationAnswer(question)) {
-    return *answer;
+  const std::optional<int> answer = StationAnswer(question);
+  if (!answer) {
+    return LeaveUnanswered(text, flags);
   }
-  return LeaveUnanswered(text, flags);
+  // A question answered Yes lets the operation go on: it is no reason.
+  if (const std::wstring_view reason = RefusedQuestionReason(question); !reason.empty()) {
+    lastMessage_ = reason;
+  }
+  return *answer;
 }
 
 int UnattendedFrontEnd::LeaveUnanswered(std::wstring_view text, unsigned flags) {
@@ -169,8 +204,9 @@ void UnattendedFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
   update.AttachView(view);
   update.OnInitDialog();
   update.OnUpdateFirmware();
-  if (update.State() == FirmwareState::RestartFailed) {
-    update.OnCancel();  // the close's second try at starting the script
+  if (update.State() == FirmwareState::RestartFailed && !update.OnCancel()) {
+    // The close's second try at starting the script failed too; the log says so, no box.
+    lastMessage_ = kFirmwareRestartFailed;
   }
 }
 

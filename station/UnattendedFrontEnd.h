@@ -26,6 +26,11 @@ std::wstring OneLine(std::wstring_view text);
 // does not run.
 std::optional<int> StationAnswer(Question question);
 
+// What a step failed of when the station answered `question` No or Cancel:
+// a statement of what could not be done, not the question; empty for a
+// question it answers Yes or has no answer for.
+std::wstring_view RefusedQuestionReason(Question question);
+
 // What a step's reason says of a question the station has no answer for.
 inline constexpr std::wstring_view kUnansweredQuestion = L"domanda senza risposta della stazione: ";
 

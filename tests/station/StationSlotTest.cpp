@@ -99,7 +99,7 @@ class StationSlotTest : public ::testing::Test {
 // A unit in AT mode is updated first: the station answers the update's
 // question Yes on its own, uploads the five files, reads the unit again and
 // takes its row; the copy's question after a failed read it answers No, and
-// that question is the unit's verdict.
+// the unit's verdict says what could not be done.
 TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
   WithFirmware(L"Tavio FW 2.0");
   Script({
@@ -124,7 +124,7 @@ TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
 
   const UnitRecord unit = RunOneUnit();
   EXPECT_FALSE(unit.ok);
-  EXPECT_EQ(unit.verdict, L"Copia di sicurezza: " + OneLine(kBackupReadFailed));
+  EXPECT_EQ(unit.verdict, L"Copia di sicurezza: impossibile leggere la configurazione");
   EXPECT_EQ(unit.firmwareVersion, L"Tavio FW 2.0");
   EXPECT_EQ(unit.simNumber, L"+393330000001");
   EXPECT_EQ(unit.row, 2);
