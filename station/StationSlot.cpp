@@ -33,6 +33,22 @@ std::wstring FieldNames(std::span<const FieldDifference> differences) {
   return names;
 }
 
+// Why an exchange failed, as a unit's verdict says it.
+std::wstring FailureCause(const ExchangeFailure& failure) {
+  switch (failure.result) {
+    case kLinkNoReply:
+      return L"nessuna risposta dal Tavio";
+    case kLinkFailed:
+      return L"collegamento perso (Tavio scollegato?)";
+    default:
+      break;
+  }
+  if (!failure.errorLine.empty()) {
+    return L"il modulo ha risposto " + AnsiToWide(failure.errorLine);
+  }
+  return L"risposta incompleta o non valida dal Tavio";
+}
+
 std::vector<FieldDifference> AllFields(const ConfigData& data) {
   std::vector<FieldDifference> fields;
   for (const ConfigField& field : kConfigFields) {
@@ -134,19 +150,31 @@ class StationSlot::Impl {
     observer_.SlotChanged(progress_);
   }
 
-  // Runs `operation` as the step `step`; on failure, why.
+  // Runs `operation` as the step `step`; on failure, why: what it showed
+  // (or `otherwise`) and, when it stopped at a failed exchange, the cause.
+  // `plainFailure` is a message of the operation that says no more than
+  // that the step failed: the cause then stands alone.
   std::optional<StepFailure> RunStep(StationStep step, const std::function<Outcome()>& operation,
-                                     std::wstring_view otherwise) {
+                                     std::wstring_view otherwise,
+                                     std::wstring_view plainFailure = {}) {
     if (stop_) {
       return StepFailure{step, L"fermato dall'operatore prima di questo passo"};
     }
     Step(step);
     frontEnd_.ForgetStep();
+    DeviceExchange& exchange = session_.Exchange();
+    exchange.ForgetFailure();
     const Outcome outcome = operation();
-    if (std::optional<std::wstring> fault = frontEnd_.StepFault(outcome, otherwise)) {
-      return StepFailure{step, std::move(*fault)};
+    std::optional<std::wstring> fault = frontEnd_.StepFault(outcome, otherwise);
+    if (!fault) {
+      return std::nullopt;
     }
-    return std::nullopt;
+    const std::optional<ExchangeFailure>& failure = exchange.LastFailure();
+    if (failure && !failure->toldAsNoReply) {
+      const std::wstring cause = FailureCause(*failure);
+      fault = !plainFailure.empty() && *fault == plainFailure ? cause : *fault + L": " + cause;
+    }
+    return StepFailure{step, std::move(*fault)};
   }
 
   UnitRecord RunUnit(bool atMode) {
@@ -256,7 +284,7 @@ class StationSlot::Impl {
 
     if (auto failure = RunStep(
             StationStep::Send, [&] { return OnSendConfig(session_, unitRow.config, *text_); },
-            L"invio non riuscito")) {
+            L"invio non riuscito", kSendConfigFailed)) {
       return failure;
     }
 
