@@ -25,12 +25,16 @@
 namespace tavio {
 namespace {
 
-std::wstring FieldNames(std::span<const FieldDifference> differences) {
-  std::wstring names;
+// The fields, each named by `name` from its key: by the key itself
+// (Utf8ToWide) in the report's columns, which scripts read too; as the
+// configuration dialog names it (FieldLabel) for the operator.
+std::wstring FieldList(std::span<const FieldDifference> differences,
+                       std::wstring (*name)(std::string_view key)) {
+  std::wstring list;
   for (const FieldDifference& difference : differences) {
-    names += (names.empty() ? L"" : L", ") + Utf8ToWide(difference.key);
+    list += (list.empty() ? L"" : L", ") + name(difference.key);
   }
-  return names;
+  return list;
 }
 
 // Why an exchange failed, as a unit's verdict says it.
@@ -264,7 +268,6 @@ class StationSlot::Impl {
                                                     std::to_wstring(queue_.Row(*heldRow).row) +
                                                     L": non viene sovrascritto"};
       }
-      record.changed = Differences(*backup.device, stored);
     }
 
     if (update && !atMode &&
@@ -304,12 +307,16 @@ class StationSlot::Impl {
     }
     const std::vector<FieldDifference> differing = Differences(stored, readBack);
     if (!differing.empty()) {
-      record.readBack = L"Diversa: " + FieldNames(differing);
-      return StepFailure{
-          StationStep::ReadBack,
-          L"il Tavio conserva valori diversi da quelli inviati (" + FieldNames(differing) + L")"};
+      record.readBack = L"Diversa: " + FieldList(differing, Utf8ToWide);
+      return StepFailure{StationStep::ReadBack,
+                         L"il Tavio conserva valori diversi da quelli inviati (" +
+                             FieldList(differing, FieldLabel) + L")"};
     }
     record.readBack = L"OK";
+    // Changed only now that the unit is seen to hold what was sent.
+    if (backup.device) {
+      record.changed = Differences(*backup.device, stored);
+    }
 
     if (settings_.signalTime.count() > 0) {
       const std::optional<StepFailure> failure = RunStep(

@@ -740,7 +740,8 @@ TEST_P(CliProvisionFirmware, IsUpdatedOnlyWhenItsVersionDiffers) {
 INSTANTIATE_TEST_SUITE_P(Station, CliProvisionFirmware, ::testing::ValuesIn(kFirmwareCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A device that stores another POD than the one sent: the read-back tells.
+// A device that stores another POD than the one sent: the read-back tells,
+// and no field counts as changed.
 TEST_F(CliProvision, ADeviceThatStoresSomethingElseFailsTheReadBack) {
   const auto sim = StartDevice({"--pod", "VECCHIO1", "--keep-pod"});
   const CliResult run =
@@ -750,10 +751,14 @@ TEST_F(CliProvision, ADeviceThatStoresSomethingElseFailsTheReadBack) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::vector<Cells> report = Report();
   ASSERT_EQ(report.size(), 1u);
+  // The report's columns name fields by their keys, for scripts; the
+  // verdict as the configuration dialog names them, for the operator.
   EXPECT_EQ(report[0][kReadBack], "Diversa: codice POD") << Describe(report[0]);
   EXPECT_EQ(report[0][kVerdict],
-            "Rilettura: il Tavio conserva valori diversi da quelli inviati (codice POD)")
+            "Rilettura: il Tavio conserva valori diversi da quelli inviati (Codice POD)")
       << Describe(report[0]);
+  // What the unit does not show it holds did not change on it.
+  EXPECT_EQ(report[0][kChanged], "") << Describe(report[0]);
 }
 
 // A second run with the same report goes on with the rows left; once none is

@@ -199,7 +199,8 @@ class StationSlotSendTest : public StationSlotTest {
   std::optional<UnitQueue> queue_;
 };
 
-// A failed write names its cause as the link and the reply tell it.
+// A failed write names its cause as the link and the reply tell it, and
+// lists no field as changed: the unit may hold what it held.
 struct SendFailureCase {
   const char* name;
   ScriptedReply write;
@@ -213,14 +214,16 @@ void PrintTo(const SendFailureCase& c, std::ostream* out) {
 class StationSlotSendFailureTest : public StationSlotSendTest,
                                    public ::testing::WithParamInterface<SendFailureCase> {};
 
-TEST_P(StationSlotSendFailureTest, NamesItsCause) {
+TEST_P(StationSlotSendFailureTest, NamesItsCauseAndChangesNothing) {
   ScriptUpToTheWrite();
   Script({GetParam().write, {kLinkDone, "OK\r\n--->start\r\n"}});
 
   const UnitRecord unit = RunTheUnit();
   EXPECT_FALSE(unit.ok);
   EXPECT_EQ(unit.verdict, GetParam().verdict);
+  EXPECT_TRUE(unit.changed.empty());
   EXPECT_EQ(unit.readBack, L"");
+  EXPECT_EQ(unit.sent.size(), kConfigFields.size());  // what was sent stays known
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,6 +244,28 @@ INSTANTIATE_TEST_SUITE_P(
                         {kLinkBadReply, ">>"},
                         L"Invio configurazione: risposta incompleta o non valida dal Tavio"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The read-back finds other values than those sent: the operator is told
+// the fields by the configuration dialog's names, the report's column keeps
+// their keys, and none counts as changed.
+TEST_F(StationSlotSendTest, AReadBackThatDiffersNamesTheFieldsAndListsNoneAsChanged) {
+  ScriptUpToTheWrite();
+  Script({
+      {kLinkDone, "OK\r\n"},
+      {kLinkDone, "OK\r\n--->start\r\n"},
+      // Rilettura.
+      {kLinkDone, "vivo\r\r\nOK\r\n"},
+      {kLinkDone, ConfigReply(Configuration(L"VECCHIO1", L"3339999999"))},
+  });
+
+  const UnitRecord unit = RunTheUnit();
+  EXPECT_FALSE(unit.ok);
+  EXPECT_EQ(unit.verdict,
+            L"Rilettura: il Tavio conserva valori diversi da quelli inviati (Codice POD, "
+            L"Chiamanti abilitati (CLI))");
+  EXPECT_EQ(unit.readBack, L"Diversa: codice POD, numeri");
+  EXPECT_TRUE(unit.changed.empty());
+}
 
 }  // namespace
 }  // namespace tavio
