@@ -259,15 +259,13 @@ class StationSlot::Impl {
     }
     noMoreCopies();
     record.backupFile = backup.copy;
-    if (backup.device) {
-      const std::wstring& held = backup.device->PodCode;
-      const std::optional<std::size_t> heldRow = queue_.RowOfPod(held);
-      if (heldRow && *heldRow != *row) {
-        return StepFailure{StationStep::Backup, L"il Tavio ha già il codice POD " + held +
-                                                    L" della riga " +
-                                                    std::to_wstring(queue_.Row(*heldRow).row) +
-                                                    L": non viene sovrascritto"};
-      }
+    // Read from the copy even when the rest of it is no configuration.
+    if (const std::optional<std::size_t> heldRow = queue_.RowOfPod(backup.podCode);
+        heldRow && *heldRow != *row) {
+      return StepFailure{StationStep::Backup, L"il Tavio ha già il codice POD " + backup.podCode +
+                                                  L" della riga " +
+                                                  std::to_wstring(queue_.Row(*heldRow).row) +
+                                                  L": non viene sovrascritto"};
     }
 
     if (update && !atMode &&

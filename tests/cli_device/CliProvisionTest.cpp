@@ -866,9 +866,35 @@ TEST_P(CliProvisionRowChoice, GivesTheUnitItsRow) {
 INSTANTIATE_TEST_SUITE_P(Station, CliProvisionRowChoice, ::testing::ValuesIn(kRowChoices),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A unit that already serves another row's supply point is not overwritten.
-TEST_F(CliProvision, AUnitHoldingAnotherRowsPodIsNotOverwritten) {
-  const auto sim = StartDevice({"--pod", "IT001E00000002"});
+// A unit that already serves another row's supply point is not overwritten,
+// whether or not the rest of what it holds is a configuration the tool can
+// open: its POD code is read from the copy all the same.
+
+struct HeldPodCase {
+  const char* name;
+  ConfigData held;  // what the unit's config.txt holds
+};
+
+void PrintTo(const HeldPodCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+ConfigData WithoutRelayState(ConfigData data) {
+  data.RestoreRelayState.clear();  // a required field: the text is no configuration
+  return data;
+}
+
+const HeldPodCase kHeldPods[] = {
+    {"WholeConfiguration", RowConfig(L"IT001E00000002")},
+    {"ConfigurationWithABrokenField", WithoutRelayState(RowConfig(L"IT001E00000002"))},
+};
+
+class CliProvisionHeldPod : public CliProvision,
+                            public ::testing::WithParamInterface<HeldPodCase> {};
+
+TEST_P(CliProvisionHeldPod, AUnitHoldingAnotherRowsPodIsNotOverwritten) {
+  const auto sim =
+      StartDevice({"--config", Write("held.txt", ConfigTextOf(GetParam().held)).string()});
   const std::string before = sim->ReadStateFile("config.txt");
   const CliResult run =
       Provision(Units("codice POD;numeri\n"
@@ -887,6 +913,9 @@ TEST_F(CliProvision, AUnitHoldingAnotherRowsPodIsNotOverwritten) {
   EXPECT_EQ(sim->ReadStateFile("config.txt"), before);
   EXPECT_FALSE(AnyStartsWith(Received(*sim), "AT#wscript")) << ReadAll(ReceivedLog(*sim));
 }
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionHeldPod, ::testing::ValuesIn(kHeldPods),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-C during a long measurement ends the run within seconds; the unit is
 // not taken for done.
