@@ -202,9 +202,23 @@ class StationSlot::Impl {
     const bool reported =
         settings_.reportFile.empty() || AppendStationReport(settings_.reportFile, record);
     exchange.NoteOutcome(record.verdict);
+    JournalTheUnit(record);
     journaled.End(record.ok ? Outcome::Done : Outcome::Failed);
     observer_.UnitEnded(record, reported);
     return record;
+  }
+
+  // The journal's line names the unit as its report line does: a lost
+  // exchange (a unit pulled mid-step) makes the session forget the unit it
+  // talked to, but the station knows which unit and row it was.
+  void JournalTheUnit(const UnitRecord& record) {
+    session_.Journal.ForgetUnit();
+    if (!record.podCode.empty()) {
+      session_.NotePodCode(record.podCode);
+    }
+    if (!record.simNumber.empty()) {
+      session_.NoteSimNumber(record.simNumber);
+    }
   }
 
   std::optional<StepFailure> RunSteps(UnitRecord& record, std::optional<std::size_t>& row,
@@ -273,7 +287,8 @@ class StationSlot::Impl {
       if (auto failure = UpdateFirmware()) {
         return failure;
       }
-      if (auto failure = Identify(record)) {
+      // The version read again is the update's own check.
+      if (auto failure = Identify(record, StationStep::Firmware)) {
         return failure;
       }
     }
@@ -335,10 +350,11 @@ class StationSlot::Impl {
     return std::nullopt;
   }
 
-  std::optional<StepFailure> Identify(UnitRecord& record) {
+  // Reads the unit's version and SIM as the step `step`.
+  std::optional<StepFailure> Identify(UnitRecord& record,
+                                      StationStep step = StationStep::Identify) {
     if (auto failure = RunStep(
-            StationStep::Identify, [&] { return OnDeviceInfo(session_); },
-            L"lettura non riuscita")) {
+            step, [&] { return OnDeviceInfo(session_); }, L"lettura non riuscita")) {
       return failure;
     }
     record.firmwareVersion = FirmwareVersionOf(session_.FirmwareVersionText);

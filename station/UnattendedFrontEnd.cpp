@@ -103,14 +103,28 @@ std::wstring OneLine(std::wstring_view text) {
   return line;
 }
 
-// Collects the passes of the signal measurement.
+// Collects the passes of the signal measurement, and ends it once a pass
+// completes after `end`: the time ends it only between two passes, so that a
+// pass the unit did not complete is a failure, never a normal stop.
 class UnattendedFrontEnd::ReadingCollector final : public TestModeView {
  public:
+  ReadingCollector(TestMode& testMode, std::chrono::steady_clock::time_point end)
+      : testMode_(testMode), end_(end) {}
   void Refresh(const TestModeFields&) override {}
   void ShowState(TestModeState) override {}
   void Close() override {}
-  void AddReading(const StatusReading& reading) override { readings.push_back(reading); }
+  void AddReading(const StatusReading& reading) override {
+    readings.push_back(reading);
+    // A time shorter than one pass still gives a reading.
+    if (std::chrono::steady_clock::now() >= end_) {
+      testMode_.OnStopReading();
+    }
+  }
   std::vector<StatusReading> readings;
+
+ private:
+  TestMode& testMode_;
+  std::chrono::steady_clock::time_point end_;
 };
 
 UnattendedFrontEnd::UnattendedFrontEnd(std::function<void(std::wstring_view)> detail,
@@ -170,32 +184,23 @@ void UnattendedFrontEnd::SetBusyText(std::wstring_view text) {
 }
 
 void UnattendedFrontEnd::PumpMessages() {
-  if (measuring_ == nullptr) {
-    return;
-  }
-  // The time ends the measurement once a pass has completed: a time
-  // shorter than one pass still gives a reading. The operator's stop ends
-  // it at once.
-  if (!collector_->readings.empty() && std::chrono::steady_clock::now() >= measureEnd_) {
-    measuring_->OnStopReading();
-  } else if (stop_) {
+  // The operator's stop ends the measurement at once; the time ends it in
+  // the collector, between passes.
+  if (measuring_ != nullptr && stop_) {
     measurementCut_ = true;
     measuring_->OnStopReading();
   }
 }
 
 void UnattendedFrontEnd::ShowTestModeDialog(TestMode& testMode) {
-  ReadingCollector collector;
+  ReadingCollector collector(testMode, std::chrono::steady_clock::now() + signalTime_);
   testMode.AttachView(collector);
   testMode.OnInitDialog();
-  collector_ = &collector;
   measuring_ = &testMode;
   measurementCut_ = false;
-  measureEnd_ = std::chrono::steady_clock::now() + signalTime_;
   detail_(L"Lettura segnale per " + std::to_wstring(signalTime_.count()) + L" s");
   testMode.OnStartReading();
   measuring_ = nullptr;
-  collector_ = nullptr;
   readings_ = std::move(collector.readings);
 }
 
