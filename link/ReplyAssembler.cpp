@@ -18,10 +18,6 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-bool IsErrorLine(std::string_view line) {
-  return line == "ERROR" || line.starts_with("+CME ERROR") || line.starts_with("+CMS ERROR");
-}
-
 std::string_view WithoutLineEnd(std::string_view command) {
   while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) {
     command.remove_suffix(1);
@@ -30,6 +26,10 @@ std::string_view WithoutLineEnd(std::string_view command) {
 }
 
 }  // namespace
+
+bool IsErrorLine(std::string_view line) {
+  return line == "ERROR" || line.starts_with("+CME ERROR") || line.starts_with("+CMS ERROR");
+}
 
 ReplyAssembler ReplyAssembler::UntilText(std::string_view command, std::string_view expected,
                                          std::size_t capacity) {

@@ -13,6 +13,9 @@ enum class ReplyState {
   kOverflow,  // more than `capacity` bytes and still not complete
 };
 
+// A line by which the module ends a reply in error: "ERROR", "+CME ERROR: ...", "+CMS ERROR: ...".
+bool IsErrorLine(std::string_view line);
+
 // Puts a device reply together from the chunks that the port delivers, in
 // whatever pieces they come, and says when it is complete. Pure: no I/O, no
 // clock; the caller owns the time-out.

@@ -4,12 +4,26 @@
 #include <cstring>
 #include <utility>
 
+#include "link/ReplyAssembler.h"
 #include "res/StringTable.h"
 
 namespace tavio {
 namespace {
 
 constexpr std::uint32_t kModeStepPauseMs = 200;
+
+// The reply's last line when it is one of the module's error lines; else empty.
+std::string ErrorLineOf(std::string_view reply) {
+  const std::size_t end = reply.find_last_not_of("\r\n \t");
+  if (end == std::string_view::npos) {
+    return {};
+  }
+  reply = reply.substr(0, end + 1);
+  const std::size_t lineEnd = reply.find_last_of("\r\n");
+  std::string_view line = lineEnd == std::string_view::npos ? reply : reply.substr(lineEnd + 1);
+  line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+  return IsErrorLine(line) ? std::string(line) : std::string();
+}
 
 }  // namespace
 
@@ -34,6 +48,12 @@ int DeviceExchange::RunLinkCall(const std::function<int()>& call) {
   frontEnd_.RunBlocking([&] { result = call(); });
   if (result == kLinkNoReply || result == kLinkFailed) {
     ++lostExchanges_;
+  }
+  if (result == kLinkNoReply || result == kLinkFailed || result == kLinkBadReply) {
+    lastFailure_ = ExchangeFailure{
+        .result = result,
+        .errorLine = result == kLinkBadReply ? ErrorLineOf(Reply()) : std::string(),
+    };
   }
   return result;
 }
@@ -80,7 +100,9 @@ int DeviceExchange::SendFileBin(std::string_view command, std::int32_t timeout,
 }
 
 bool DeviceExchange::ProbeScriptMode(ProbePause pause) {
+  const std::optional<ExchangeFailure> failureBefore = lastFailure_;
   const int result = SendCommand("vivo\r", kCommandTimeout, kReplyOk, Clear::Yes);
+  lastFailure_ = failureBefore;
   if (pause == ProbePause::Yes) {
     DelayMs(kModeStepPauseMs);
   }

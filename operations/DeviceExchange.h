@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/Buffer.h"
 #include "link/Clock.h"
-#include "operations/FrontEnd.h"
 #include "link/Link.h"
+#include "operations/FrontEnd.h"
 
 namespace tavio {
 
@@ -37,6 +38,16 @@ inline constexpr std::wstring_view kBusyCommunicating = L"Comunicazione in corso
 inline constexpr std::wstring_view kBusyScriptMode = L"Tavio in modalità Script";
 inline constexpr std::wstring_view kBusyScriptModeReading =
     L"Tavio in modalità Script\nAttesa lettura dati ...";
+
+// An exchange that failed, as far as the tool can tell why.
+struct ExchangeFailure {
+  int result = kLinkNoReply;  // kLinkNoReply, kLinkFailed or kLinkBadReply
+  // The error line the module ended its reply with ("ERROR", "+CME ERROR: 10");
+  // empty when the reply was cut short, too long or never came.
+  std::string errorLine;
+  // The operation's message already says that no reply came (CheckLinkResult).
+  bool toldAsNoReply = false;
+};
 
 // Whether SendCommand zeroes the whole exchange buffer before copying the command in.
 enum class Clear : bool { No = false, Yes = true };
@@ -115,6 +126,18 @@ class DeviceExchange {
   // one, the unit at the other end may be another.
   std::uint64_t LostExchanges() const { return lostExchanges_; }
 
+  // The last exchange that failed since ForgetFailure: why an operation that
+  // stopped at a failed exchange stopped. The "vivo" of ProbeScriptMode is
+  // left out: its failure only tells the mode the device is in.
+  const std::optional<ExchangeFailure>& LastFailure() const { return lastFailure_; }
+  void ForgetFailure() { lastFailure_.reset(); }
+  // The message shown for the last failure says that no reply came.
+  void NoteNoReplyTold() {
+    if (lastFailure_) {
+      lastFailure_->toldAsNoReply = true;
+    }
+  }
+
  private:
   // Bounded copy of the command to the buffer's start; counts its length.
   void CopyCommand(std::string_view command);
@@ -133,6 +156,7 @@ class DeviceExchange {
   bool busyShown_ = false;
   std::wstring lastMessage_;
   std::uint64_t lostExchanges_ = 0;
+  std::optional<ExchangeFailure> lastFailure_;
 };
 
 // The busy box of one operation: shown on construction, destroyed at the

@@ -77,6 +77,7 @@ bool CheckLinkResult(DeviceExchange& exchange, int linkResult, unsigned flags,
                      const LinkFailureTexts& texts) {
   switch (ClassifyResult(linkResult)) {
     case LinkOutcome::NoReply:
+      exchange.NoteNoReplyTold();
       exchange.ShowMessage(flags, texts.noReply);
       return false;
     case LinkOutcome::Failed:

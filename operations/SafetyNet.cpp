@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/AtomicFile.h"
+#include "base/PathText.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
-#include "base/PathText.h"
 
 namespace tavio {
 namespace {
@@ -229,6 +229,8 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
   const int error = ParseConfigText(*text, device);
 
   DeviceBackup backup = NothingRead(true);
+  // The parse takes each line it knows, whatever fails after.
+  backup.podCode = device.PodCode;
   if (keepCopy) {
     // Named by whatever POD code the reply holds, a faulty one included.
     if (auto path = WriteBackupText(session.Journal.settings.backupFolder, device.PodCode, reply,

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/ConfigData.h"
 #include "base/CsvText.h"
+#include "config/ConfigData.h"
 #include "operations/DeviceSession.h"
 
 namespace tavio {
@@ -66,7 +66,10 @@ std::optional<std::filesystem::path> WriteBackupFile(
 struct DeviceBackup {
   bool goOn = false;                 // false: the operation ends, nothing more is sent
   std::optional<ConfigData> device;  // the device's configuration, when it was read and is one
-  std::filesystem::path copy;        // the copy kept (session.Journal.backupFile); empty when none
+  // The POD code the reply names, when it was read, whatever else in it is
+  // no configuration; empty when it names none.
+  std::wstring podCode;
+  std::filesystem::path copy;  // the copy kept (session.Journal.backupFile); empty when none
 };
 
 // What the step is for, and what it may do to the device.

@@ -71,7 +71,7 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
         L"Impostazione Tavio in modalità Script in corso ...");
     exchange.RestoreScriptMode();  // tried all the same; only the failed send is reported
     busy.Destroy();
-    exchange.ShowMessage(kMbIconWarning, L"Invio configurazione non riuscito");
+    exchange.ShowMessage(kMbIconWarning, kSendConfigFailed);
     return Outcome::Failed;
   }
   busy.SetText(

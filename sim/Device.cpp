@@ -136,6 +136,15 @@ void Device::CountForUnplug(std::string_view line) {
   }
 }
 
+bool Device::UnplugsAt(std::string_view line) {
+  if (!options_.unplugAtCommand || CommandKey(line) != options_.unplugAtCommand->first ||
+      ++unplugAtSeen_ != options_.unplugAtCommand->second) {
+    return false;
+  }
+  Unplug("at " + options_.unplugAtCommand->first + " #" + std::to_string(unplugAtSeen_));
+  return true;
+}
+
 std::optional<std::chrono::steady_clock::time_point> Device::NextDue() const {
   if (Unplugged()) {
     return std::nullopt;
@@ -170,6 +179,9 @@ void Device::HandleLine(std::string_view line, std::vector<Output>& out) {
   }
   if (recorder_) {
     recorder_(line);
+  }
+  if (UnplugsAt(line)) {
+    return;
   }
   const std::size_t first = out.size();
   Answer(line, out);

@@ -50,7 +50,7 @@ class Device {
   bool Disconnected() const { return disconnected_; }
 
   // The unit was unplugged by one of its rules (--unplug-after,
-  // --unplug-after-vivo, --unplug-after-ms): from then on it takes nothing
+  // --unplug-after-vivo, --unplug-after-ms, --unplug-at): from then on it takes nothing
   // and sends nothing. When that happened; none while it is plugged in.
   std::optional<std::chrono::steady_clock::time_point> UnpluggedAt() const;
   bool Unplugged() const { return UnpluggedAt().has_value(); }
@@ -71,6 +71,8 @@ class Device {
   void Unplug(std::string reason);
   // Counts "vivo" runs for --unplug-after-vivo.
   void CountForUnplug(std::string_view line);
+  // True when `line` is the one --unplug-at pulls the unit at.
+  bool UnplugsAt(std::string_view line);
   // "R,B" of the csq reply, R from the walk while the signal varies.
   std::string SignalQuality();
 
@@ -86,6 +88,7 @@ class Device {
   std::string unplugReason_;
   bool servedOtherThanVivo_ = false;
   int vivoInARow_ = 0;
+  int unplugAtSeen_ = 0;  // the --unplug-at command's arrivals so far
   long bodyRemaining_ = -1;
   long bodyReceived_ = 0;
   std::string bodyName_;

@@ -66,6 +66,22 @@ std::optional<CommandMs> ParseDribble(std::string_view text) {
   return CommandMs{CommandKey(command), static_cast<int>(*interval)};
 }
 
+// A command name and how many of it.
+using CommandCount = std::pair<std::string, int>;
+
+// "CMD" or "CMD:N" of --unplug-at.
+std::optional<CommandCount> ParseCommandCount(std::string_view text) {
+  const auto colon = text.find(':');
+  const std::string_view command = text.substr(0, colon);
+  const auto count = colon == std::string_view::npos
+                         ? std::optional<long>(1)
+                         : ParseNumber(text.substr(colon + 1), 1, 1000000);
+  if (command.empty() || !count) {
+    return std::nullopt;
+  }
+  return CommandCount{CommandKey(command), static_cast<int>(*count)};
+}
+
 // "cops=2000": a command name, then after the last "=" a number of milliseconds.
 std::optional<CommandMs> ParseCommandDelay(std::string_view text) {
   const auto eq = text.rfind('=');
@@ -208,6 +224,12 @@ class OptionDeclarations {
     Number("--unplug-after", o.unplugAfterBodyBytes, 0, 1L << 30, "N",
            "unplug it after N bytes of a file body have arrived (a\n"
            "unit pulled during a write; the file is not stored)");
+    Form(
+        "--unplug-at", "CMD[:N]", "CMD or CMD:N with N a number from 1 to 1000000",
+        ParseCommandCount, [&o](CommandCount rule) { o.unplugAtCommand = std::move(rule); },
+        "unplug it as its N-th CMD arrives (default the first),\n"
+        "before it is answered: a unit pulled at a given point of\n"
+        "the tool's sequence (e.g. config:2, the second read)");
 
     group_ = kFaultsGroup;
     Flag("--echo", o.echo, "echo every command line (with its CR) before replying");

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavio::sim {
@@ -71,6 +72,8 @@ struct SimOptions {
   long unplugAfterBodyBytes = -1;  // --unplug-after; -1: never
   int unplugAfterVivo = 0;         // --unplug-after-vivo; 0: never
   int unplugAfterMs = -1;          // --unplug-after-ms; -1: never
+  // --unplug-at CMD[:N]: unplugged as its N-th CMD (by command name) arrives, unanswered.
+  std::optional<std::pair<std::string, int>> unplugAtCommand;
   // --gap: the port's silence before this unit appears; unset: 0 for the
   // first unit, kDefaultGapMs for the others.
   std::optional<int> gapMs;

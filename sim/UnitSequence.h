@@ -34,6 +34,8 @@ namespace tavio::sim {
 //   --unplug-after-ms MS   MS milliseconds after it was plugged in.
 //   --unplug-after N       after N bytes of a file body have arrived (a unit
 //                          pulled during a write; the file is not stored).
+//   --unplug-at CMD[:N]    as its N-th CMD arrives, unanswered (a unit pulled
+//                          at a given point of the tool's sequence).
 //
 // A unit with no rule stays for good. Without --units the one device of the
 // command line is the only unit, in the state folder itself.

@@ -25,12 +25,32 @@
 namespace tavio {
 namespace {
 
-std::wstring FieldNames(std::span<const FieldDifference> differences) {
-  std::wstring names;
+// The fields, each named by `name` from its key: by the key itself
+// (Utf8ToWide) in the report's columns, which scripts read too; as the
+// configuration dialog names it (FieldLabel) for the operator.
+std::wstring FieldList(std::span<const FieldDifference> differences,
+                       std::wstring (*name)(std::string_view key)) {
+  std::wstring list;
   for (const FieldDifference& difference : differences) {
-    names += (names.empty() ? L"" : L", ") + Utf8ToWide(difference.key);
+    list += (list.empty() ? L"" : L", ") + name(difference.key);
   }
-  return names;
+  return list;
+}
+
+// Why an exchange failed, as a unit's verdict says it.
+std::wstring FailureCause(const ExchangeFailure& failure) {
+  switch (failure.result) {
+    case kLinkNoReply:
+      return L"nessuna risposta dal Tavio";
+    case kLinkFailed:
+      return L"collegamento perso (Tavio scollegato?)";
+    default:
+      break;
+  }
+  if (!failure.errorLine.empty()) {
+    return L"il modulo ha risposto " + AnsiToWide(failure.errorLine);
+  }
+  return L"risposta incompleta o non valida dal Tavio";
 }
 
 std::vector<FieldDifference> AllFields(const ConfigData& data) {
@@ -139,19 +159,31 @@ class StationSlot::Impl {
     observer_.SlotChanged(progress_);
   }
 
-  // Runs `operation` as the step `step`; on failure, why.
+  // Runs `operation` as the step `step`; on failure, why: what it showed
+  // (or `otherwise`) and, when it stopped at a failed exchange, the cause.
+  // `plainFailure` is a message of the operation that says no more than
+  // that the step failed: the cause then stands alone.
   std::optional<StepFailure> RunStep(StationStep step, const std::function<Outcome()>& operation,
-                                     std::wstring_view otherwise) {
+                                     std::wstring_view otherwise,
+                                     std::wstring_view plainFailure = {}) {
     if (stop_) {
       return StepFailure{step, L"fermato dall'operatore prima di questo passo"};
     }
     Step(step);
     frontEnd_.ForgetStep();
+    DeviceExchange& exchange = session_.Exchange();
+    exchange.ForgetFailure();
     const Outcome outcome = operation();
-    if (std::optional<std::wstring> fault = frontEnd_.StepFault(outcome, otherwise)) {
-      return StepFailure{step, std::move(*fault)};
+    std::optional<std::wstring> fault = frontEnd_.StepFault(outcome, otherwise);
+    if (!fault) {
+      return std::nullopt;
     }
-    return std::nullopt;
+    const std::optional<ExchangeFailure>& failure = exchange.LastFailure();
+    if (failure && !failure->toldAsNoReply) {
+      const std::wstring cause = FailureCause(*failure);
+      fault = !plainFailure.empty() && *fault == plainFailure ? cause : *fault + L": " + cause;
+    }
+    return StepFailure{step, std::move(*fault)};
   }
 
   UnitRecord RunUnit(bool atMode) {
@@ -174,9 +206,23 @@ class StationSlot::Impl {
     Step(StationStep::Record);
     const bool reported = report_ == nullptr || report_->Append(record);
     exchange.NoteOutcome(record.verdict);
+    JournalTheUnit(record);
     journaled.End(record.ok ? Outcome::Done : Outcome::Failed);
     observer_.UnitEnded(record, reported);
     return record;
+  }
+
+  // The journal's line names the unit as its report line does: a lost
+  // exchange (a unit pulled mid-step) makes the session forget the unit it
+  // talked to, but the station knows which unit and row it was.
+  void JournalTheUnit(const UnitRecord& record) {
+    session_.Journal.ForgetUnit();
+    if (!record.podCode.empty()) {
+      session_.NotePodCode(record.podCode);
+    }
+    if (!record.simNumber.empty()) {
+      session_.NoteSimNumber(record.simNumber);
+    }
   }
 
   std::optional<StepFailure> RunSteps(UnitRecord& record, std::optional<std::size_t>& row,
@@ -232,16 +278,13 @@ class StationSlot::Impl {
     }
     noMoreCopies();
     record.backupFile = backup.copy;
-    if (backup.device) {
-      const std::wstring& held = backup.device->PodCode;
-      const std::optional<std::size_t> heldRow = queue_.RowOfPod(held);
-      if (heldRow && *heldRow != *row) {
-        return StepFailure{StationStep::Backup, L"il Tavio ha già il codice POD " + held +
-                                                    L" della riga " +
-                                                    std::to_wstring(queue_.Row(*heldRow).row) +
-                                                    L": non viene sovrascritto"};
-      }
-      record.changed = Differences(*backup.device, stored);
+    // Read from the copy even when the rest of it is no configuration.
+    if (const std::optional<std::size_t> heldRow = queue_.RowOfPod(backup.podCode);
+        heldRow && *heldRow != *row) {
+      return StepFailure{StationStep::Backup, L"il Tavio ha già il codice POD " + backup.podCode +
+                                                  L" della riga " +
+                                                  std::to_wstring(queue_.Row(*heldRow).row) +
+                                                  L": non viene sovrascritto"};
     }
 
     if (update && !atMode &&
@@ -249,7 +292,8 @@ class StationSlot::Impl {
       if (auto failure = UpdateFirmware()) {
         return failure;
       }
-      if (auto failure = Identify(record)) {
+      // The version read again is the update's own check.
+      if (auto failure = Identify(record, StationStep::Firmware)) {
         return failure;
       }
     }
@@ -261,7 +305,7 @@ class StationSlot::Impl {
 
     if (auto failure = RunStep(
             StationStep::Send, [&] { return OnSendConfig(session_, unitRow.config, *text_); },
-            L"invio non riuscito")) {
+            L"invio non riuscito", kSendConfigFailed)) {
       return failure;
     }
 
@@ -281,12 +325,16 @@ class StationSlot::Impl {
     }
     const std::vector<FieldDifference> differing = Differences(stored, readBack);
     if (!differing.empty()) {
-      record.readBack = L"Diversa: " + FieldNames(differing);
-      return StepFailure{
-          StationStep::ReadBack,
-          L"il Tavio conserva valori diversi da quelli inviati (" + FieldNames(differing) + L")"};
+      record.readBack = L"Diversa: " + FieldList(differing, Utf8ToWide);
+      return StepFailure{StationStep::ReadBack,
+                         L"il Tavio conserva valori diversi da quelli inviati (" +
+                             FieldList(differing, FieldLabel) + L")"};
     }
     record.readBack = L"OK";
+    // Changed only now that the unit is seen to hold what was sent.
+    if (backup.device) {
+      record.changed = Differences(*backup.device, stored);
+    }
 
     if (settings_.signalTime.count() > 0) {
       const std::optional<StepFailure> failure = RunStep(
@@ -307,10 +355,11 @@ class StationSlot::Impl {
     return std::nullopt;
   }
 
-  std::optional<StepFailure> Identify(UnitRecord& record) {
+  // Reads the unit's version and SIM as the step `step`.
+  std::optional<StepFailure> Identify(UnitRecord& record,
+                                      StationStep step = StationStep::Identify) {
     if (auto failure = RunStep(
-            StationStep::Identify, [&] { return OnDeviceInfo(session_); },
-            L"lettura non riuscita")) {
+            step, [&] { return OnDeviceInfo(session_); }, L"lettura non riuscita")) {
       return failure;
     }
     record.firmwareVersion = FirmwareVersionOf(session_.FirmwareVersionText);

@@ -29,6 +29,9 @@ class FirmwareLogView final : public FirmwareView {
   std::function<void(std::wstring_view)> detail_;
 };
 
+// What the firmware step failed of when the script would not start again after the files.
+constexpr std::wstring_view kFirmwareRestartFailed = L"Errore nel ripristino del modo Script";
+
 }  // namespace
 
 std::optional<int> StationAnswer(Question question) {
@@ -55,6 +58,34 @@ std::optional<int> StationAnswer(Question question) {
   return std::nullopt;
 }
 
+std::wstring_view RefusedQuestionReason(Question question) {
+  // No default: a new question does not compile until the station words it.
+  switch (question) {
+    case Question::BackupReadFailed:
+      return L"impossibile leggere la configurazione";
+    case Question::BackupWriteFailed:
+      return L"impossibile salvare la copia nella cartella delle copie di sicurezza";
+    case Question::ReviewReadFailed:
+      return L"impossibile leggere la configurazione per mostrare le modifiche";
+    case Question::NotAConfiguration:
+      return L"la risposta del Tavio non è una configurazione";
+    case Question::InputOutputReadFailed:
+      return L"lettura dei dati I/O non riuscita";
+    case Question::CellReadFailed:
+      return L"lettura dei dati cella non riuscita";
+    case Question::SignalReadFailed:
+      return L"lettura del livello di segnale non riuscita";
+    case Question::FirmwareUpdate:
+    case Question::BackupInAtMode:
+    case Question::FactoryDefaults:
+    case Question::LogBackupReadFailed:
+    case Question::UseMovedAdapter:
+    case Question::NoCallers:
+      break;
+  }
+  return {};
+}
+
 std::wstring OneLine(std::wstring_view text) {
   std::wstring line;
   for (const wchar_t c : text) {
@@ -72,21 +103,31 @@ std::wstring OneLine(std::wstring_view text) {
   return line;
 }
 
-// Collects the passes of the signal measurement.
+// Collects the passes of the signal measurement, and ends it once a pass
+// completes after `end`: the time ends it only between two passes, so that a
+// pass the unit did not complete is a failure, never a normal stop.
 class UnattendedFrontEnd::ReadingCollector final : public TestModeView {
  public:
-  explicit ReadingCollector(std::function<void(const StatusReading&)> added)
-      : added_(std::move(added)) {}
+  // `added` is told of each pass, before the time may end the measurement.
+  ReadingCollector(TestMode& testMode, std::chrono::steady_clock::time_point end,
+                   std::function<void(const StatusReading&)> added)
+      : testMode_(testMode), end_(end), added_(std::move(added)) {}
   void Refresh(const TestModeFields&) override {}
   void ShowState(TestModeState) override {}
   void Close() override {}
   void AddReading(const StatusReading& reading) override {
     readings.push_back(reading);
     added_(reading);
+    // A time shorter than one pass still gives a reading.
+    if (std::chrono::steady_clock::now() >= end_) {
+      testMode_.OnStopReading();
+    }
   }
   std::vector<StatusReading> readings;
 
  private:
+  TestMode& testMode_;
+  std::chrono::steady_clock::time_point end_;
   std::function<void(const StatusReading&)> added_;
 };
 
@@ -137,11 +178,15 @@ int UnattendedFrontEnd::ShowMessageBox(std::wstring_view text, std::wstring_view
 
 int UnattendedFrontEnd::Ask(Question question, std::wstring_view text, std::wstring_view,
                             unsigned flags) {
-  lastMessage_ = OneLine(text);
-  if (const std::optional<int> answer = StationAnswer(question)) {
-    return *answer;
+  const std::optional<int> answer = StationAnswer(question);
+  if (!answer) {
+    return LeaveUnanswered(text, flags);
   }
-  return LeaveUnanswered(text, flags);
+  // A question answered Yes lets the operation go on: it is no reason.
+  if (const std::wstring_view reason = RefusedQuestionReason(question); !reason.empty()) {
+    lastMessage_ = reason;
+  }
+  return *answer;
 }
 
 int UnattendedFrontEnd::LeaveUnanswered(std::wstring_view text, unsigned flags) {
@@ -160,15 +205,9 @@ void UnattendedFrontEnd::SetBusyText(std::wstring_view text) {
 }
 
 void UnattendedFrontEnd::PumpMessages() {
-  if (measuring_ == nullptr) {
-    return;
-  }
-  // The time ends the measurement once a pass has completed: a time
-  // shorter than one pass still gives a reading. The operator's stop ends
-  // it at once.
-  if (!collector_->readings.empty() && std::chrono::steady_clock::now() >= measureEnd_) {
-    measuring_->OnStopReading();
-  } else if (stop_) {
+  // The operator's stop ends the measurement at once; the time ends it in
+  // the collector, between passes.
+  if (measuring_ != nullptr && stop_) {
     measurementCut_ = true;
     measuring_->OnStopReading();
   }
@@ -177,22 +216,19 @@ void UnattendedFrontEnd::PumpMessages() {
 void UnattendedFrontEnd::ShowTestModeDialog(TestMode& testMode) {
   // Each pass shows the time left and the level it read, so that an antenna
   // can be placed while the unit is measured.
-  ReadingCollector collector([this](const StatusReading& reading) {
-    const auto left = std::chrono::ceil<std::chrono::seconds>(
-        std::max(measureEnd_ - std::chrono::steady_clock::now(),
-                 std::chrono::steady_clock::duration::zero()));
+  const auto end = std::chrono::steady_clock::now() + signalTime_;
+  ReadingCollector collector(testMode, end, [this, end](const StatusReading& reading) {
+    const auto left = std::chrono::ceil<std::chrono::seconds>(std::max(
+        end - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
     detail_(SignalCountdown(left, &reading));
   });
   testMode.AttachView(collector);
   testMode.OnInitDialog();
-  collector_ = &collector;
   measuring_ = &testMode;
   measurementCut_ = false;
-  measureEnd_ = std::chrono::steady_clock::now() + signalTime_;
   detail_(SignalCountdown(signalTime_, nullptr));
   testMode.OnStartReading();
   measuring_ = nullptr;
-  collector_ = nullptr;
   readings_ = std::move(collector.readings);
 }
 
@@ -201,8 +237,9 @@ void UnattendedFrontEnd::ShowFirmwareDialog(FirmwareUpdate& update) {
   update.AttachView(view);
   update.OnInitDialog();
   update.OnUpdateFirmware();
-  if (update.State() == FirmwareState::RestartFailed) {
-    update.OnCancel();  // the close's second try at starting the script
+  if (update.State() == FirmwareState::RestartFailed && !update.OnCancel()) {
+    // The close's second try at starting the script failed too; the log says so, no box.
+    lastMessage_ = kFirmwareRestartFailed;
   }
 }
 

@@ -30,6 +30,11 @@ std::wstring SignalCountdown(std::chrono::seconds left, const StatusReading* las
 // does not run.
 std::optional<int> StationAnswer(Question question);
 
+// What a step failed of when the station answered `question` No or Cancel:
+// a statement of what could not be done, not the question; empty for a
+// question it answers Yes or has no answer for.
+std::wstring_view RefusedQuestionReason(Question question);
+
 // What a step's reason says of a question the station has no answer for.
 inline constexpr std::wstring_view kUnansweredQuestion = L"domanda senza risposta della stazione: ";
 
@@ -37,10 +42,12 @@ inline constexpr std::wstring_view kUnansweredQuestion = L"domanda senza rispost
 // by their identity (StationAnswer); one the station has no answer for, or
 // a message box with a question's buttons but no identity, gets the safe
 // answer (No, Cancel) and fails the step with the question as its reason.
-// Otherwise the last message shown is what a failed step reports. The result
-// views run the station's part: the test mode measures for the signal time
-// (or until the station is asked to stop: test mode's own stop ends it
-// safely at any time), the firmware dialog uploads at once.
+// Otherwise the last message shown, or the statement of a question answered
+// No or Cancel (RefusedQuestionReason), is what a failed step reports. The
+// result views run the station's part: the test mode measures whole passes
+// until the signal time is up (or until the station is asked to stop: test
+// mode's own stop ends it safely at any time), the firmware dialog uploads
+// at once.
 class UnattendedFrontEnd final : public FrontEnd {
  public:
   // `detail` is told what the running operation says it does.
@@ -62,7 +69,7 @@ class UnattendedFrontEnd final : public FrontEnd {
   // `otherwise` when none was. None: the step passed.
   std::optional<std::wstring> StepFault(Outcome outcome, std::wstring_view otherwise) const;
   std::vector<StatusReading> TakeReadings() { return std::move(readings_); }
-  // True when the last measurement was stopped before its time.
+  // True when the last measurement was stopped by the operator before its time.
   bool MeasurementCut() const { return measurementCut_; }
 
   int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags) override;
@@ -90,9 +97,7 @@ class UnattendedFrontEnd final : public FrontEnd {
   std::optional<std::wstring> unanswered_;  // the first such question of the step, on one line
   std::chrono::seconds signalTime_{0};
   TestMode* measuring_ = nullptr;
-  ReadingCollector* collector_ = nullptr;
   bool measurementCut_ = false;
-  std::chrono::steady_clock::time_point measureEnd_;
   std::vector<StatusReading> readings_;
 };
 

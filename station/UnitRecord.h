@@ -43,7 +43,7 @@ struct UnitRecord {
   std::wstring firmwareVersion;          // the version line the unit gave (after an update)
   std::filesystem::path backupFile;      // the copy of the unit's configuration; empty: none
   std::vector<FieldDifference> sent;     // every field sent with its value (right)
-  std::vector<FieldDifference> changed;  // on the unit before (left), sent (right)
+  std::vector<FieldDifference> changed;  // once read back: on the unit before (left), sent (right)
   std::wstring readBack;                 // "OK", what differed, or empty when not reached
   std::optional<SignalFigures> signal;   // absent when not measured
   std::wstring stationOperator;          // who ran the station (the system's user name)

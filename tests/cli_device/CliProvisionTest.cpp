@@ -24,6 +24,7 @@
 
 #include "base/CodePage.h"
 #include "config/ConfigData.h"
+#include "operations/SafetyNet.h"
 #include "tests/cli_device/CliRun.h"
 #include "tests/support/FileText.h"
 #include "tests/support/SimProcess.h"
@@ -239,18 +240,41 @@ class CliProvision : public ::testing::Test {
   }
 
   // The station's arguments for `units` over the factory base, with
-  // `more` after them.
+  // `more` after them; the journal in the Documents folder only when asked.
+  enum class Journal { Off, On };
   std::vector<std::string> ProvisionArgs(const fs::path& units,
-                                         const std::vector<std::string>& more) {
-    std::vector<std::string> args{
-        "provision",        "--units",     units.string(),        "--base",
-        Base().string(),    "--report",    ReportFile().string(), "--backup",
-        Backups().string(), "--no-journal"};
+                                         const std::vector<std::string>& more,
+                                         Journal journal = Journal::Off) {
+    std::vector<std::string> args{"provision",       "--units",  units.string(),        "--base",
+                                  Base().string(),   "--report", ReportFile().string(), "--backup",
+                                  Backups().string()};
+    if (journal == Journal::Off) {
+      args.push_back("--no-journal");
+    }
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
-  CliResult Provision(const fs::path& units, const std::vector<std::string>& more) {
-    return RunCli(ProvisionArgs(units, more), scratch.Path(), kRunTimeLimitSeconds);
+  CliResult Provision(const fs::path& units, const std::vector<std::string>& more,
+                      Journal journal = Journal::Off) {
+    return RunCli(ProvisionArgs(units, more, journal), scratch.Path(), kRunTimeLimitSeconds);
+  }
+  fs::path JournalFile() const { return JournalFileIn(DocumentsOf(scratch.Path())); }
+
+  // The five firmware files, each holding its own name; the last one
+  // `runBytes` long when given, so that a pull N bytes into a file can fall
+  // in it alone.
+  fs::path FirmwareFolder(std::size_t runBytes = 0) {
+    const fs::path folder = scratch.Path() / "fw";
+    fs::create_directories(folder);
+    for (const char* name :
+         {"unit_f.pyo", "unit_io.pyo", "unit_sms.pyo", "unit_gsm.pyo", "unit_run.pyo"}) {
+      std::string text = "script " + std::string(name) + '\n';
+      if (runBytes > text.size() && std::string_view(name) == "unit_run.pyo") {
+        text.resize(runBytes, '#');
+      }
+      std::ofstream(folder / name, std::ios::binary) << text;
+    }
+    return folder;
   }
 
   // The report's lines after its header, each cut into its cells; the
@@ -628,6 +652,115 @@ TEST_F(CliProvision, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
 }
 
 // ---------------------------------------------------------------------------
+// A unit pulled at each step, as the step begins and late in it: it fails at
+// that step, with why, and lists no field as changed that no read-back has
+// shown on it; its journal line names the row's POD and the unit's SIM, as
+// its report line does, though the session forgets the unit once an
+// exchange is lost. The station's commands to a unit on the given version:
+// vivo (wait), vivo firmware numero (identify), vivo config (copy), vivo
+// watchdog stop AT#wscript AT#execscr (send), vivo config (read-back), vivo
+// check cops csq ... (signal); a firmware update comes after the copy: vivo
+// watchdog stop, five AT#wscript, AT#execscr, then vivo firmware numero.
+
+struct PullCase {
+  const char* name;
+  std::string pull;  // the unit's rule, as a line of tavio-sim --units has it
+  bool update;       // a firmware folder given, the unit on another version
+  std::string verdict;
+  std::string changed;  // the report's "campi cambiati"
+};
+
+void PrintTo(const PullCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The signal time: its first pass ends after a second, the second pass
+// begins after two and ends after the time.
+constexpr const char* kPullSignalSeconds = "3";
+// The unit's last file, long enough to be the only one a pull 100 bytes in falls in.
+constexpr std::size_t kPullRunFileBytes = 400;
+
+const PullCase kPulls[] = {
+    {"CopyAsItBegins", "--unplug-at vivo:3", false,
+     "Copia di sicurezza: impossibile leggere la configurazione: nessuna risposta dal Tavio", ""},
+    {"CopyAtItsRead", "--unplug-at config:1", false,
+     "Copia di sicurezza: impossibile leggere la configurazione: nessuna risposta dal Tavio", ""},
+    {"FirmwareAsItBegins", "--unplug-at watchdog:1", true,
+     "Aggiornamento firmware: Errore nell'esecuzione del comando: nessuna risposta dal Tavio", ""},
+    {"FirmwareInItsLastFile", "--unplug-after 100", true,
+     "Aggiornamento firmware: Errore <1> nell'invio del file <FW/unit_run.pyo>: nessuna risposta "
+     "dal Tavio",
+     ""},
+    {"FirmwareAtTheRestart", "--unplug-at AT#execscr:1", true,
+     "Aggiornamento firmware: Errore nel ripristino del modo Script: nessuna risposta dal Tavio",
+     ""},
+    {"FirmwareAtTheVersionReadAfter", "--unplug-at firmware:2", true,
+     "Aggiornamento firmware: Mancata risposta al messaggio di lettura versione firmware", ""},
+    {"SendAsItBegins", "--unplug-at watchdog:1", false,
+     "Invio configurazione: Errore nell'esecuzione del comando: nessuna risposta dal Tavio", ""},
+    {"SendDuringTheWrite", "--unplug-after 40", false,
+     "Invio configurazione: nessuna risposta dal Tavio", ""},
+    {"SendAtTheRestart", "--unplug-at AT#execscr:1", false,
+     "Invio configurazione: Errore nel ripristino del modo Script: nessuna risposta dal Tavio", ""},
+    {"ReadBackAsItBegins", "--unplug-at vivo:5", false,
+     "Rilettura: Errore nell'esecuzione del comando: nessuna risposta dal Tavio", ""},
+    {"ReadBackAtItsRead", "--unplug-at config:2", false,
+     "Rilettura: Mancata risposta al comando di lettura", ""},
+    {"SignalInItsFirstPass", "--unplug-at check:1", false,
+     "Misura segnale: lettura dei dati I/O non riuscita: nessuna risposta dal Tavio",
+     "codice POD, numeri"},
+    // Pulled just before the time is up: the pass it was in is not complete.
+    {"SignalOnceTheTimeIsUp", "--unplug-at cops:2", false,
+     "Misura segnale: lettura dei dati cella non riuscita: nessuna risposta dal Tavio",
+     "codice POD, numeri"},
+};
+
+class CliProvisionPull : public CliProvision, public ::testing::WithParamInterface<PullCase> {};
+
+TEST_P(CliProvisionPull, FailsTheUnitAtTheStepItWasPulledIn) {
+  const PullCase& c = GetParam();
+  std::string unit = "--number +393330000001 --pod VECCHIO1 " + c.pull;
+  std::vector<std::string> more{"--once", "--signal-seconds", kPullSignalSeconds};
+  std::string verdict = c.verdict;
+  if (c.update) {
+    unit += " --firmware \"FW 1.0\" --firmware-after-update \"FW 2.0\"";
+    const fs::path folder = FirmwareFolder(kPullRunFileBytes);
+    more.insert(more.end(), {"--firmware", folder.string(), "--firmware-version", "FW 2.0"});
+    verdict = std::regex_replace(verdict, std::regex("<FW/"), "<" + folder.string() + "/");
+  }
+  const auto sim = StartUnits({unit});
+  more.insert(more.end(), {"--device", sim->DevicePath()});
+  const CliResult run =
+      Provision(Units("codice POD;numeri\nIT001E00000001;3331111111\n"), more, Journal::On);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 1u);
+  const Cells& line = report[0];
+  EXPECT_EQ(line[kVerdict], verdict) << Describe(line);
+  EXPECT_EQ(line[kChanged], c.changed) << Describe(line);
+  EXPECT_EQ(line[kPod], "IT001E00000001") << Describe(line);
+  EXPECT_EQ(line[kSim], "'+393330000001") << Describe(line);
+
+  // The journal's line of the unit: time, time, port, POD, SIM, operation, outcome, copy.
+  const std::string journal = ReadAll(JournalFile());
+  std::optional<Cells> unitLine;
+  for (const std::string& text : Lines(journal)) {
+    if (text.find("\"Programmazione in serie\"") != std::string::npos) {
+      unitLine = SplitCsvLine(text.substr(0, text.find_last_not_of('\r') + 1));
+    }
+  }
+  ASSERT_TRUE(unitLine) << journal;
+  ASSERT_EQ(unitLine->size(), 8u) << journal;
+  EXPECT_EQ((*unitLine)[3], "IT001E00000001") << journal;
+  EXPECT_EQ((*unitLine)[4], "'+393330000001") << journal;
+  EXPECT_EQ((*unitLine)[6], verdict) << journal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionPull, ::testing::ValuesIn(kPulls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // The signal: measured for the given time; a weak one fails the unit, with
 // its figures in the report either way.
 
@@ -737,12 +870,7 @@ class CliProvisionFirmware : public CliProvision,
 
 TEST_P(CliProvisionFirmware, IsUpdatedOnlyWhenItsVersionDiffers) {
   const FirmwareCase& c = GetParam();
-  const fs::path folder = scratch.Path() / "fw";
-  fs::create_directories(folder);
-  for (const char* name :
-       {"unit_f.pyo", "unit_io.pyo", "unit_sms.pyo", "unit_gsm.pyo", "unit_run.pyo"}) {
-    std::ofstream(folder / name, std::ios::binary) << "script " << name << '\n';
-  }
+  const fs::path folder = FirmwareFolder();
   const auto sim = StartDevice(c.sim);
   std::vector<std::string> more{"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"};
   if (c.withFolder) {
@@ -770,7 +898,8 @@ TEST_P(CliProvisionFirmware, IsUpdatedOnlyWhenItsVersionDiffers) {
 INSTANTIATE_TEST_SUITE_P(Station, CliProvisionFirmware, ::testing::ValuesIn(kFirmwareCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A device that stores another POD than the one sent: the read-back tells.
+// A device that stores another POD than the one sent: the read-back tells,
+// and no field counts as changed.
 TEST_F(CliProvision, ADeviceThatStoresSomethingElseFailsTheReadBack) {
   const auto sim = StartDevice({"--pod", "VECCHIO1", "--keep-pod"});
   const CliResult run =
@@ -780,10 +909,14 @@ TEST_F(CliProvision, ADeviceThatStoresSomethingElseFailsTheReadBack) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::vector<Cells> report = Report();
   ASSERT_EQ(report.size(), 1u);
+  // The report's columns name fields by their keys, for scripts; the
+  // verdict as the configuration dialog names them, for the operator.
   EXPECT_EQ(report[0][kReadBack], "Diversa: codice POD") << Describe(report[0]);
   EXPECT_EQ(report[0][kVerdict],
-            "Rilettura: il Tavio conserva valori diversi da quelli inviati (codice POD)")
+            "Rilettura: il Tavio conserva valori diversi da quelli inviati (Codice POD)")
       << Describe(report[0]);
+  // What the unit does not show it holds did not change on it.
+  EXPECT_EQ(report[0][kChanged], "") << Describe(report[0]);
 }
 
 // A second run with the same report goes on with the rows left; once none is
@@ -891,9 +1024,35 @@ TEST_P(CliProvisionRowChoice, GivesTheUnitItsRow) {
 INSTANTIATE_TEST_SUITE_P(Station, CliProvisionRowChoice, ::testing::ValuesIn(kRowChoices),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A unit that already serves another row's supply point is not overwritten.
-TEST_F(CliProvision, AUnitHoldingAnotherRowsPodIsNotOverwritten) {
-  const auto sim = StartDevice({"--pod", "IT001E00000002"});
+// A unit that already serves another row's supply point is not overwritten,
+// whether or not the rest of what it holds is a configuration the tool can
+// open: its POD code is read from the copy all the same.
+
+struct HeldPodCase {
+  const char* name;
+  ConfigData held;  // what the unit's config.txt holds
+};
+
+void PrintTo(const HeldPodCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+ConfigData WithoutRelayState(ConfigData data) {
+  data.RestoreRelayState.clear();  // a required field: the text is no configuration
+  return data;
+}
+
+const HeldPodCase kHeldPods[] = {
+    {"WholeConfiguration", RowConfig(L"IT001E00000002")},
+    {"ConfigurationWithABrokenField", WithoutRelayState(RowConfig(L"IT001E00000002"))},
+};
+
+class CliProvisionHeldPod : public CliProvision,
+                            public ::testing::WithParamInterface<HeldPodCase> {};
+
+TEST_P(CliProvisionHeldPod, AUnitHoldingAnotherRowsPodIsNotOverwritten) {
+  const auto sim =
+      StartDevice({"--config", Write("held.txt", ConfigTextOf(GetParam().held)).string()});
   const std::string before = sim->ReadStateFile("config.txt");
   const CliResult run =
       Provision(Units("codice POD;numeri\n"
@@ -912,6 +1071,9 @@ TEST_F(CliProvision, AUnitHoldingAnotherRowsPodIsNotOverwritten) {
   EXPECT_EQ(sim->ReadStateFile("config.txt"), before);
   EXPECT_FALSE(AnyStartsWith(Received(*sim), "AT#wscript")) << ReadAll(ReceivedLog(*sim));
 }
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionHeldPod, ::testing::ValuesIn(kHeldPods),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-C during a long measurement ends the run within seconds; the unit is
 // not taken for done.

@@ -82,61 +82,63 @@ INSTANTIATE_TEST_SUITE_P(
     Sim, CommandLineAccepted,
     testing::Values(
         AcceptedCase{"NothingGivenKeepsTheDefaults", {}, nullptr, [](SimOptions&) {}},
-        AcceptedCase{"EveryOptionSetsItsOwnField",
-                     Words("--com 5 --ports-dir /ports --link /tmp/link --state /state --input -3 "
-                           "--output 1 --operator Rete --csq 20,1 --csq-vary 0 --csq-values 3,99 "
-                           "--firmware FW2 --firmware-after-update FW3 --number +39001 "
-                           "--log-bytes 70000 --config base.txt --pod IT001 --keep-pod "
-                           "--units units.txt --gap 0 --unplug-after-vivo 2 "
-                           "--unplug-after-ms 900 --unplug-after 40 --echo --at-mode "
-                           "--drop-to-at 3 --no-reply vivo --no-reply-once log --error config "
-                           "--garbage cops --dribble csq:20 --unsolicited 100 --delay 7 "
-                           "--delay-on cops=2000 --received in.txt --fast --disconnect-after 50 "
-                           "--body-error --store-altered config.txt --body-timeout 300 "
-                           "--exit-with-parent"),
-                     nullptr,
-                     [](SimOptions& o) {
-                       o.comPort = 5;
-                       o.portsDir = "/ports";
-                       o.linkPath = "/tmp/link";
-                       o.stateDir = "/state";
-                       o.input = -3;
-                       o.output = 1;
-                       o.operatorName = "Rete";
-                       o.csq = "20,1";
-                       o.csqVaryMs = 0;
-                       o.csqWalk = {3, 99};
-                       o.firmware = "FW2";
-                       o.firmwareAfterUpdate = "FW3";
-                       o.number = "+39001";
-                       o.logBytes = 70000;
-                       o.configFile = "base.txt";
-                       o.podCode = "IT001";
-                       o.keepPod = true;
-                       o.unitsFile = "units.txt";
-                       o.gapMs = 0;
-                       o.unplugAfterVivo = 2;
-                       o.unplugAfterMs = 900;
-                       o.unplugAfterBodyBytes = 40;
-                       o.echo = true;
-                       o.startInAtMode = true;
-                       o.dropToAtAfter = 3;
-                       o.noReply = {"VIVO"};
-                       o.noReplyOnce = {"LOG"};
-                       o.errorReply = {"CONFIG"};
-                       o.garbageReply = {"COPS"};
-                       o.dribble = {{"CSQ", 20}};
-                       o.unsolicitedMs = 100;
-                       o.replyDelayMs = 7;
-                       o.commandDelayMs = {{"COPS", 2000}};
-                       o.receivedFile = "in.txt";
-                       o.paced = false;
-                       o.disconnectAfterBodyBytes = 50;
-                       o.bodyError = true;
-                       o.storeAltered = {"config.txt"};
-                       o.bodyTimeoutMs = 300;
-                       o.exitWithParent = true;
-                     }},
+        AcceptedCase{
+            "EveryOptionSetsItsOwnField",
+            Words("--com 5 --ports-dir /ports --link /tmp/link --state /state --input -3 "
+                  "--output 1 --operator Rete --csq 20,1 --csq-vary 0 --csq-values 3,99 "
+                  "--firmware FW2 --firmware-after-update FW3 --number +39001 "
+                  "--log-bytes 70000 --config base.txt --pod IT001 --keep-pod "
+                  "--units units.txt --gap 0 --unplug-after-vivo 2 "
+                  "--unplug-after-ms 900 --unplug-after 40 --unplug-at config:2 --echo --at-mode "
+                  "--drop-to-at 3 --no-reply vivo --no-reply-once log --error config "
+                  "--garbage cops --dribble csq:20 --unsolicited 100 --delay 7 "
+                  "--delay-on cops=2000 --received in.txt --fast --disconnect-after 50 "
+                  "--body-error --store-altered config.txt --body-timeout 300 "
+                  "--exit-with-parent"),
+            nullptr,
+            [](SimOptions& o) {
+              o.comPort = 5;
+              o.portsDir = "/ports";
+              o.linkPath = "/tmp/link";
+              o.stateDir = "/state";
+              o.input = -3;
+              o.output = 1;
+              o.operatorName = "Rete";
+              o.csq = "20,1";
+              o.csqVaryMs = 0;
+              o.csqWalk = {3, 99};
+              o.firmware = "FW2";
+              o.firmwareAfterUpdate = "FW3";
+              o.number = "+39001";
+              o.logBytes = 70000;
+              o.configFile = "base.txt";
+              o.podCode = "IT001";
+              o.keepPod = true;
+              o.unitsFile = "units.txt";
+              o.gapMs = 0;
+              o.unplugAfterVivo = 2;
+              o.unplugAfterMs = 900;
+              o.unplugAfterBodyBytes = 40;
+              o.unplugAtCommand = {"CONFIG", 2};
+              o.echo = true;
+              o.startInAtMode = true;
+              o.dropToAtAfter = 3;
+              o.noReply = {"VIVO"};
+              o.noReplyOnce = {"LOG"};
+              o.errorReply = {"CONFIG"};
+              o.garbageReply = {"COPS"};
+              o.dribble = {{"CSQ", 20}};
+              o.unsolicitedMs = 100;
+              o.replyDelayMs = 7;
+              o.commandDelayMs = {{"COPS", 2000}};
+              o.receivedFile = "in.txt";
+              o.paced = false;
+              o.disconnectAfterBodyBytes = 50;
+              o.bodyError = true;
+              o.storeAltered = {"config.txt"};
+              o.bodyTimeoutMs = 300;
+              o.exitWithParent = true;
+            }},
         AcceptedCase{
             "ValuesAfterAnEqualsSign",
             {"--com=5", "--ports-dir=/p", "--operator=Rete Prova", "--delay-on=AT#wscript=40"},
@@ -408,6 +410,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnitLineRefusedCase{"FaultyNumber",
                             {"--unplug-after-vivo", "0"},
                             "option --unplug-after-vivo: '0' is not a number from 1 to 1000000"},
+        UnitLineRefusedCase{"UnplugAtTheZerothCommand",
+                            {"--unplug-at", "config:0"},
+                            "option --unplug-at: 'config:0' is not CMD or CMD:N with N a number "
+                            "from 1 to 1000000"},
         UnitLineRefusedCase{"ValueMissing", {"--number"}, "option --number needs a value"},
         UnitLineRefusedCase{"UnknownOption", {"--nonsense"}, "unknown option '--nonsense'"}),
     CaseName<UnitLineRefusedCase>);

@@ -159,6 +159,20 @@ TEST_F(UnitSequenceTest, AUnitPulledDuringTheSendStoresNothingAndTheNextIsFine) 
                                                "unit 2 plugged in"}));
 }
 
+// Pulled at a point of the tool's sequence: the named command's earlier
+// arrivals are answered, the one it is pulled at is not, nor anything after.
+TEST_F(UnitSequenceTest, AUnitPulledAtTheNthCommandLeavesItUnanswered) {
+  Start({Unit({"--unplug-at", "Config:2"}), Unit({"--gap", "1000"})});
+  EXPECT_EQ(Send("config\r"), Config(0) + "OK\r\n");
+  EXPECT_EQ(Send("vivo\r"), "OK\r\n");
+  EXPECT_EQ(Send("config\rvivo\r"), "");
+  EXPECT_EQ(Send("vivo\r"), "");
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{"unit 1 plugged in", "unit 1 unplugged (at CONFIG #2)"}));
+  At(1000);
+  EXPECT_EQ(Send("config\r"), Config(1) + "OK\r\n");
+}
+
 TEST_F(UnitSequenceTest, AUnitThatIgnoresThePodOnWriteKeepsItsOwn) {
   Start({Unit({"--pod", "IT_OLD", "--keep-pod"})});
   std::string body(FactoryConfigText());

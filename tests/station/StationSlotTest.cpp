@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/CodePage.h"
+#include "config/ConfigFields.h"
+#include "config/ConfigText.h"
 #include "operations/FirmwareFiles.h"
 #include "operations/SafetyNet.h"
 #include "station/StationSlot.h"
@@ -99,7 +102,7 @@ class StationSlotTest : public ::testing::Test {
 // A unit in AT mode is updated first: the station answers the update's
 // question Yes on its own, uploads the five files, reads the unit again and
 // takes its row; the copy's question after a failed read it answers No, and
-// that question is the unit's verdict.
+// the unit's verdict says what could not be done, and why.
 TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
   WithFirmware(L"Tavio FW 2.0");
   Script({
@@ -124,7 +127,9 @@ TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
 
   const UnitRecord unit = RunOneUnit();
   EXPECT_FALSE(unit.ok);
-  EXPECT_EQ(unit.verdict, L"Copia di sicurezza: " + OneLine(kBackupReadFailed));
+  EXPECT_EQ(
+      unit.verdict,
+      L"Copia di sicurezza: impossibile leggere la configurazione: nessuna risposta dal Tavio");
   EXPECT_EQ(unit.firmwareVersion, L"Tavio FW 2.0");
   EXPECT_EQ(unit.simNumber, L"+393330000001");
   EXPECT_EQ(unit.row, 2);
@@ -139,6 +144,127 @@ TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
                                                       StationStep::ChooseRow, StationStep::Backup,
                                                       StationStep::Record, StationStep::Stopped}));
   EXPECT_EQ(queue.Statuses().front().state, RowState::Waiting);  // the row goes back
+}
+
+// A whole configuration with `pod` and `callers`, as a row over the factory base gives it.
+ConfigData Configuration(std::wstring pod, std::wstring callers) {
+  ConfigData data;
+  SetDefaults(data);
+  data.PodCode = std::move(pod);
+  data.Callers = std::move(callers);
+  return data;
+}
+
+// The unit's reply to "config\r" when it holds `data`.
+std::string ConfigReply(const ConfigData& data) {
+  auto text = std::make_unique<ConfigText>();
+  EXPECT_TRUE(FormatConfigText(data, *text));
+  return std::string(text->Text()) + "OK\r\n";
+}
+
+// A unit that holds another POD and other callers than its row's: the steps
+// up to the send's file write, which the caller scripts on.
+class StationSlotSendTest : public StationSlotTest {
+ protected:
+  StationSlotSendTest() {
+    UnitsFileRow row = FreeRow();
+    row.config = Configuration(L"IT001E00000001", L"3331111111");
+    queue_.emplace(std::vector<UnitsFileRow>{row});
+  }
+
+  void ScriptUpToTheWrite() {
+    Script({
+        {kLinkDone, "vivo\r\r\nOK\r\n"},  // the wait
+        // Identificazione.
+        {kLinkDone, "vivo\r\r\nOK\r\n"},
+        {kLinkDone, "Tavio FW 1.11\r\nOK\r\n"},
+        {kLinkDone, "+CNUM: \"\",\"+393330000001\",145\r\nOK\r\n"},
+        // Copia di sicurezza.
+        {kLinkDone, "vivo\r\r\nOK\r\n"},
+        {kLinkDone, ConfigReply(Configuration(L"VECCHIO1", L"3339999999"))},
+        // Invio configurazione: into AT mode.
+        {kLinkDone, "vivo\r\r\nOK\r\n"},
+        {kLinkDone, "watchdog\r\r\nOK\r\n"},
+        {kLinkDone, "stop\r\r\n--->stop\r\n"},
+    });
+  }
+
+  UnitRecord RunTheUnit() {
+    StationSlot slot(link, clock, L"COM7", *queue_, settings, observer, stop);
+    slot.Run();
+    EXPECT_EQ(link.Unused(), 0u) << "the unit ended before its script did";
+    return slot.Units().empty() ? UnitRecord{} : slot.Units().front();
+  }
+
+  std::optional<UnitQueue> queue_;
+};
+
+// A failed write names its cause as the link and the reply tell it, and
+// lists no field as changed: the unit may hold what it held.
+struct SendFailureCase {
+  const char* name;
+  ScriptedReply write;
+  std::wstring verdict;
+};
+
+void PrintTo(const SendFailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StationSlotSendFailureTest : public StationSlotSendTest,
+                                   public ::testing::WithParamInterface<SendFailureCase> {};
+
+TEST_P(StationSlotSendFailureTest, NamesItsCauseAndChangesNothing) {
+  ScriptUpToTheWrite();
+  Script({GetParam().write, {kLinkDone, "OK\r\n--->start\r\n"}});
+
+  const UnitRecord unit = RunTheUnit();
+  EXPECT_FALSE(unit.ok);
+  EXPECT_EQ(unit.verdict, GetParam().verdict);
+  EXPECT_TRUE(unit.changed.empty());
+  EXPECT_EQ(unit.readBack, L"");
+  EXPECT_EQ(unit.sent.size(), kConfigFields.size());  // what was sent stays known
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Station, StationSlotSendFailureTest,
+    ::testing::Values(
+        SendFailureCase{
+            "NoReply", {kLinkNoReply, ""}, L"Invio configurazione: nessuna risposta dal Tavio"},
+        SendFailureCase{"LineLost",
+                        {kLinkFailed, ""},
+                        L"Invio configurazione: collegamento perso (Tavio scollegato?)"},
+        SendFailureCase{"ModuleError",
+                        {kLinkBadReply, ">>>\r\nERROR\r\n"},
+                        L"Invio configurazione: il modulo ha risposto ERROR"},
+        SendFailureCase{"ModuleErrorWithItsCode",
+                        {kLinkBadReply, "+CME ERROR: 10\r\n"},
+                        L"Invio configurazione: il modulo ha risposto +CME ERROR: 10"},
+        SendFailureCase{"ReplyCutShort",
+                        {kLinkBadReply, ">>"},
+                        L"Invio configurazione: risposta incompleta o non valida dal Tavio"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The read-back finds other values than those sent: the operator is told
+// the fields by the configuration dialog's names, the report's column keeps
+// their keys, and none counts as changed.
+TEST_F(StationSlotSendTest, AReadBackThatDiffersNamesTheFieldsAndListsNoneAsChanged) {
+  ScriptUpToTheWrite();
+  Script({
+      {kLinkDone, "OK\r\n"},
+      {kLinkDone, "OK\r\n--->start\r\n"},
+      // Rilettura.
+      {kLinkDone, "vivo\r\r\nOK\r\n"},
+      {kLinkDone, ConfigReply(Configuration(L"VECCHIO1", L"3339999999"))},
+  });
+
+  const UnitRecord unit = RunTheUnit();
+  EXPECT_FALSE(unit.ok);
+  EXPECT_EQ(unit.verdict,
+            L"Rilettura: il Tavio conserva valori diversi da quelli inviati (Codice POD, "
+            L"Chiamanti abilitati (CLI))");
+  EXPECT_EQ(unit.readBack, L"Diversa: codice POD, numeri");
+  EXPECT_TRUE(unit.changed.empty());
 }
 
 }  // namespace

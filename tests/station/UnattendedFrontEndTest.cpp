@@ -35,6 +35,7 @@ struct AnswerCase {
   std::wstring text;
   unsigned flags;
   int answer;
+  std::wstring reason;  // of a step that then fails; empty: the step's own "otherwise"
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* out) {
@@ -44,41 +45,50 @@ void PrintTo(const AnswerCase& c, std::ostream* out) {
 class StationAnswerTest : public StationFrontEnd, public ::testing::TestWithParam<AnswerCase> {};
 
 // Each question the station meets gets today's answer; one answered No or
-// Cancel stops its operation, and the step then fails with the question,
-// on one line, as its reason. A step whose operation went on to the end passes.
+// Cancel stops its operation, and the step then fails with a statement of
+// what could not be done, never the question. A question answered Yes is no
+// reason: a step failing after it says why on its own. A step whose
+// operation went on to the end passes.
 TEST_P(StationAnswerTest, IsAnsweredAsTheStationMeansIt) {
   const AnswerCase& c = GetParam();
   frontEnd.ForgetStep();
   EXPECT_EQ(frontEnd.Ask(c.question, c.text, L"Tavio", c.flags), c.answer);
   EXPECT_EQ(StationAnswer(c.question), c.answer);
   EXPECT_EQ(frontEnd.StepFault(Outcome::Done, L"non riuscito"), std::nullopt);
-  EXPECT_EQ(frontEnd.StepFault(Outcome::Failed, L"non riuscito"), OneLine(c.text));
+  EXPECT_EQ(frontEnd.StepFault(Outcome::Failed, L"non riuscito"),
+            c.reason.empty() ? L"non riuscito" : c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TheStationsQuestions, StationAnswerTest,
-    ::testing::Values(AnswerCase{"FirmwareUpdate", Question::FirmwareUpdate,
-                                 std::wstring(kFirmwareUpdateQuestion), kQuestionFlags, kIdYes},
-                      // Another wording gets the same answer: the station goes by the identity.
-                      AnswerCase{"FirmwareUpdateReworded", Question::FirmwareUpdate,
-                                 L"Aggiornare adesso il firmware del Tavio?", kQuestionFlags,
-                                 kIdYes},
-                      AnswerCase{"BackupInAtMode", Question::BackupInAtMode,
-                                 std::wstring(kBackupInAtMode), kGoOnFlags, kIdYes},
-                      AnswerCase{"BackupReadFailed", Question::BackupReadFailed,
-                                 std::wstring(kBackupReadFailed), kGoOnFlags, kIdNo},
-                      AnswerCase{"BackupWriteFailed", Question::BackupWriteFailed,
-                                 BackupWriteFailedText("Backup"), kGoOnFlags, kIdNo},
-                      AnswerCase{"ReviewReadFailed", Question::ReviewReadFailed,
-                                 std::wstring(kReviewReadFailed), kGoOnFlags, kIdNo},
-                      AnswerCase{"NotAConfiguration", Question::NotAConfiguration,
-                                 NotAConfigurationText(3, {}, true), kGoOnFlags, kIdNo},
-                      AnswerCase{"InputOutputReadFailed", Question::InputOutputReadFailed,
-                                 std::wstring(kInputOutputReadFailed), kRetryFlags, kIdCancel},
-                      AnswerCase{"CellReadFailed", Question::CellReadFailed,
-                                 std::wstring(kCellReadFailed), kRetryFlags, kIdCancel},
-                      AnswerCase{"SignalReadFailed", Question::SignalReadFailed,
-                                 std::wstring(kSignalReadFailed), kRetryFlags, kIdCancel}),
+    ::testing::Values(
+        AnswerCase{"FirmwareUpdate", Question::FirmwareUpdate,
+                   std::wstring(kFirmwareUpdateQuestion), kQuestionFlags, kIdYes, L""},
+        // Another wording gets the same answer: the station goes by the identity.
+        AnswerCase{"FirmwareUpdateReworded", Question::FirmwareUpdate,
+                   L"Aggiornare adesso il firmware del Tavio?", kQuestionFlags, kIdYes, L""},
+        AnswerCase{"BackupInAtMode", Question::BackupInAtMode, std::wstring(kBackupInAtMode),
+                   kGoOnFlags, kIdYes, L""},
+        AnswerCase{"BackupReadFailed", Question::BackupReadFailed, std::wstring(kBackupReadFailed),
+                   kGoOnFlags, kIdNo, L"impossibile leggere la configurazione"},
+        AnswerCase{"BackupWriteFailed", Question::BackupWriteFailed,
+                   BackupWriteFailedText("Backup"), kGoOnFlags, kIdNo,
+                   L"impossibile salvare la copia nella cartella delle copie di "
+                   L"sicurezza"},
+        AnswerCase{"ReviewReadFailed", Question::ReviewReadFailed, std::wstring(kReviewReadFailed),
+                   kGoOnFlags, kIdNo,
+                   L"impossibile leggere la configurazione per mostrare le "
+                   L"modifiche"},
+        AnswerCase{"NotAConfiguration", Question::NotAConfiguration,
+                   NotAConfigurationText(3, {}, true), kGoOnFlags, kIdNo,
+                   L"la risposta del Tavio non è una configurazione"},
+        AnswerCase{"InputOutputReadFailed", Question::InputOutputReadFailed,
+                   std::wstring(kInputOutputReadFailed), kRetryFlags, kIdCancel,
+                   L"lettura dei dati I/O non riuscita"},
+        AnswerCase{"CellReadFailed", Question::CellReadFailed, std::wstring(kCellReadFailed),
+                   kRetryFlags, kIdCancel, L"lettura dei dati cella non riuscita"},
+        AnswerCase{"SignalReadFailed", Question::SignalReadFailed, std::wstring(kSignalReadFailed),
+                   kRetryFlags, kIdCancel, L"lettura del livello di segnale non riuscita"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // A question the station has no answer for: asked with an identity it does
