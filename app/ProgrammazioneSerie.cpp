@@ -323,7 +323,7 @@ void CProgrammazioneSerie::CreateControls() {
       {kColSim, QStringLiteral("+393330000000")},
       {kColState, QStringLiteral("Già programmata")},
       {kColPort, QStringLiteral("COM32")},
-      {kColSignal, QStringLiteral("CSQ 31,0")},
+      {kColSignal, QStringLiteral("CSQ medio 31,0")},
   }};
   int columnsWidth = 0;
   for (const auto& [column, text] : widest) {

@@ -36,12 +36,27 @@ std::optional<QColor> StateColour(const RowStatus& status) {
   return status.verdict.empty() ? std::nullopt : std::optional<QColor>(kStationFailedColour);
 }
 
+// One other column alone shows its value; several show each with its name.
+QString NotesText(const std::vector<UnitsFileCell>& notes) {
+  QStringList parts;
+  for (const UnitsFileCell& note : notes) {
+    if (note.value.empty()) {
+      continue;
+    }
+    parts << (notes.size() == 1
+                  ? ToQString(note.value)
+                  : ToQString(note.column) + QStringLiteral(": ") + ToQString(note.value));
+  }
+  return parts.join(QStringLiteral(" · "));
+}
+
 QString SignalText(const UnitRecord& record) {
   if (!record.signal || !record.signal->csqMean) {
     return {};
   }
-  return QStringLiteral("CSQ %1").arg(
-      QString::fromStdString(ItalianDecimal(*record.signal->csqMean)));
+  // Said as a mean: "CSQ 18,5" alone reads as the module's rssi,ber pair.
+  return QStringLiteral("CSQ medio %1")
+      .arg(QString::fromStdString(ItalianDecimal(*record.signal->csqMean)));
 }
 
 }  // namespace
@@ -156,6 +171,7 @@ StationRowsModel::ShownRow StationRowsModel::Shown(std::size_t index,
     shown.cells[kColSignal] = ok->second.signal;
   }
   shown.cells[kColVerdict] = ToQString(status.verdict);
+  shown.cells[kColNotes] = NotesText(row.otherCells);
   shown.colour = StateColour(status);
   return shown;
 }
@@ -204,7 +220,7 @@ QVariant StationRowsModel::headerData(int section, Qt::Orientation orientation, 
   static const std::array<QString, kColumns> kTitles = {
       QStringLiteral("Riga"),  QStringLiteral("Codice POD"), QStringLiteral("Numero SIM"),
       QStringLiteral("Stato"), QStringLiteral("Porta"),      QStringLiteral("Segnale"),
-      QStringLiteral("Esito")};
+      QStringLiteral("Esito"), QStringLiteral("Note")};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= kColumns) {
     return QAbstractTableModel::headerData(section, orientation, role);

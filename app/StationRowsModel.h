@@ -52,7 +52,18 @@ class StationRowsModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { kColRow, kColPod, kColSim, kColState, kColPort, kColSignal, kColVerdict, kColumns };
+  // kColNotes: the units file's other columns of the row (a "note").
+  enum Column {
+    kColRow,
+    kColPod,
+    kColSim,
+    kColState,
+    kColPort,
+    kColSignal,
+    kColVerdict,
+    kColNotes,
+    kColumns
+  };
 
   explicit StationRowsModel(QObject* parent = nullptr);
 

@@ -99,13 +99,13 @@ class StationRowsModelTest : public QObject {
     QCOMPARE(model.rowCount(), 0);
     model.ShowQueue(&queue);
     QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.columnCount(), 7);
+    QCOMPARE(model.columnCount(), 8);
     const QStringList titles = {"Riga",  "Codice POD", "Numero SIM", "Stato",
-                                "Porta", "Segnale",    "Esito"};
+                                "Porta", "Segnale",    "Esito",      "Note"};
     for (int column = 0; column < model.columnCount(); ++column) {
       QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), titles[column]);
     }
-    const QStringList lastRow = {"4", "IT001E0003", "+393330000004", "In attesa", "", "", ""};
+    const QStringList lastRow = {"4", "IT001E0003", "+393330000004", "In attesa", "", "", "", ""};
     for (int column = 0; column < model.columnCount(); ++column) {
       QCOMPARE(Cell(model, 2, column), lastRow[column]);
       QCOMPARE(model.index(2, column).data(Qt::ToolTipRole).toString(), lastRow[column]);
@@ -199,7 +199,7 @@ class StationRowsModelTest : public QObject {
     model.UnitEnded(Ended(4, 18.5));
     model.Refresh();
     QCOMPARE(toldRows(), std::set<int>{2});
-    QCOMPARE(Cell(model, 2, StationRowsModel::kColSignal), QStringLiteral("CSQ 18,5"));
+    QCOMPARE(Cell(model, 2, StationRowsModel::kColSignal), QStringLiteral("CSQ medio 18,5"));
   }
 
   void showsTheSignalOfTheLastUnitButNotWhileItsRowRunsAgain() {
@@ -210,7 +210,7 @@ class StationRowsModelTest : public QObject {
     queue.Finish(0, false, L"Misura segnale: CSQ medio 4,0", L"+391");
     model.UnitEnded(Ended(2, 4.0));
     model.Refresh();
-    QCOMPARE(Cell(model, 0, StationRowsModel::kColSignal), QStringLiteral("CSQ 4,0"));
+    QCOMPARE(Cell(model, 0, StationRowsModel::kColSignal), QStringLiteral("CSQ medio 4,0"));
     QCOMPARE(Cell(model, 1, StationRowsModel::kColSignal), QString());
 
     // Another unit takes the row: the failed one's signal is not its own.
@@ -248,9 +248,9 @@ class StationRowsModelTest : public QObject {
 
     UnitQueue loadedAgain(ThreeRows(), {L"IT001E0001"});
     model.ShowQueue(&loadedAgain);
-    const QStringList okRow = {"2",    "IT001E0001", "+391", "Già programmata",
-                               "COM3", "CSQ 18,5",   "OK"};
-    const QStringList failedRow = {"3", "IT001E0002", "", "In attesa", "", "", ""};
+    const QStringList okRow = {"2",    "IT001E0001",     "+391", "Già programmata",
+                               "COM3", "CSQ medio 18,5", "OK",   ""};
+    const QStringList failedRow = {"3", "IT001E0002", "", "In attesa", "", "", "", ""};
     for (int column = 0; column < model.columnCount(); ++column) {
       QCOMPARE(Cell(model, 0, column), okRow[column]);
       QCOMPARE(Cell(model, 1, column), failedRow[column]);
@@ -260,6 +260,24 @@ class StationRowsModelTest : public QObject {
     model.ShowQueue(&anotherFile);
     QCOMPARE(Cell(model, 0, StationRowsModel::kColSim), QString());
     QCOMPARE(Cell(model, 0, StationRowsModel::kColSignal), QString());
+  }
+
+  // The units file's other columns are shown with the row: one alone by its
+  // value, several each with its name; empty ones not at all.
+  void showsTheRowsNotes() {
+    UnitsFileRow one = UnitsRow(2, L"IT001E0001");
+    one.otherCells = {{L"note", L"cabina nord"}};
+    UnitsFileRow several = UnitsRow(3, L"IT001E0002");
+    several.otherCells = {{L"note", L"via Roma"}, {L"vuota", L""}, {L"armadio", L"2"}};
+    UnitQueue queue({one, several, UnitsRow(4, L"IT001E0003")}, {});
+    StationRowsModel model;
+    model.ShowQueue(&queue);
+    QCOMPARE(model.headerData(StationRowsModel::kColNotes, Qt::Horizontal).toString(),
+             QStringLiteral("Note"));
+    QCOMPARE(Cell(model, 0, StationRowsModel::kColNotes), QStringLiteral("cabina nord"));
+    QCOMPARE(Cell(model, 1, StationRowsModel::kColNotes),
+             QStringLiteral("note: via Roma · armadio: 2"));
+    QCOMPARE(Cell(model, 2, StationRowsModel::kColNotes), QString());
   }
 
   void detailsGiveTheRowWhole() {

@@ -235,7 +235,8 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
     EXPECT_EQ(Cell(row, CProgrammazioneSerie::kColState), QStringLiteral("OK"));
     EXPECT_EQ(Cell(row, CProgrammazioneSerie::kColVerdict), QStringLiteral("OK"));
     EXPECT_EQ(Cell(row, CProgrammazioneSerie::kColPort), QStringLiteral("COM1"));
-    EXPECT_TRUE(Cell(row, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ 18")))
+    EXPECT_TRUE(
+        Cell(row, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ medio 18")))
         << Cell(row, CProgrammazioneSerie::kColSignal).toStdString();
     EXPECT_EQ(Colour(row), QColor(198, 239, 206));
   }
@@ -307,7 +308,7 @@ TEST_F(StationWindowTest, ARowTakenAgainShowsItsNewUnitNotTheFailureBefore) {
   WaitForTheEnd(60);
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColState), QStringLiteral("OK"));
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39002"));
-  EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ 18")))
+  EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ medio 18")))
       << Cell(0, CProgrammazioneSerie::kColSignal).toStdString();
 }
 
@@ -465,7 +466,7 @@ TEST_F(StationWindowTest, AfterARunTheRowsKeepTheirUnitsAndTheLabelsFollowTheFil
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColState), QStringLiteral("Già programmata"));
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39001"));
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColPort), QStringLiteral("COM1"));
-  EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ 18")))
+  EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ medio 18")))
       << Cell(0, CProgrammazioneSerie::kColSignal).toStdString();
   EXPECT_TRUE(window_->LabelsButton()->isEnabled());
   EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+39001")});

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -43,6 +45,7 @@ constexpr int kRunTimeLimitSeconds = 90;
 
 // The report's columns, as its header names them.
 enum ReportColumn : std::size_t {
+  kPort = 2,
   kRow = 3,
   kPod = 4,
   kSim = 5,
@@ -1437,6 +1440,152 @@ TEST_P(CliProvisionUsage, ExitsTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Provision, CliProvisionUsage, ::testing::ValuesIn(kUsages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A day at the bench: four ports, forty rows, units pulled at every step,
+// the next one plugged in at once, failed units tested again.
+
+// How one simulated unit behaves at the bench.
+enum class Pull { None, Identify, Copy, Send, ReadBack, Signal };
+
+struct BenchUnit {
+  std::string number;  // its SIM
+  Pull pull = Pull::None;
+  int gapMs = 300;
+  std::string heldPod;  // the POD it holds when it comes back to be tested again
+};
+
+// The step a pull fails the unit at, as the report's "esito" begins.
+std::string StepOf(Pull pull) {
+  switch (pull) {
+    case Pull::Identify:
+      return "Identificazione:";
+    case Pull::Copy:
+      return "Copia di sicurezza:";
+    case Pull::Send:
+      return "Invio configurazione:";
+    case Pull::ReadBack:
+      return "Rilettura:";
+    case Pull::Signal:
+      return "Misura segnale:";
+    case Pull::None:
+      break;
+  }
+  return "OK";
+}
+
+std::string UnitLine(const BenchUnit& unit) {
+  std::string line = "--number " + unit.number + " --gap " + std::to_string(unit.gapMs);
+  if (!unit.heldPod.empty()) {
+    line += " --pod " + unit.heldPod;
+  }
+  switch (unit.pull) {
+    case Pull::Identify:
+      return line + " --unplug-at numero";
+    case Pull::Copy:
+      return line + " --unplug-at config";
+    case Pull::Send:
+      return line + " --unplug-after 200";
+    case Pull::ReadBack:
+      return line + " --unplug-at config:2";
+    case Pull::Signal:
+      return line + " --unplug-at csq:2";
+    case Pull::None:
+      break;
+  }
+  return line + " --unplug-after-vivo 2";
+}
+
+TEST_F(CliProvision, FourPortsThroughFortyUnitsAsABenchWorks) {
+  constexpr int kPorts = 4;
+  constexpr int kRows = 40;
+  // Row 2 + 10 * port + 1 is tied to the port's unit tested again; its SIM
+  // is written in a national form the unit's "+39..." must match.
+  std::string units = "codice POD;numeri;numero SIM\n";
+  std::vector<std::string> pods;
+  for (int row = 0; row < kRows; ++row) {
+    char pod[32];
+    std::snprintf(pod, sizeof pod, "IT001E%08d", row + 1);
+    pods.emplace_back(pod);
+    const bool tied = row % 10 == 1;
+    units += pods.back() + ";3331111111;" +
+             (tied ? "0039 333 70000" + std::to_string(row / 10) : std::string()) + "\n";
+  }
+  std::mt19937 random(20270103);
+  std::vector<std::vector<BenchUnit>> bench(kPorts);
+  const Pull pulls[] = {Pull::Identify, Pull::Copy, Pull::Send, Pull::ReadBack, Pull::Signal};
+  for (int port = 0; port < kPorts; ++port) {
+    std::vector<BenchUnit>& line = bench[static_cast<std::size_t>(port)];
+    const std::string retested = "+39333700000" + std::to_string(port);
+    // The unit of the tied row first fails its signal, holding the row's POD,
+    // and comes back later to be tested again.
+    line.push_back({retested, Pull::Signal, 0, ""});
+    for (int i = 0; i < 13; ++i) {
+      BenchUnit unit;
+      unit.number = "+39333" + std::to_string(1000000 + port * 100 + i);
+      unit.pull = random() % 4 == 0 ? pulls[random() % std::size(pulls)] : Pull::None;
+      unit.gapMs = random() % 3 == 0 ? 2500 : 200 + static_cast<int>(random() % 400);
+      line.push_back(unit);
+      if (i == 5) {
+        line.push_back({retested, Pull::None, 300, pods[static_cast<std::size_t>(port * 10 + 1)]});
+      }
+    }
+  }
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  std::vector<std::string> args;
+  for (int port = 0; port < kPorts; ++port) {
+    std::vector<std::string> lines;
+    for (const BenchUnit& unit : bench[static_cast<std::size_t>(port)]) {
+      lines.push_back(UnitLine(unit));
+    }
+    sims.push_back(StartUnits(lines, "port" + std::to_string(port)));
+    args.insert(args.end(), {"--device", sims.back()->DevicePath()});
+  }
+  args.insert(args.end(), {"--signal-seconds", "1"});
+  const auto start = Clock::now();
+  const CliResult run = RunCli(ProvisionArgs(Units(units), args), scratch.Path(), 600);
+
+  // It ends by itself once every row is done, some units unserved.
+  ASSERT_NE(run.exitCode, 137) << "the run did not end by itself\n" << run.err;
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // some units failed
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(400));
+
+  const std::vector<Cells> report = Report();
+  std::map<std::string, int> okOfPod;
+  std::map<std::string, std::vector<const Cells*>> linesOfPort;
+  for (const Cells& line : report) {
+    linesOfPort[line[kPort]].push_back(&line);
+    if (line[kVerdict] == "OK") {
+      ++okOfPod[line[kPod]];
+    }
+  }
+  // Every row OK exactly once: no POD on two units that ended OK.
+  for (const std::string& pod : pods) {
+    EXPECT_EQ(okOfPod[pod], 1) << pod;
+  }
+  EXPECT_EQ(okOfPod.size(), pods.size());
+  // Each port's lines are its units in the order they came, one line each:
+  // none lost, none repeated.
+  for (int port = 0; port < kPorts; ++port) {
+    const SimProcess& sim = *sims[static_cast<std::size_t>(port)];
+    const std::vector<BenchUnit>& line = bench[static_cast<std::size_t>(port)];
+    const std::vector<const Cells*>& lines = linesOfPort[sim.DevicePath()];
+    ASSERT_LE(lines.size(), line.size()) << sim.DevicePath();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const Cells& cells = *lines[i];
+      const BenchUnit& unit = line[i];
+      EXPECT_EQ(cells[kSim], "'" + unit.number) << Describe(cells);
+      // A failed unit's record names the step it was pulled at.
+      EXPECT_TRUE(cells[kVerdict].starts_with(StepOf(unit.pull))) << Describe(cells);
+      if (cells[kVerdict] == "OK") {
+        // It holds exactly its row's configuration.
+        EXPECT_EQ(sim.ReadStateFile(UnitFolder(static_cast<int>(i) + 1) + "/config.txt"),
+                  ConfigTextOf(RowConfig(Utf8ToWide(cells[kPod]), L"3331111111")))
+            << Describe(cells);
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tavio::test
