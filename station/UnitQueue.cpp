@@ -91,8 +91,9 @@ UnitQueue::Claim UnitQueue::Take(std::wstring_view simNumber, std::wstring_view 
             L"La " + RowName(rows_[index]) + L" indicata è " + StateText(statuses_[index])};
   }
   if (!sim.empty()) {
+    const std::wstring simKey = SimNumberKey(sim);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      if (rows_[i].simNumber && TrimUnicodeSpace(*rows_[i].simNumber) == sim) {
+      if (rows_[i].simNumber && SimNumberKey(*rows_[i].simNumber) == simKey) {
         if (statuses_[i].state == RowState::Waiting) {
           return take(i);
         }

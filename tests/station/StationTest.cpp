@@ -84,6 +84,34 @@ INSTANTIATE_TEST_SUITE_P(
                  L"Nessuna riga libera"}),
     [](const ::testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
 
+// The "numero SIM" cell as a spreadsheet may hold it; the unit says "+39...".
+struct SimCellCase {
+  const char* name;
+  std::wstring cell;
+};
+
+void PrintTo(const SimCellCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnitQueueSimCellTest : public ::testing::TestWithParam<SimCellCase> {};
+
+TEST_P(UnitQueueSimCellTest, TheUnitsSimMatchesItsRowAsANumber) {
+  UnitQueue queue({UnitsRow(2, L"IT001E0001"), UnitsRow(3, L"IT001E0002", GetParam().cell)});
+  const UnitQueue::Claim claim = queue.Take(L"+393330000003", L"COM3");
+  ASSERT_TRUE(claim.index) << WideToUtf8(claim.refusal);
+  EXPECT_EQ(queue.Row(*claim.index).row, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, UnitQueueSimCellTest,
+                         ::testing::Values(SimCellCase{"WithoutPlus", L"393330000003"},
+                                           SimCellCase{"WithBlanks", L"+39 333 0000003"},
+                                           SimCellCase{"WithDoubleZero", L"0039 333-000.0003"},
+                                           SimCellCase{"National", L"3330000003"}),
+                         [](const ::testing::TestParamInfo<SimCellCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(UnitQueueTest, ARowTiedToASimGoesToNoOtherUnit) {
   UnitQueue queue({UnitsRow(2, L"A", L"+391"), UnitsRow(3, L"B", L"+392")});
   const UnitQueue::Claim claim = queue.Take(L"+393", L"COM1");
