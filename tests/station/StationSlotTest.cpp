@@ -117,9 +117,12 @@ TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
       {kLinkDone, "vivo\r\r\nOK\r\n"},
       {kLinkDone, "Tavio FW 2.0\r\nOK\r\n"},
       {kLinkDone, "+CNUM: \"\",\"+393330000001\",145\r\nOK\r\n"},
-      // Copia di sicurezza: the read gets no answer.
+      // Copia di sicurezza: the read gets no answer; the unit still answers,
+      // and is the one identified.
       {kLinkDone, "vivo\r\r\nOK\r\n"},
       {kLinkNoReply, ""},
+      {kLinkDone, "vivo\r\r\nOK\r\n"},
+      {kLinkDone, "+CNUM: \"\",\"+393330000001\",145\r\nOK\r\n"},
   });
 
   const UnitRecord unit = RunOneUnit();
@@ -128,12 +131,12 @@ TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
   EXPECT_EQ(unit.firmwareVersion, L"Tavio FW 2.0");
   EXPECT_EQ(unit.simNumber, L"+393330000001");
   EXPECT_EQ(unit.row, 2);
-  EXPECT_EQ(Commands(),
-            (std::vector<std::string>{
-                "vivo\r", "vivo\r", "AT\r", "AT#wscript=\"unit_f.pyo\",6,1\r",
-                "AT#wscript=\"unit_io.pyo\",6,1\r", "AT#wscript=\"unit_sms.pyo\",6,1\r",
-                "AT#wscript=\"unit_gsm.pyo\",6,1\r", "AT#wscript=\"unit_run.pyo\",6,1\r",
-                "AT#execscr\r", "vivo\r", "firmware\r", "numero\r", "vivo\r", "config\r"}));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{
+                            "vivo\r", "vivo\r", "AT\r", "AT#wscript=\"unit_f.pyo\",6,1\r",
+                            "AT#wscript=\"unit_io.pyo\",6,1\r", "AT#wscript=\"unit_sms.pyo\",6,1\r",
+                            "AT#wscript=\"unit_gsm.pyo\",6,1\r",
+                            "AT#wscript=\"unit_run.pyo\",6,1\r", "AT#execscr\r", "vivo\r",
+                            "firmware\r", "numero\r", "vivo\r", "config\r", "vivo\r", "numero\r"}));
   EXPECT_EQ(observer.steps, (std::vector<StationStep>{StationStep::WaitDevice,
                                                       StationStep::Firmware, StationStep::Identify,
                                                       StationStep::ChooseRow, StationStep::Backup,
