@@ -52,6 +52,8 @@ namespace {
 
 // Where a list item keeps its port's number.
 constexpr int kPortRole = Qt::UserRole + 1;
+// The identity of the port's adapter (NamesAnAdapter), UTF-8; empty when none.
+constexpr int kAdapterRole = Qt::UserRole + 2;
 // How often the window looks whether every slot has ended.
 constexpr int kFinishPollMs = 100;
 // Updates of the table are gathered: many steps of several ports cost one refresh.
@@ -489,10 +491,14 @@ void CProgrammazioneSerie::RestoreChoices() {
   minSignalBox_->setValue(choices.minSignal);
   firmwareEdit_->setText(Utf8Path(choices.firmwareFolder));
   versionEdit_->setText(Utf8Path(choices.firmwareVersion));
-  // Checked once the ports are listed.
-  for (const int port : choices.ports) {
+  // Checked once the ports are listed, where each one's adapter is then.
+  for (std::size_t i = 0; i < choices.ports.size(); ++i) {
+    const int port = choices.ports[i];
     auto* item = new QListWidgetItem(PortName(port), portList_);
     item->setData(kPortRole, port);
+    item->setData(
+        kAdapterRole,
+        Utf8ToQString(i < choices.portAdapters.size() ? choices.portAdapters[i] : std::string()));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
   }
@@ -508,6 +514,11 @@ void CProgrammazioneSerie::StoreChoices() const {
     choices.reportFile = PathUtf8(reportEdit_->text());
   }
   choices.ports = CheckedPorts();
+  for (int i = 0; i < portList_->count(); ++i) {
+    if (const QListWidgetItem* item = portList_->item(i); item->checkState() == Qt::Checked) {
+      choices.portAdapters.push_back(item->data(kAdapterRole).toString().toStdString());
+    }
+  }
   choices.signalSeconds = signalBox_->value();
   choices.minSignal = minSignalBox_->value();
   choices.firmwareFolder = PathUtf8(firmwareEdit_->text());
@@ -669,7 +680,16 @@ void CProgrammazioneSerie::OnSearch() {
 
 void CProgrammazioneSerie::ShowPorts(const tavio::PortList& list,
                                      const std::vector<PortProbe>& answers) {
-  std::vector<int> checked = CheckedPorts();
+  // A ticked port stays ticked where its adapter is now.
+  std::vector<int> tickedPorts;
+  std::vector<std::string> tickedAdapters;
+  for (int i = 0; i < portList_->count(); ++i) {
+    if (const QListWidgetItem* item = portList_->item(i); item->checkState() == Qt::Checked) {
+      tickedPorts.push_back(item->data(kPortRole).toInt());
+      tickedAdapters.push_back(item->data(kAdapterRole).toString().toStdString());
+    }
+  }
+  const std::vector<int> checked = RememberedPortsNow(tickedPorts, tickedAdapters, list.adapters);
   const int mainPort = host_.mainWindowPort ? host_.mainWindowPort() : 0;
   QSignalBlocker quiet(portList_);
   portList_->clear();
@@ -686,6 +706,9 @@ void CProgrammazioneSerie::ShowPorts(const tavio::PortList& list,
         PortName(port.number) + QStringLiteral("   ") + details.join(QStringLiteral(" - ")),
         portList_);
     item->setData(kPortRole, port.number);
+    item->setData(kAdapterRole, NamesAnAdapter(port.adapter.identity)
+                                    ? Utf8ToQString(port.adapter.identity)
+                                    : QString());
     item->setToolTip(Utf8ToQString(port.device) + QStringLiteral("\n") +
                      details.join(QStringLiteral("\n")));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);

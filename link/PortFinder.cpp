@@ -84,6 +84,23 @@ std::optional<MovedAdapter> PortFinder::WhereTheAdapterWent(std::string_view ide
   return MovedAdapter{*port, adapters.at(*port).name};
 }
 
+std::optional<FoundPort> PortFinder::AdapterPort(std::string_view identity,
+                                                 std::span<const std::string> others) const {
+  if (identity.empty() || !scan_.devices || !scan_.adapters) {
+    return std::nullopt;
+  }
+  const ComPortTable devices = scan_.devices();
+  std::map<int, PortAdapter> adapters = scan_.adapters(devices);
+  std::erase_if(adapters, [&](const auto& entry) {
+    return std::ranges::find(others, entry.second.identity) != others.end();
+  });
+  const std::optional<int> port = FindAdapterPort(adapters, identity);
+  if (!port || !devices[static_cast<std::size_t>(*port)]) {
+    return std::nullopt;
+  }
+  return FoundPort{*port, *devices[static_cast<std::size_t>(*port)], adapters.at(*port)};
+}
+
 std::optional<int> FindAdapterPort(const std::map<int, PortAdapter>& adapters,
                                    std::string_view identity) {
   if (identity.empty()) {

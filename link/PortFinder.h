@@ -83,6 +83,13 @@ class PortFinder {
   // Nothing for an empty identity. Opens no port.
   std::optional<MovedAdapter> WhereTheAdapterWent(std::string_view identity, int storedPort) const;
 
+  // The port the adapter with `identity` is on now (FindAdapterPort), with
+  // its device, in one look at the system; the ports whose adapter is one of
+  // `others` (those of a station's other ports) are left out. Nothing when
+  // it is not there. Opens no port.
+  std::optional<FoundPort> AdapterPort(std::string_view identity,
+                                       std::span<const std::string> others = {}) const;
+
  private:
   PortScan scan_;
 };

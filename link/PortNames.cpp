@@ -38,11 +38,19 @@ std::string SafeText(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The identity of a tty without USB: its device node.
+constexpr std::string_view kDeviceNodeIdentity = "dev:";
+
+}  // namespace
+
 PortAdapter AdapterFromTty(const TtyRecord& record) {
   if (!record.usb) {
     // A built-in UART, a Bluetooth or a pseudo-terminal: the node is all
     // there is to go by, and it stays the same.
-    return {record.deviceNode, record.deviceNode.empty() ? "" : "dev:" + record.deviceNode};
+    return {record.deviceNode,
+            record.deviceNode.empty() ? "" : std::string(kDeviceNodeIdentity) + record.deviceNode};
   }
   const std::string ids = record.vendorId + ":" + record.productId;
   const std::string product = record.product.empty() ? "USB " + ids : record.product;
@@ -114,6 +122,10 @@ std::optional<int> ComNumberOf(std::wstring_view portName) {
     number = number * 10 + (c - L'0');
   }
   return number >= 1 ? std::optional<int>(number) : std::nullopt;
+}
+
+bool NamesAnAdapter(std::string_view identity) {
+  return !identity.empty() && !identity.starts_with(kDeviceNodeIdentity);
 }
 
 std::string AdapterModel(std::string_view identity) {

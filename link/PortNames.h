@@ -73,6 +73,12 @@ std::optional<int> ComNumberOf(std::wstring_view portName);
 // port map assigned them in `devices`.
 std::map<int, PortAdapter> SystemPortAdapters(const ComPortTable& devices);
 
+// True for an identity that names the adapter under whatever COM number it
+// gets (a USB serial number or socket, a Windows device instance path);
+// false for none and for a device node, which names the port itself (a
+// built-in serial port, a pseudo-terminal).
+bool NamesAnAdapter(std::string_view identity);
+
 // The kind of adapter an identity without a serial number names: such an
 // identity holds the USB socket ("usb-path:..." here, an instance path that
 // Windows made up from the socket, "USB\VID_1A86&PID_7523\5&2B7C3F1&0&2"),

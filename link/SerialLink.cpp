@@ -83,6 +83,14 @@ int SerialLink::OpenCOM(std::uint8_t port, std::uint32_t baud) {
   return Reopen() ? 1 : 0;
 }
 
+int SerialLink::OpenCOM(std::uint8_t port, std::uint32_t baud, DeviceLookup lookup) {
+  CloseCOM();
+  comPort_ = port;
+  deviceLookup_ = std::move(lookup);
+  baud_ = baud;
+  return Reopen() ? 1 : 0;
+}
+
 int SerialLink::OpenDevice(const std::string& path, std::uint32_t baud) {
   CloseCOM();
   devicePath_ = path;
@@ -93,6 +101,7 @@ int SerialLink::OpenDevice(const std::string& path, std::uint32_t baud) {
 void SerialLink::CloseCOM() {
   port_->Close();
   comPort_.reset();
+  deviceLookup_ = {};
   devicePath_.clear();
 }
 
@@ -107,10 +116,11 @@ bool SerialLink::Reopen() {
   } else if (comPort_) {
     // Looked up again each time: the device behind COMk may have come back
     // under another name.
-    device = DeviceForComPort(*comPort_);
+    device = deviceLookup_ ? deviceLookup_() : DeviceForComPort(*comPort_);
     if (!device) {
       lastError_ = "COM" + std::to_string(*comPort_) +
-                   ": nessun dispositivo seriale collegato a questa porta";
+                   (deviceLookup_ ? ": l'adattatore di questa porta non è collegato"
+                                  : ": nessun dispositivo seriale collegato a questa porta");
       return false;
     }
   } else {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +35,13 @@ class SerialLink final : public Link {
   ~SerialLink() override;
 
   int OpenCOM(std::uint8_t port, std::uint32_t baud) override;
+  // The device behind a port, looked up each time it is opened; nothing
+  // while there is none.
+  using DeviceLookup = std::function<std::optional<std::string>()>;
+  // Opens COM`port` on the device `lookup` gives, now and each time the port
+  // is opened again (a station's port that follows its adapter to another
+  // number); while it gives none nothing is opened. Non-zero when open.
+  int OpenCOM(std::uint8_t port, std::uint32_t baud, DeviceLookup lookup);
   // Opens a device node directly (tavio-cli --device). Non-zero when open.
   int OpenDevice(const std::string& path, std::uint32_t baud = kLineSpeed);
   void CloseCOM() override;
@@ -79,6 +87,7 @@ class SerialLink final : public Link {
 
   std::unique_ptr<SerialPort> port_;
   std::optional<int> comPort_;  // COMk of the last OpenCOM
+  DeviceLookup deviceLookup_;   // where COMk's device is; empty: the port map's
   std::string devicePath_;      // the device of the last OpenDevice
   std::uint32_t baud_ = kLineSpeed;
   std::string lastError_;

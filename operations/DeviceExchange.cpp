@@ -49,8 +49,9 @@ int DeviceExchange::RunLinkCall(const std::function<int()>& call) {
   if (result == kLinkNoReply || result == kLinkFailed) {
     ++lostExchanges_;
   }
-  if (result == kLinkNoReply || result == kLinkFailed || result == kLinkBadReply) {
-    lastFailure_ = ExchangeFailure{
+  if (!firstFailure_ &&
+      (result == kLinkNoReply || result == kLinkFailed || result == kLinkBadReply)) {
+    firstFailure_ = ExchangeFailure{
         .result = result,
         .errorLine = result == kLinkBadReply ? ErrorLineOf(Reply()) : std::string(),
     };
@@ -100,9 +101,9 @@ int DeviceExchange::SendFileBin(std::string_view command, std::int32_t timeout,
 }
 
 bool DeviceExchange::ProbeScriptMode(ProbePause pause) {
-  const std::optional<ExchangeFailure> failureBefore = lastFailure_;
+  const std::optional<ExchangeFailure> failureBefore = firstFailure_;
   const int result = SendCommand("vivo\r", kCommandTimeout, kReplyOk, Clear::Yes);
-  lastFailure_ = failureBefore;
+  firstFailure_ = failureBefore;
   if (pause == ProbePause::Yes) {
     DelayMs(kModeStepPauseMs);
   }

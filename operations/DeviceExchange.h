@@ -126,15 +126,17 @@ class DeviceExchange {
   // one, the unit at the other end may be another.
   std::uint64_t LostExchanges() const { return lostExchanges_; }
 
-  // The last exchange that failed since ForgetFailure: why an operation that
-  // stopped at a failed exchange stopped. The "vivo" of ProbeScriptMode is
-  // left out: its failure only tells the mode the device is in.
-  const std::optional<ExchangeFailure>& LastFailure() const { return lastFailure_; }
-  void ForgetFailure() { lastFailure_.reset(); }
+  // The first exchange that failed since ForgetFailure: why an operation that
+  // stopped at a failed exchange stopped (what failed after it, the restore
+  // of script mode or a link that no longer sends to a unit gone, follows
+  // from it). The "vivo" of ProbeScriptMode is left out: its failure only
+  // tells the mode the device is in.
+  const std::optional<ExchangeFailure>& FirstFailure() const { return firstFailure_; }
+  void ForgetFailure() { firstFailure_.reset(); }
   // The message shown for the last failure says that no reply came.
   void NoteNoReplyTold() {
-    if (lastFailure_) {
-      lastFailure_->toldAsNoReply = true;
+    if (firstFailure_) {
+      firstFailure_->toldAsNoReply = true;
     }
   }
 
@@ -156,7 +158,7 @@ class DeviceExchange {
   bool busyShown_ = false;
   std::wstring lastMessage_;
   std::uint64_t lostExchanges_ = 0;
-  std::optional<ExchangeFailure> lastFailure_;
+  std::optional<ExchangeFailure> firstFailure_;
 };
 
 // The busy box of one operation: shown on construction, destroyed at the

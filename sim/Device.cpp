@@ -124,6 +124,11 @@ void Device::Unplug(std::string reason) {
 }
 
 void Device::CountForUnplug(std::string_view line) {
+  // A tool waiting for the unit to go may ask who answers: reading the SIM
+  // number between the polls neither counts nor breaks the row.
+  if (CommandKey(line) == "NUMERO") {
+    return;
+  }
   if (CommandKey(line) != "VIVO") {
     servedOtherThanVivo_ = true;
     vivoInARow_ = 0;

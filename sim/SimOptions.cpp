@@ -216,8 +216,9 @@ class OptionDeclarations {
            "to miss two \"vivo\" of 3 s each)");
     Number("--unplug-after-vivo", o.unplugAfterVivo, 1, 1000000, "N",
            "unplug the unit once it has answered N \"vivo\" in a\n"
-           "row after any other command: a tool done with a unit\n"
-           "polls \"vivo\" until nothing answers, so the unit leaves\n"
+           "row after any other command (a \"numero\" between them\n"
+           "does not break the row): a tool done with a unit polls\n"
+           "\"vivo\" until nothing answers, so the unit leaves\n"
            "when the tool is done with it (the rule for tests)");
     Number("--unplug-after-ms", o.unplugAfterMs, 0, 3600000, "MS",
            "unplug it MS milliseconds after it was plugged in");

@@ -1,28 +1,51 @@
 #include "station/PresenceProbe.h"
 
-#include <cstdint>
+#include "base/CodePage.h"
+#include "operations/DeviceInfo.h"
+#include "station/UnitsFile.h"
 
 namespace tavio {
 namespace {
-
-// A unit that answers at all answers "vivo" within a second; a longer
-// time-out would only slow the wait.
-constexpr std::int32_t kProbeTimeout = 1;
 
 // A unit has gone when this many "vivo" in a row got no answer.
 constexpr int kSilentProbesForUnplug = 2;
 
 }  // namespace
 
-Presence PresenceProbe::Probe() {
-  const int result = exchange_.SendCommand("vivo\r", kProbeTimeout, kReplyOk, Clear::Yes);
-  if (result == kLinkDone && exchange_.ReplyContains(kReplyOk)) {
+Presence PresenceOfReply(int result, std::string_view reply) {
+  if (result == kLinkDone && reply.find(kReplyOk) != std::string_view::npos) {
     return Presence::ScriptMode;
   }
-  if (result == kLinkBadReply && exchange_.ReplyContains("ERROR")) {
+  if (result == kLinkBadReply && reply.find("ERROR") != std::string_view::npos) {
     return Presence::AtMode;
   }
   return Presence::Absent;
+}
+
+std::optional<std::wstring> SimNumberOfReply(int result, std::string_view reply) {
+  if (result != kLinkDone) {
+    return std::nullopt;
+  }
+  SimNumberParse sim = ParseSimNumber(AnsiToWide(reply));
+  if (!sim.numberField || sim.simNumber.empty()) {
+    return std::nullopt;
+  }
+  return std::move(sim.simNumber);
+}
+
+bool AnotherSim(std::wstring_view known, std::wstring_view read) {
+  return !SimNumberKey(known).empty() && !SimNumberKey(read).empty() &&
+         SimNumberKey(known) != SimNumberKey(read);
+}
+
+Presence PresenceProbe::Probe() {
+  const int result = exchange_.SendCommand("vivo\r", kVivoTimeout, kReplyOk, Clear::Yes);
+  return PresenceOfReply(result, exchange_.Reply());
+}
+
+std::optional<std::wstring> PresenceProbe::ReadSimNumber() {
+  const int result = exchange_.SendCommand("numero\r", kCommandTimeout, kReplyOk, Clear::Yes);
+  return SimNumberOfReply(result, exchange_.Reply());
 }
 
 void PresenceProbe::PauseUntilNextProbe(std::chrono::steady_clock::time_point probeStart) {
@@ -46,15 +69,26 @@ Presence PresenceProbe::WaitForUnit(const std::function<bool()>& worthWaiting) {
   return Presence::Absent;
 }
 
-void PresenceProbe::WaitForUnplug(const std::function<bool()>& worthWaiting) {
+UnplugWait PresenceProbe::WaitForUnplug(const std::function<bool()>& worthWaiting,
+                                        std::wstring_view simNumber) {
   int silent = 0;
   while (!stop_ && worthWaiting() && silent < kSilentProbesForUnplug) {
     const auto start = std::chrono::steady_clock::now();
-    silent = Probe() == Presence::Absent ? silent + 1 : 0;
+    const Presence presence = Probe();
+    silent = presence == Presence::Absent ? silent + 1 : 0;
+    // The unit that answers may have been swapped in between two probes:
+    // in AT mode it cannot say which it is, and is taken for the same.
+    if (presence == Presence::ScriptMode && !simNumber.empty()) {
+      if (const std::optional<std::wstring> sim = ReadSimNumber();
+          sim && AnotherSim(simNumber, *sim)) {
+        return UnplugWait::AnotherUnit;
+      }
+    }
     if (silent < kSilentProbesForUnplug) {
       PauseUntilNextProbe(start);
     }
   }
+  return silent >= kSilentProbesForUnplug ? UnplugWait::Gone : UnplugWait::Ended;
 }
 
 }  // namespace tavio

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/Link.h"
+#include "link/PortFinder.h"
 
 namespace tavio {
 
@@ -22,11 +23,16 @@ struct StationPort {
 // The links of a station's ports, each open at the device's line speed, in
 // the order of the ports; or, when one does not open, none (those opened
 // before it are closed again) and which port failed with the system's words.
+// A port given by its COM number belongs to the adapter `finder` knows
+// behind it now (NamesAnAdapter): its link opens that adapter wherever it
+// is later (FindAdapterPort, another port's adapter never) and, while it is
+// gone, opens nothing. A port without such an adapter stays its COM number.
 struct StationLinks {
   std::vector<std::unique_ptr<Link>> links;
   std::optional<std::size_t> failedPort;
   std::string failureDetail;  // may be empty
 };
-StationLinks OpenStationLinks(std::span<const StationPort> ports);
+StationLinks OpenStationLinks(std::span<const StationPort> ports,
+                              const PortFinder& finder = PortFinder());
 
 }  // namespace tavio

@@ -24,6 +24,8 @@ std::wstring_view StationStepName(StationStep step) {
       return L"Registrazione";
     case StationStep::WaitUnplug:
       return L"Attesa scollegamento";
+    case StationStep::NoRow:
+      return L"Nessuna riga da programmare: scollegare";
     case StationStep::Stopped:
       break;
   }

@@ -19,6 +19,7 @@ enum class StationStep {
   Signal,      // test-mode passes for the signal time
   Record,      // the report line and the journal line
   WaitUnplug,  // until it no longer answers
+  NoRow,       // no row is left for the unit plugged in: until it no longer answers
   Stopped,     // the slot has ended
 };
 std::wstring_view StationStepName(StationStep step);

@@ -19,6 +19,7 @@
 #include "operations/SendConfig.h"
 #include "operations/TestMode.h"
 #include "station/PresenceProbe.h"
+#include "station/ServedUnitLink.h"
 #include "station/StationReport.h"
 #include "station/UnattendedFrontEnd.h"
 
@@ -69,6 +70,21 @@ struct StepFailure {
   std::wstring message;
 };
 
+// Why a unit ended with no row, so with no record: it is no failed unit.
+enum class Unserved {
+  NoRowLeft,  // every row it could get is done or named for another SIM
+  Gone,       // unplugged while it waited for a row
+  Replaced,   // another unit answers in its place, and is served next
+};
+
+// How one unit's turn on the port ended.
+struct UnitTurn {
+  std::optional<UnitRecord> record;  // none for a unit that was not served
+  std::optional<Unserved> unserved;
+};
+
+constexpr std::wstring_view kStoppedBeforeStep = L"fermato dall'operatore prima di questo passo";
+
 }  // namespace
 
 std::wstring FirmwareVersionOf(std::wstring_view reply) {
@@ -109,9 +125,11 @@ class StationSlot::Impl {
                        ? std::make_unique<StationReportWriter>(settings.reportFile)
                        : nullptr),
         report_(report != nullptr ? report : ownReport_.get()),
+        unitLink_(link),
         frontEnd_([this](std::wstring_view text) { Detail(text); }, stopRequested),
-        session_(link, frontEnd_, clock, L"Tavio", settings.firmwareFolder),
-        presence_(session_.Exchange(), settings.probeInterval, stopRequested),
+        session_(unitLink_, frontEnd_, clock, L"Tavio", settings.firmwareFolder),
+        probeExchange_(link, frontEnd_, clock, L"Tavio"),
+        presence_(probeExchange_, settings.probeInterval, stopRequested),
         queue_(queue),
         settings_(settings),
         observer_(observer),
@@ -125,20 +143,46 @@ class StationSlot::Impl {
   void Run() {
     // No wait outlives the rows: the last unit may stay plugged in, the run is over all the same.
     const auto rowsLeft = [this] { return !queue_.AllDone(); };
+    // A unit already known to be on the port, served without waiting for one.
+    Presence next = Presence::Absent;
+    // The last unit got no row and may still be plugged in.
+    bool unitWithoutRow = false;
     while (!stop_ && !queue_.AllDone()) {
-      Step(StationStep::WaitDevice);
-      const Presence presence = presence_.WaitForUnit(rowsLeft);
+      Presence presence = next;
+      next = Presence::Absent;
+      unitWithoutRow = false;
       if (presence == Presence::Absent) {
-        break;  // stopped, or nothing left to do
+        Step(StationStep::WaitDevice);
+        presence = presence_.WaitForUnit(rowsLeft);
+        if (presence == Presence::Absent) {
+          break;  // stopped, or nothing left to do
+        }
       }
-      units_.push_back(RunUnit(presence == Presence::AtMode));
+      UnitTurn turn = RunUnit(presence == Presence::AtMode);
+      if (turn.record) {
+        units_.push_back(std::move(*turn.record));
+      }
+      if (turn.unserved == Unserved::Replaced) {
+        next = Presence::ScriptMode;
+        continue;
+      }
+      if (turn.unserved == Unserved::Gone) {
+        continue;
+      }
+      unitWithoutRow = turn.unserved == Unserved::NoRowLeft;
       if (stop_ || settings_.once) {
         break;
       }
-      Step(StationStep::WaitUnplug);
-      presence_.WaitForUnplug(rowsLeft);
+      Step(unitWithoutRow ? StationStep::NoRow : StationStep::WaitUnplug);
+      if (presence_.WaitForUnplug(rowsLeft, simForRow_) == UnplugWait::AnotherUnit) {
+        next = Presence::ScriptMode;
+      }
     }
     Step(StationStep::Stopped);
+    if (unitWithoutRow) {
+      // The slot ends with that unit still plugged in: the panel keeps saying so.
+      Detail(StationStepName(StationStep::NoRow));
+    }
   }
 
  private:
@@ -167,7 +211,7 @@ class StationSlot::Impl {
                                      std::wstring_view otherwise,
                                      std::wstring_view plainFailure = {}) {
     if (stop_) {
-      return StepFailure{step, L"fermato dall'operatore prima di questo passo"};
+      return StepFailure{step, std::wstring(kStoppedBeforeStep)};
     }
     Step(step);
     frontEnd_.ForgetStep();
@@ -178,7 +222,7 @@ class StationSlot::Impl {
     if (!fault) {
       return std::nullopt;
     }
-    const std::optional<ExchangeFailure>& failure = exchange.LastFailure();
+    const std::optional<ExchangeFailure>& failure = exchange.FirstFailure();
     if (failure && !failure->toldAsNoReply) {
       const std::wstring cause = FailureCause(*failure);
       fault = !plainFailure.empty() && *fault == plainFailure ? cause : *fault + L": " + cause;
@@ -186,16 +230,25 @@ class StationSlot::Impl {
     return StepFailure{step, std::move(*fault)};
   }
 
-  UnitRecord RunUnit(bool atMode) {
+  UnitTurn RunUnit(bool atMode) {
     DeviceExchange& exchange = session_.Exchange();
     UnitRecord record;
     record.port = progress_.port;
     record.started = exchange.Now();
     record.stationOperator = settings_.stationOperator;
+    // Whatever the session knew belongs to the unit before.
+    session_.Journal.ForgetUnit();
+    simForRow_.clear();
+    unitLink_.Serve();
     JournaledOperation journaled(
         session_, {progress_.port, settings_.backupFolder, settings_.journalFile}, kJournalStation);
     std::optional<std::size_t> row;
-    const std::optional<StepFailure> failure = RunSteps(record, row, atMode);
+    std::optional<Unserved> unserved;
+    const std::optional<StepFailure> failure = RunSteps(record, row, unserved, atMode);
+    unitLink_.EndService();
+    if (unserved) {
+      return {std::nullopt, unserved};
+    }
     record.ok = !failure;
     record.verdict =
         failure ? std::wstring(StationStepName(failure->step)) + L": " + failure->message : L"OK";
@@ -209,7 +262,42 @@ class StationSlot::Impl {
     JournalTheUnit(record);
     journaled.End(record.ok ? Outcome::Done : Outcome::Failed);
     observer_.UnitEnded(record, reported);
-    return record;
+    return {std::move(record), std::nullopt};
+  }
+
+  // The row for the unit: at once, or once a row running on another port
+  // comes back, while the unit stays plugged in. `unserved` says why none.
+  UnitQueue::Claim ClaimRow(std::optional<Unserved>& unserved) {
+    UnitQueue::Claim claim = queue_.Take(simForRow_, progress_.port);
+    if (claim.outcome == UnitQueue::ClaimOutcome::NotYet) {
+      Detail(L"In attesa di una riga libera");
+      const UnplugWait wait = presence_.WaitForUnplug(
+          [&] {
+            claim = queue_.Take(simForRow_, progress_.port);
+            return claim.outcome == UnitQueue::ClaimOutcome::NotYet;
+          },
+          simForRow_);
+      if (wait == UnplugWait::Gone) {
+        unserved = Unserved::Gone;
+      } else if (wait == UnplugWait::AnotherUnit) {
+        unserved = Unserved::Replaced;
+      }
+    }
+    if (claim.outcome == UnitQueue::ClaimOutcome::NoneLeft) {
+      unserved = Unserved::NoRowLeft;
+    }
+    return claim;
+  }
+
+  // The unit's row is `index` from now on.
+  void ShowRow(std::size_t index, UnitRecord& record) {
+    const UnitsFileRow& unitRow = queue_.Row(index);
+    record.row = unitRow.row;
+    record.podCode = unitRow.PodCode();
+    record.sent = AllFields(AsStored(unitRow.config));
+    record.notes = unitRow.otherCells;
+    progress_.row = unitRow.row;
+    progress_.podCode = unitRow.PodCode();
   }
 
   // The journal's line names the unit as its report line does: a lost
@@ -226,7 +314,7 @@ class StationSlot::Impl {
   }
 
   std::optional<StepFailure> RunSteps(UnitRecord& record, std::optional<std::size_t>& row,
-                                      bool atMode) {
+                                      std::optional<Unserved>& unserved, bool atMode) {
     const bool update = !settings_.firmwareFolder.empty();
     // The copy comes from the step that keeps it; no other step keeps one.
     const auto noMoreCopies = [this] { session_.Journal.settings.backupFolder.clear(); };
@@ -248,22 +336,20 @@ class StationSlot::Impl {
     }
 
     if (stop_) {
-      return StepFailure{StationStep::ChooseRow, L"fermato dall'operatore prima di questo passo"};
+      return StepFailure{StationStep::ChooseRow, std::wstring(kStoppedBeforeStep)};
     }
     Step(StationStep::ChooseRow);
-    const UnitQueue::Claim claim = queue_.Take(simForRow_, progress_.port);
+    UnitQueue::Claim claim = ClaimRow(unserved);
+    if (unserved) {
+      return std::nullopt;
+    }
     if (!claim.index) {
-      return StepFailure{StationStep::ChooseRow, claim.refusal};
+      return StepFailure{StationStep::ChooseRow, claim.outcome == UnitQueue::ClaimOutcome::NotYet
+                                                     ? std::wstring(kStoppedBeforeStep)
+                                                     : claim.refusal};
     }
     row = claim.index;
-    const UnitsFileRow& unitRow = queue_.Row(*row);
-    record.row = unitRow.row;
-    record.podCode = unitRow.PodCode();
-    record.notes = unitRow.otherCells;
-    progress_.row = unitRow.row;
-    progress_.podCode = unitRow.PodCode();
-    const ConfigData stored = AsStored(unitRow.config);
-    record.sent = AllFields(stored);
+    ShowRow(*row, record);
 
     DeviceBackup backup;
     if (auto failure = RunStep(
@@ -278,13 +364,21 @@ class StationSlot::Impl {
     }
     noMoreCopies();
     record.backupFile = backup.copy;
-    // Read from the copy even when the rest of it is no configuration.
+    // The POD is read from the copy even when the rest of it is no configuration.
     if (const std::optional<std::size_t> heldRow = queue_.RowOfPod(backup.podCode);
         heldRow && *heldRow != *row) {
-      return StepFailure{StationStep::Backup, L"il Tavio ha già il codice POD " + backup.podCode +
-                                                  L" della riga " +
-                                                  std::to_wstring(queue_.Row(*heldRow).row) +
-                                                  L": non viene sovrascritto"};
+      // A unit that holds the POD code of a waiting row (one that failed
+      // after its send, say) takes that row again rather than the next one.
+      if (queue_.TakeHeldRow(claim, *heldRow)) {
+        row = claim.index;
+        ShowRow(*row, record);
+        observer_.SlotChanged(progress_);
+      } else {
+        return StepFailure{StationStep::Backup, L"il Tavio ha già il codice POD " + backup.podCode +
+                                                    L" della riga " +
+                                                    std::to_wstring(queue_.Row(*heldRow).row) +
+                                                    L": non viene sovrascritto"};
+      }
     }
 
     if (update && !atMode &&
@@ -303,6 +397,8 @@ class StationSlot::Impl {
                                                     settings_.firmwareVersion};
     }
 
+    const UnitsFileRow& unitRow = queue_.Row(*row);
+    const ConfigData stored = AsStored(unitRow.config);
     if (auto failure = RunStep(
             StationStep::Send, [&] { return OnSendConfig(session_, unitRow.config, *text_); },
             L"invio non riuscito", kSendConfigFailed)) {
@@ -367,6 +463,7 @@ class StationSlot::Impl {
     record.simNumber = sim.simNumber;
     // "Nessuna SIM" and "N/A" tie the unit to no row.
     simForRow_ = sim.numberField ? sim.simNumber : std::wstring();
+    unitLink_.KnowSimNumber(simForRow_);
     lostAtIdentify_ = session_.Exchange().LostExchanges();
     return std::nullopt;
   }
@@ -380,8 +477,11 @@ class StationSlot::Impl {
   // Declared first: the report outlives whatever may still write to it.
   std::unique_ptr<StationReportWriter> ownReport_;
   StationReportWriter* report_;
+  ServedUnitLink unitLink_;
   UnattendedFrontEnd frontEnd_;
   DeviceSession session_;
+  // The presence probe's own: its waits are no exchange of the unit served.
+  DeviceExchange probeExchange_;
   PresenceProbe presence_;
   UnitQueue& queue_;
   const StationSettings& settings_;

@@ -72,41 +72,80 @@ UnitQueue::Claim UnitQueue::Take(std::wstring_view simNumber, std::wstring_view 
   std::lock_guard lock(mutex_);
   const std::wstring sim(TrimUnicodeSpace(simNumber));
   // A row taken again shows its new unit, not the verdict of the one before.
-  const auto take = [&](std::size_t index) {
+  const auto take = [&](std::size_t index, ClaimRule rule) {
     RowStatus& status = statuses_[index];
+    Claim claim{ClaimOutcome::Taken, index, {}, rule, status};
     status.state = RowState::Running;
     status.port = port;
     status.verdict.clear();
     status.simNumber = sim;
     ++status.attempts;
-    return Claim{index, {}};
+    return claim;
+  };
+  const auto refuse = [](std::wstring refusal) {
+    Claim claim;
+    claim.outcome = ClaimOutcome::Refused;
+    claim.refusal = std::move(refusal);
+    return claim;
   };
   if (given_) {
     const std::size_t index = *given_;
     given_.reset();
     if (statuses_[index].state == RowState::Waiting) {
-      return take(index);
+      return take(index, ClaimRule::Given);
     }
-    return {std::nullopt,
-            L"La " + RowName(rows_[index]) + L" indicata è " + StateText(statuses_[index])};
+    return refuse(L"La " + RowName(rows_[index]) + L" indicata è " + StateText(statuses_[index]));
   }
   if (!sim.empty()) {
+    const std::wstring simKey = SimNumberKey(sim);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      if (rows_[i].simNumber && TrimUnicodeSpace(*rows_[i].simNumber) == sim) {
+      if (rows_[i].simNumber && SimNumberKey(*rows_[i].simNumber) == simKey) {
         if (statuses_[i].state == RowState::Waiting) {
-          return take(i);
+          return take(i, ClaimRule::SimNumber);
         }
-        return {std::nullopt, L"La SIM " + sim + L" è della " + RowName(rows_[i]) + L", " +
-                                  StateText(statuses_[i])};
+        return refuse(L"La SIM " + sim + L" è della " + RowName(rows_[i]) + L", " +
+                      StateText(statuses_[i]));
       }
     }
   }
+  bool mayComeBack = false;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (statuses_[i].state == RowState::Waiting && !rows_[i].simNumber) {
-      return take(i);
+    if (rows_[i].simNumber) {
+      continue;
     }
+    if (statuses_[i].state == RowState::Waiting) {
+      return take(i, ClaimRule::NextRow);
+    }
+    // Its unit may yet fail and give it back.
+    mayComeBack = mayComeBack || statuses_[i].state == RowState::Running;
   }
-  return {std::nullopt, L"Nessuna riga libera per questa unità"};
+  Claim none;
+  none.outcome = mayComeBack ? ClaimOutcome::NotYet : ClaimOutcome::NoneLeft;
+  return none;
+}
+
+bool UnitQueue::TakeHeldRow(Claim& claim, std::size_t held) {
+  std::lock_guard lock(mutex_);
+  if (claim.outcome != ClaimOutcome::Taken || !claim.index || claim.rule != ClaimRule::NextRow ||
+      held == *claim.index || held >= rows_.size() || rows_[held].simNumber ||
+      statuses_[held].state != RowState::Waiting) {
+    return false;
+  }
+  RowStatus& status = statuses_[held];
+  RowStatus heldBefore = status;
+  RowStatus& given = statuses_[*claim.index];
+  status.state = RowState::Running;
+  status.port = given.port;
+  status.verdict.clear();
+  status.simNumber = given.simNumber;
+  ++status.attempts;
+  given = std::move(claim.before);
+  claim.index = held;
+  claim.before = std::move(heldBefore);
+  if (given_ == held) {
+    given_.reset();  // the operator's code for this very unit
+  }
+  return true;
 }
 
 bool UnitQueue::GivePodCode(std::wstring_view podCode, std::wstring& refusal) {

@@ -37,15 +37,33 @@ class UnitQueue {
   // their rows are skipped.
   UnitQueue(std::vector<UnitsFileRow> rows, const std::set<std::wstring>& alreadyOk = {});
 
+  // How a unit's row was chosen.
+  enum class ClaimRule { Given, SimNumber, NextRow };
+  // What a unit asking for a row got.
+  enum class ClaimOutcome {
+    Taken,     // `index` is its row
+    Refused,   // the row given, or its SIM's row, is not waiting: `refusal` says why
+    NotYet,    // none now; a row it could get runs on another port and may come back
+    NoneLeft,  // no row is left for it
+  };
+  struct Claim {
+    ClaimOutcome outcome = ClaimOutcome::NoneLeft;
+    std::optional<std::size_t> index;
+    std::wstring refusal;
+    ClaimRule rule = ClaimRule::NextRow;
+    RowStatus before;  // the row's status before it was taken (TakeHeldRow)
+  };
   // The row for the unit on `port` whose SIM number is `simNumber` (empty
   // when it has none): the row given by the operator (GivePodCode), else
   // the row whose "numero SIM" is that number, else the first waiting row
-  // that names no SIM. Nothing, with the reason, when no row is left for it.
-  struct Claim {
-    std::optional<std::size_t> index;
-    std::wstring refusal;
-  };
+  // that names no SIM.
   Claim Take(std::wstring_view simNumber, std::wstring_view port);
+
+  // The unit given `claim`'s row by the next-row rule holds the POD code of
+  // row `held`, which waits for a unit and names no SIM: that row becomes
+  // its own, and the one it was given waits again as it did before. False,
+  // and nothing changes, when any of that is not so.
+  bool TakeHeldRow(Claim& claim, std::size_t held);
 
   // A POD code scanned or typed by the operator: its row goes to the next
   // unit that appears. False, with the reason in `refusal`, when no waiting

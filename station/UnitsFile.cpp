@@ -12,6 +12,7 @@
 #include "base/CodePage.h"
 #include "base/CsvRecords.h"
 #include "base/PathText.h"
+#include "base/PhoneNumber.h"
 #include "base/UnicodeSpace.h"
 #include "config/ConfigChecks.h"
 #include "config/ConfigFields.h"
@@ -421,7 +422,8 @@ class Reader {
       }
     }
     if (row.simNumber) {
-      if (const auto [earlier, first] = simRows_.try_emplace(*row.simNumber, row.row); !first) {
+      if (const auto [earlier, first] = simRows_.try_emplace(SimNumberKey(*row.simNumber), row.row);
+          !first) {
         Add(row.row, std::wstring(kSimNumberColumn),
             L"Numero SIM già nella riga " + std::to_wstring(earlier->second));
       }
@@ -440,6 +442,10 @@ class Reader {
 };
 
 }  // namespace
+
+std::wstring SimNumberKey(std::wstring_view simNumber) {
+  return InternationalPhoneNumber(simNumber).value_or(std::wstring(TrimUnicodeSpace(simNumber)));
+}
 
 UnitsFileRead ReadUnitsFile(std::string_view bytes, const ConfigData& base) {
   return Reader(base).Read(bytes);

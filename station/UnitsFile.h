@@ -86,6 +86,11 @@ struct UnitsFileRead {
 
 // The header name of the SIM number column.
 inline constexpr std::wstring_view kSimNumberColumn = L"numero SIM";
+
+// A SIM number as rows and units are compared by it: in international form
+// when it is a phone number ("393330000001", "+39 333 0000001" and
+// "0039333..." are one number), else the text without the blanks around it.
+std::wstring SimNumberKey(std::wstring_view simNumber);
 // Larger files are refused unread: thousands of rows fit well within it.
 inline constexpr std::size_t kMaxUnitsFileBytes = std::size_t{4} << 20;
 // At most this many faults are listed; one more line counts the rest.
@@ -99,11 +104,12 @@ inline constexpr std::size_t kMaxUnitsFileWarnings = 200;
 // has no unit; when a row holds a value the dialog would refuse, a character
 // the device's code page cannot hold, or a configuration too long for the
 // file; when a row's configuration has no POD code, or the POD code (in any
-// case) or SIM number of an earlier row; and when a field that some row takes
-// from the base is one the dialog would refuse (reported once, row 0). Empty
-// rows (every cell blank) are skipped. An accepted file lists the SMS
-// length warnings of each row's texts: of a text the row sets, with its row
-// and column; of one it takes from the base, once, as the base's (row 0).
+// case) or SIM number (however written: SimNumberKey) of an earlier row;
+// and when a field that some row takes from the base is one the dialog
+// would refuse (reported once, row 0). Empty rows (every cell blank) are
+// skipped. An accepted file lists the SMS length warnings of each row's
+// texts: of a text the row sets, with its row and column; of one it takes
+// from the base, once, as the base's (row 0).
 UnitsFileRead ReadUnitsFile(std::string_view bytes, const ConfigData& base);
 
 // Reads the units file at `path`; a file that cannot be read is one fault.

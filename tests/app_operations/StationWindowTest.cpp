@@ -84,9 +84,11 @@ constexpr const char* kThreeRows =
 // One row, for a unit whose read-back differs (it keeps its POD code), then
 // a unit that ends OK.
 constexpr const char* kOneRow = "codice POD;numeri\r\nIT001E00000001;3351234567\r\n";
+// The second unit comes well after the station has seen the first go (two
+// silent probes and their pauses), so the port is seen waiting between them.
 constexpr const char* kFailedThenOk =
     "--number +39001 --keep-pod --unplug-after-vivo 2\n"
-    "--number +39002 --unplug-after-vivo 2 --gap 5000\n";
+    "--number +39002 --unplug-after-vivo 2 --gap 8000\n";
 
 class StationWindowTest : public testing::Test {
  protected:
@@ -414,7 +416,8 @@ TEST_F(StationWindowTest, AnEndedUnitsVerdictStaysOnItsPortUntilTheNextUnit) {
       [this] {
         return PanelText(*window_, "step")->text().startsWith(QStringLiteral("Attesa Tavio"));
       },
-      30));
+      30))
+      << PanelText(*window_, "step")->text().toStdString();
   EXPECT_TRUE(PanelText(*window_, "verdict")->isVisible());
   ASSERT_TRUE(RunUntil(
       [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },

@@ -61,6 +61,7 @@ enum ReportColumn : std::size_t {
   kDbmMean = 15,
   kDbmMax = 16,
   kVerdict = 17,
+  kSeconds = 18,
 };
 
 using Cells = std::vector<std::string>;
@@ -625,14 +626,25 @@ TEST_F(CliProvision, ThreePortsSideBySideGiveEveryRowOnce) {
   EXPECT_EQ(stored, (std::multiset<std::string>(pods.begin(), pods.end())));
 }
 
-// A unit pulled during the write fails at the send; its row goes back and
-// the next unit gets it. The failed send takes its time-outs (some 16 s)
-// before the station looks for the unplug: a unit plugged in before that is
-// taken for the pulled one, so the next one comes after a longer gap.
-TEST_F(CliProvision, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
+// A unit pulled during the write fails at the send, within seconds: once
+// nothing answers, what the send had left to do (the restore of script
+// mode) is not tried. Its row goes back and the next unit gets it, whether
+// it is plugged in after the failure or while the send still waits.
+struct PulledCase {
+  const char* name;
+  int gapMs;  // the next unit's
+};
+
+void PrintTo(const PulledCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CliProvisionPulled : public CliProvision, public ::testing::WithParamInterface<PulledCase> {};
+
+TEST_P(CliProvisionPulled, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
   const auto sim = StartUnits({
       "--number +393330000001 --pod VECCHIO1 --unplug-after 40",
-      "--number +393330000002 --gap 25000 --unplug-after-vivo 2",
+      "--number +393330000002 --gap " + std::to_string(GetParam().gapMs),
   });
   const CliResult run = Provision(Units("codice POD;numeri\nIT001E00000001;3331111111\n"),
                                   {"--device", sim->DevicePath(), "--signal-seconds", "0"});
@@ -643,6 +655,9 @@ TEST_F(CliProvision, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
   EXPECT_EQ(report[0][kRow], "2") << Describe(report[0]);
   EXPECT_EQ(report[0][kSim], "'+393330000001") << Describe(report[0]);
   EXPECT_TRUE(report[0][kVerdict].starts_with("Invio configurazione: ")) << Describe(report[0]);
+  // The send's own time-out, not the restore's after it.
+  EXPECT_LT(std::stod(std::regex_replace(report[0][kSeconds], std::regex(","), ".")), 12.0)
+      << Describe(report[0]);
   EXPECT_EQ(report[1][kRow], "2") << Describe(report[1]);
   EXPECT_EQ(report[1][kSim], "'+393330000002") << Describe(report[1]);
   EXPECT_EQ(report[1][kVerdict], "OK") << Describe(report[1]);
@@ -651,8 +666,102 @@ TEST_F(CliProvision, AUnitPulledDuringTheSendGivesItsRowToTheNextUnit) {
             std::string::npos);
   EXPECT_EQ(sim->ReadStateFile(UnitFolder(2) + "/config.txt"),
             ConfigTextOf(RowConfig(L"IT001E00000001", L"3331111111")));
+  // Nothing of the failed send reached the next unit: it was first asked who it is.
+  const std::vector<std::string> received = Received(*sim);
+  const auto write = std::find_if(received.begin(), received.end(), [](const std::string& line) {
+    return line.starts_with("AT#wscript=\"config.txt\"");
+  });
+  ASSERT_NE(write, received.end()) << ReadAll(ReceivedLog(*sim));
+  ASSERT_NE(write + 1, received.end()) << ReadAll(ReceivedLog(*sim));
+  EXPECT_EQ(*(write + 1), "vivo") << ReadAll(ReceivedLog(*sim));
   EXPECT_NE(run.err.find("1 unità OK su 2"), std::string::npos) << run.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionPulled,
+                         ::testing::Values(PulledCase{"NextUnitAfterTheFailure", 8000},
+                                           PulledCase{"NextUnitWhileTheSendWaits", 2000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A unit plugged in at once as the one before went is told apart by its SIM
+// and served, though the port never fell silent for two "vivo".
+class CliProvisionReplugged : public CliProvision, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliProvisionReplugged, TheNextUnitIsServedAtOnce) {
+  const auto sim = StartUnits({
+      "--number +393330000001 --unplug-after-vivo 2",
+      "--number +393330000002 --gap " + std::to_string(GetParam()),
+  });
+  const auto start = Clock::now();
+  const CliResult run =
+      Provision(Units("codice POD;numeri\nIT001E00000001;3331111111\nIT001E00000002;3332222222\n"),
+                {"--device", sim->DevicePath(), "--signal-seconds", "0"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(40));
+  const std::vector<Cells> report = Report();
+  ASSERT_EQ(report.size(), 2u);
+  for (std::size_t unit = 0; unit < 2; ++unit) {
+    EXPECT_EQ(report[unit][kRow], std::to_string(unit + 2)) << Describe(report[unit]);
+    EXPECT_EQ(report[unit][kSim], "'+39333000000" + std::to_string(unit + 1))
+        << Describe(report[unit]);
+    EXPECT_EQ(report[unit][kVerdict], "OK") << Describe(report[unit]);
+  }
+  EXPECT_EQ(sim->ReadStateFile(UnitFolder(2) + "/config.txt"),
+            ConfigTextOf(RowConfig(L"IT001E00000002", L"3332222222")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionReplugged, ::testing::Values(0, 500),
+                         [](const auto& info) {
+                           return "GapOf" + std::to_string(info.param) + "Ms";
+                         });
+
+// A unit that comes while the last row runs on another port waits for it:
+// the row comes back when that unit fails, and is taken; when it ends OK,
+// the unit is told there is no row for it, and is no failed unit.
+struct NoRowCase {
+  const char* name;
+  std::string firstCsq;  // the unit that takes the row first
+  int exitCode;
+  std::vector<std::string> verdicts;  // the report's, in order
+  bool toldNoRow;
+};
+
+void PrintTo(const NoRowCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CliProvisionLastRow : public CliProvision, public ::testing::WithParamInterface<NoRowCase> {};
+
+TEST_P(CliProvisionLastRow, AUnitWaitsForTheRowRunningOnAnotherPort) {
+  const NoRowCase& c = GetParam();
+  const auto first = StartDevice({"--number", "+393330000001", "--csq", c.firstCsq}, "first");
+  const auto second = StartUnits({"--number +393330000002 --gap 3000"}, "second");
+  const CliResult run = Provision(
+      Units("codice POD;numeri\nIT001E00000001;3331111111\n"),
+      {"--device", first->DevicePath(), "--device", second->DevicePath(), "--signal-seconds", "4"});
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  const std::vector<Cells> report = Report();
+  std::vector<std::string> verdicts;
+  for (const Cells& line : report) {
+    verdicts.push_back(line[kVerdict]);
+    EXPECT_EQ(line[kRow], "2") << Describe(line);
+  }
+  EXPECT_EQ(verdicts, c.verdicts);
+  const std::string noRow = second->DevicePath() + ": Nessuna riga da programmare: scollegare";
+  EXPECT_EQ(run.err.find(noRow) != std::string::npos, c.toldNoRow) << run.err;
+  EXPECT_EQ(run.out.find("SIM +393330000002") != std::string::npos, !c.toldNoRow) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Station, CliProvisionLastRow,
+    ::testing::Values(NoRowCase{"TheRowIsDoneMeanwhile", "18,0", 0, {"OK"}, true},
+                      NoRowCase{"TheRowComesBack",
+                                "5,0",
+                                1,
+                                {"Misura segnale: segnale debole: CSQ medio 5,0, minimo 10", "OK"},
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A unit pulled at each step, as the step begins and late in it: it fails at
@@ -1027,13 +1136,18 @@ TEST_P(CliProvisionRowChoice, GivesTheUnitItsRow) {
 INSTANTIATE_TEST_SUITE_P(Station, CliProvisionRowChoice, ::testing::ValuesIn(kRowChoices),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A unit that already serves another row's supply point is not overwritten,
-// whether or not the rest of what it holds is a configuration the tool can
-// open: its POD code is read from the copy all the same.
-
+// A unit that holds the POD code of a row that waits (one that failed after
+// its send, a weak signal say) takes that row again rather than the next
+// one; given another row by the operator, it is not overwritten. Its POD
+// code is read from the copy whether or not the rest of what it holds is a
+// configuration the tool can open.
 struct HeldPodCase {
   const char* name;
-  ConfigData held;  // what the unit's config.txt holds
+  bool brokenConfiguration;  // the unit's config.txt lacks a required field
+  std::vector<std::string> args;
+  int exitCode;
+  std::string row;
+  std::string verdict;
 };
 
 void PrintTo(const HeldPodCase& c, std::ostream* out) {
@@ -1045,38 +1159,58 @@ ConfigData WithoutRelayState(ConfigData data) {
   return data;
 }
 
-const HeldPodCase kHeldPods[] = {
-    {"WholeConfiguration", RowConfig(L"IT001E00000002")},
-    {"ConfigurationWithABrokenField", WithoutRelayState(RowConfig(L"IT001E00000002"))},
-};
-
 class CliProvisionHeldPod : public CliProvision,
                             public ::testing::WithParamInterface<HeldPodCase> {};
 
-TEST_P(CliProvisionHeldPod, AUnitHoldingAnotherRowsPodIsNotOverwritten) {
-  const auto sim =
-      StartDevice({"--config", Write("held.txt", ConfigTextOf(GetParam().held)).string()});
+TEST_P(CliProvisionHeldPod, AUnitHoldingARowsPodGetsThatRowOrIsNotOverwritten) {
+  const HeldPodCase& c = GetParam();
+  const ConfigData held = RowConfig(L"IT001E00000002");
+  const auto sim = StartDevice(
+      {"--config",
+       Write("held.txt", ConfigTextOf(c.brokenConfiguration ? WithoutRelayState(held) : held))
+           .string()});
   const std::string before = sim->ReadStateFile("config.txt");
-  const CliResult run =
-      Provision(Units("codice POD;numeri\n"
-                      "IT001E00000001;3331111111\n"
-                      "IT001E00000002;3332222222\n"),
-                {"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"});
+  std::vector<std::string> args{"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const CliResult run = Provision(Units("codice POD;numeri\n"
+                                        "IT001E00000001;3331111111\n"
+                                        "IT001E00000002;3332222222\n"),
+                                  args);
 
-  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   const std::vector<Cells> report = Report();
   ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0][kRow], "2") << Describe(report[0]);
-  EXPECT_EQ(report[0][kVerdict],
-            "Copia di sicurezza: il Tavio ha già il codice POD IT001E00000002 della riga 3: non "
-            "viene sovrascritto")
-      << Describe(report[0]);
-  EXPECT_EQ(sim->ReadStateFile("config.txt"), before);
-  EXPECT_FALSE(AnyStartsWith(Received(*sim), "AT#wscript")) << ReadAll(ReceivedLog(*sim));
+  EXPECT_EQ(report[0][kRow], c.row) << Describe(report[0]);
+  EXPECT_EQ(report[0][kVerdict], c.verdict) << Describe(report[0]);
+  if (c.exitCode == 0) {
+    EXPECT_EQ(sim->ReadStateFile("config.txt"),
+              ConfigTextOf(RowConfig(L"IT001E00000002", L"3332222222")));
+  } else {
+    EXPECT_EQ(sim->ReadStateFile("config.txt"), before);
+    EXPECT_FALSE(AnyStartsWith(Received(*sim), "AT#wscript")) << ReadAll(ReceivedLog(*sim));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Station, CliProvisionHeldPod, ::testing::ValuesIn(kHeldPods),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Station, CliProvisionHeldPod,
+    ::testing::Values(HeldPodCase{"ItsWaitingRowBeforeTheNext", false, {}, 0, "3", "OK"},
+                      HeldPodCase{
+                          "ItsWaitingRowWhenTheRestIsNoConfiguration", true, {}, 0, "3", "OK"},
+                      HeldPodCase{"AnotherRowGivenByTheOperator",
+                                  false,
+                                  {"--pod", "IT001E00000001"},
+                                  1,
+                                  "2",
+                                  "Copia di sicurezza: il Tavio ha già il codice POD "
+                                  "IT001E00000002 della riga 3: non viene sovrascritto"},
+                      HeldPodCase{"AnotherRowGivenWhenTheRestIsNoConfiguration",
+                                  true,
+                                  {"--pod", "IT001E00000001"},
+                                  1,
+                                  "2",
+                                  "Copia di sicurezza: il Tavio ha già il codice POD "
+                                  "IT001E00000002 della riga 3: non viene sovrascritto"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-C during a long measurement ends the run within seconds; the unit is
 // not taken for done.
@@ -1481,15 +1615,15 @@ std::string UnitLine(const BenchUnit& unit) {
   }
   switch (unit.pull) {
     case Pull::Identify:
-      return line + " --unplug-at numero";
+      return line + " --unplug-at numero --unplug-after-vivo 2";
     case Pull::Copy:
-      return line + " --unplug-at config";
+      return line + " --unplug-at config --unplug-after-vivo 2";
     case Pull::Send:
-      return line + " --unplug-after 200";
+      return line + " --unplug-after 200 --unplug-after-vivo 2";
     case Pull::ReadBack:
-      return line + " --unplug-at config:2";
+      return line + " --unplug-at config:2 --unplug-after-vivo 2";
     case Pull::Signal:
-      return line + " --unplug-at csq:2";
+      return line + " --unplug-at csq --unplug-after-vivo 2";
     case Pull::None:
       break;
   }
@@ -1509,7 +1643,7 @@ TEST_F(CliProvision, FourPortsThroughFortyUnitsAsABenchWorks) {
     pods.emplace_back(pod);
     const bool tied = row % 10 == 1;
     units += pods.back() + ";3331111111;" +
-             (tied ? "0039 333 70000" + std::to_string(row / 10) : std::string()) + "\n";
+             (tied ? "0039 333 700000" + std::to_string(row / 10) : std::string()) + "\n";
   }
   std::mt19937 random(20270103);
   std::vector<std::vector<BenchUnit>> bench(kPorts);

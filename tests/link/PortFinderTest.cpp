@@ -123,6 +123,39 @@ TEST_F(FakePorts, WhereTheAdapterWent) {
   EXPECT_TRUE(checked_.empty());  // no port was opened to find out
 }
 
+// Where a station's port went: its adapter on whatever number, with its
+// device; never another port's adapter of the same kind.
+TEST_F(FakePorts, TheAdapterOfAStationsPortWhereverItIs) {
+  Device(3, "/dev/ttyS0");
+  Device(6, "/dev/ttyUSB1");
+  Device(7, "/dev/ttyUSB2");
+  adapters_ = {{3, {"/dev/ttyS0", "dev:/dev/ttyS0"}},
+               {6, {"FT232R USB UART (FTDI), n. serie A", "usb:0403:6001:A:if00"}},
+               {7, {"USB2.0-Serial (1a86:7523)", "usb-path:1-4:1a86:7523:if00"}}};
+  struct Case {
+    const char* what;
+    std::string identity;
+    std::vector<std::string> others;
+    std::optional<int> expectedPort;
+  };
+  for (const Case& c : {
+           Case{"on another number", "usb:0403:6001:A:if00", {}, 6},
+           Case{"one of its kind in another socket", "usb-path:2-1:1a86:7523:if00", {}, 7},
+           Case{"the one of its kind is another port's",
+                "usb-path:2-1:1a86:7523:if00",
+                {"usb-path:1-4:1a86:7523:if00"},
+                std::nullopt},
+           Case{"not plugged in", "usb:0403:6001:B:if00", {}, std::nullopt},
+       }) {
+    const std::optional<FoundPort> found = PortFinder(Scan()).AdapterPort(c.identity, c.others);
+    EXPECT_EQ(found ? std::optional<int>(found->number) : std::nullopt, c.expectedPort) << c.what;
+    if (found) {
+      EXPECT_EQ(found->device, devices_[static_cast<std::size_t>(found->number)]) << c.what;
+    }
+  }
+  EXPECT_TRUE(checked_.empty());  // no port was opened to find out
+}
+
 TEST_F(FakePorts, TheSearchAsksThePortsOfItsOwnLook) {
   Device(2, "/dev/ttyUSB0");
   Device(6, "/dev/gone");

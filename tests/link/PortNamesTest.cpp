@@ -159,6 +159,19 @@ TEST(HighPortHint, NamesThePortByItsAdapterAndSaysHowToRenumberIt) {
   EXPECT_TRUE(HighPortHint(45, "Modem (COM4)").starts_with("COM45 (Modem (COM4)) oltre"));
 }
 
+// A station's port follows an adapter, not a port's own device node.
+TEST(NamesAnAdapter, AUsbAdapterOrAWindowsDeviceButNoDeviceNode) {
+  EXPECT_TRUE(NamesAnAdapter("usb:0403:6001:A10K3XYZ:if00"));
+  EXPECT_TRUE(NamesAnAdapter("usb-path:1-1.2:1a86:7523:if00"));
+  EXPECT_TRUE(NamesAnAdapter("USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&2"));
+  for (const char* node : {"/dev/ttyS0", "/dev/pts/3"}) {
+    TtyRecord withoutUsb;
+    withoutUsb.deviceNode = node;
+    EXPECT_FALSE(NamesAnAdapter(AdapterFromTty(withoutUsb).identity)) << node;
+  }
+  EXPECT_FALSE(NamesAnAdapter(""));
+}
+
 TEST(AdapterModel, OnlyForIdentitiesThatHoldTheSocket) {
   EXPECT_EQ(AdapterModel("usb-path:1-1.2:1a86:7523:if00"), "usb:1a86:7523:if00");
   EXPECT_EQ(AdapterModel("usb:0403:6001:A10K3XYZ:if00"), "");

@@ -134,6 +134,18 @@ TEST_F(UnitSequenceTest, OnlyVivoInARowAfterOtherCommandsUnplugs) {
   EXPECT_EQ(sequence_->Current(), 0);
 }
 
+// A tool waiting for the unit to go asks each unit that answers for its SIM:
+// the unit still leaves after its second "vivo".
+TEST_F(UnitSequenceTest, ReadingTheSimBetweenThePollsKeepsTheRow) {
+  Start({Unit({"--number", "+39001", "--unplug-after-vivo", "2"})});
+  Send("config\r");
+  EXPECT_EQ(Send("vivo\r"), "OK\r\n");
+  EXPECT_EQ(Send("numero\r"), Cnum("+39001"));
+  EXPECT_EQ(Send("vivo\r"), "OK\r\n");
+  EXPECT_EQ(sequence_->Current(), 0);
+  EXPECT_EQ(Send("numero\r"), "");
+}
+
 TEST_F(UnitSequenceTest, AUnitPulledDuringTheSendStoresNothingAndTheNextIsFine) {
   Start({Unit({"--pod", "IT001", "--unplug-after", "10"}),
          Unit({"--pod", "IT002", "--gap", "2000"})});

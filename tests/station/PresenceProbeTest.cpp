@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "station/PresenceProbe.h"
 #include "tests/support/FakeClock.h"
@@ -104,6 +105,76 @@ TEST_F(PresenceWaitTest, AUnitHasGoneAfterTwoSilentProbesInARow) {
   probe.WaitForUnplug([] { return true; });
   EXPECT_EQ(timeline, Probes(5));
   EXPECT_EQ(link.Unused(), 0u);
+}
+
+// While waiting for the unit served to go, each unit that answers in script
+// mode is asked its SIM: one with another SIM was swapped in between two
+// probes and ends the wait at once.
+struct SwapCase {
+  const char* name;
+  std::vector<test::ScriptedReply> replies;  // to "vivo", "numero", ...
+  UnplugWait ended;
+  std::vector<std::string> commands;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const test::ScriptedReply kSim1{kLinkDone, "+CNUM: \"\",\"+393330000001\",145\r\nOK\r\n"};
+const test::ScriptedReply kSim2{kLinkDone, "+CNUM: \"\",\"+393330000002\",145\r\nOK\r\n"};
+const test::ScriptedReply kSim1Nationally{kLinkDone, "+CNUM: \"\",\"3330000001\",129\r\nOK\r\n"};
+const test::ScriptedReply kNoSim{kLinkBadReply, "numero\r\r\nERROR\r\n"};
+
+class PresenceSwapTest : public PresenceProbeFixture, public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(PresenceSwapTest, AUnitWithAnotherSimIsANewUnit) {
+  for (const test::ScriptedReply& reply : GetParam().replies) {
+    link.Answer(reply);
+  }
+  EXPECT_EQ(probe.WaitForUnplug([] { return true; }, L"+393330000001"), GetParam().ended);
+  std::vector<std::string> commands;
+  for (const test::LinkCall& call : link.Calls()) {
+    commands.push_back(call.command);
+  }
+  EXPECT_EQ(commands, GetParam().commands);
+  EXPECT_EQ(link.Unused(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PresenceSwapTest,
+    ::testing::Values(SwapCase{"AnotherSimAtOnce",
+                               {kAnswers, kSim2},
+                               UnplugWait::AnotherUnit,
+                               {"vivo\r", "numero\r"}},
+                      SwapCase{"AnotherSimAfterTheSameOne",
+                               {kAnswers, kSim1, kAnswers, kSim2},
+                               UnplugWait::AnotherUnit,
+                               {"vivo\r", "numero\r", "vivo\r", "numero\r"}},
+                      SwapCase{"TheSameSimWrittenOtherwiseIsTheSameUnit",
+                               {kAnswers, kSim1Nationally, kSilent, kSilent},
+                               UnplugWait::Gone,
+                               {"vivo\r", "numero\r", "vivo\r", "vivo\r"}},
+                      // Neither says which unit it is: taken for the one served.
+                      SwapCase{"NoSimTellsNothing",
+                               {kAnswers, kNoSim, kSilent, kSilent},
+                               UnplugWait::Gone,
+                               {"vivo\r", "numero\r", "vivo\r", "vivo\r"}},
+                      SwapCase{"NoAnswerToNumeroTellsNothing",
+                               {kAnswers, kSilent, kSilent, kSilent},
+                               UnplugWait::Gone,
+                               {"vivo\r", "numero\r", "vivo\r", "vivo\r"}},
+                      SwapCase{"AtModeCannotBeAsked",
+                               {kAtMode, kSilent, kSilent},
+                               UnplugWait::Gone,
+                               {"vivo\r", "vivo\r", "vivo\r"}}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
+
+// A unit whose SIM is not known is not asked: its wait is the "vivo" alone.
+TEST_F(PresenceWaitTest, AUnitNotKnownByItsSimIsNotAsked) {
+  Script({kAnswers, kSilent, kSilent});
+  EXPECT_EQ(probe.WaitForUnplug([] { return true; }, L""), UnplugWait::Gone);
+  EXPECT_EQ(timeline, Probes(3));
 }
 
 class PacedPresenceWaitTest : public PresenceProbeFixture, public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ TEST_F(StationChoicesTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
       .baseFile = "/home/tecnico/base; v2.txt",
       .reportFile = "",
       .ports = {3, 5, 12},
+      .portAdapters = {"usb:0403:6001:A10K3XYZ:if00", "", "USB\\VID_1A86&PID_7523\\5&2B7C3F1&0&2"},
       .signalSeconds = 0,
       .minSignal = 31,
       .firmwareFolder = "/srv/fw 1.12",
@@ -56,6 +58,7 @@ TEST_F(StationChoicesTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
       "StationMinSignal=32\nStationUnitsFile=u.csv\n");
   const StationChoices read = ReadStationChoices();
   EXPECT_EQ(read.ports, (std::vector<int>{3, 7}));
+  EXPECT_EQ(read.portAdapters, std::vector<std::string>{});
   EXPECT_EQ(read.signalSeconds, 30);
   EXPECT_EQ(read.minSignal, 10);
   EXPECT_EQ(read.unitsFile, "u.csv");
@@ -96,7 +99,68 @@ TEST_F(StationChoicesTest, WritingTheChoicesKeepsTheRestOfTheFile) {
             "StationFirmwareVersion=\n");
   EXPECT_EQ(ReadSerialPortSetting(), 6);
 }
+
+// Each port is remembered with its adapter: the next run ticks the port
+// where that adapter is, never the number alone, which may now be another
+// device's.
+TEST_F(StationChoicesTest, APortIsRememberedByItsAdapter) {
+  StationChoices choices;
+  choices.ports = {3, 4, 5};
+  choices.portAdapters = {"usb:0403:6001:A1:if00", "", "usb:0403:6001:B2:if00"};
+  ASSERT_TRUE(WriteStationChoices(choices));
+  std::ifstream file(file_, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("StationPorts=3=usb:0403:6001:A1:if00,4,5=usb:0403:6001:B2:if00\n"),
+            std::string::npos)
+      << text;
+  const StationChoices read = ReadStationChoices();
+  EXPECT_EQ(read.ports, choices.ports);
+  EXPECT_EQ(read.portAdapters, choices.portAdapters);
+}
 #endif
+
+struct TickCase {
+  const char* name;
+  std::vector<int> ports;
+  std::vector<std::string> portAdapters;
+  std::map<int, PortAdapter> now;
+  std::vector<int> ticked;
+};
+
+void PrintTo(const TickCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const PortAdapter kFtdi{"FT232R USB UART (FTDI), n. serie A1", "usb:0403:6001:A1:if00"};
+const PortAdapter kCh340{"USB-SERIAL CH340 (1a86)", "usb-path:1-1.2:1a86:7523:if00"};
+const PortAdapter kBuiltIn{"/dev/ttyS0", "dev:/dev/ttyS0"};
+
+class RememberedPortsTest : public testing::TestWithParam<TickCase> {};
+
+TEST_P(RememberedPortsTest, TickTheRememberedAdaptersWhereTheyAreNow) {
+  const TickCase& c = GetParam();
+  EXPECT_EQ(RememberedPortsNow(c.ports, c.portAdapters, c.now), c.ticked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RememberedPortsTest,
+    testing::Values(
+        TickCase{"WhereItWas", {3}, {kFtdi.identity}, {{3, kFtdi}}, {3}},
+        TickCase{"MovedToAnotherNumber", {3}, {kFtdi.identity}, {{3, kBuiltIn}, {5, kFtdi}}, {5}},
+        TickCase{"GoneAndItsNumberTaken", {3}, {kFtdi.identity}, {{3, kBuiltIn}}, {}},
+        TickCase{"InAnotherSocket",
+                 {4},
+                 {"usb-path:1-1.1:1a86:7523:if00"},
+                 {{4, kFtdi}, {6, kCh340}},
+                 {6}},
+        TickCase{"WithoutAnAdapterByItsNumber",
+                 {7, 3},
+                 {"", kFtdi.identity},
+                 {{7, kBuiltIn}, {2, kFtdi}},
+                 {7, 2}},
+        TickCase{"StoredBeforeAdaptersByItsNumber", {3, 5}, {}, {{5, kFtdi}}, {3, 5}},
+        TickCase{"TwoOnOnePortTickItOnce", {3, 5}, {kFtdi.identity, ""}, {{5, kFtdi}}, {5}}),
+    [](const testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavio

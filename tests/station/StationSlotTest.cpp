@@ -120,9 +120,12 @@ TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
       {kLinkDone, "vivo\r\r\nOK\r\n"},
       {kLinkDone, "Tavio FW 2.0\r\nOK\r\n"},
       {kLinkDone, "+CNUM: \"\",\"+393330000001\",145\r\nOK\r\n"},
-      // Copia di sicurezza: the read gets no answer.
+      // Copia di sicurezza: the read gets no answer; the unit still answers,
+      // and is the one identified.
       {kLinkDone, "vivo\r\r\nOK\r\n"},
       {kLinkNoReply, ""},
+      {kLinkDone, "vivo\r\r\nOK\r\n"},
+      {kLinkDone, "+CNUM: \"\",\"+393330000001\",145\r\nOK\r\n"},
   });
 
   const UnitRecord unit = RunOneUnit();
@@ -133,12 +136,12 @@ TEST_F(StationSlotTest, AUnitInAtModeIsUpdatedWithoutAnOperator) {
   EXPECT_EQ(unit.firmwareVersion, L"Tavio FW 2.0");
   EXPECT_EQ(unit.simNumber, L"+393330000001");
   EXPECT_EQ(unit.row, 2);
-  EXPECT_EQ(Commands(),
-            (std::vector<std::string>{
-                "vivo\r", "vivo\r", "AT\r", "AT#wscript=\"unit_f.pyo\",6,1\r",
-                "AT#wscript=\"unit_io.pyo\",6,1\r", "AT#wscript=\"unit_sms.pyo\",6,1\r",
-                "AT#wscript=\"unit_gsm.pyo\",6,1\r", "AT#wscript=\"unit_run.pyo\",6,1\r",
-                "AT#execscr\r", "vivo\r", "firmware\r", "numero\r", "vivo\r", "config\r"}));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{
+                            "vivo\r", "vivo\r", "AT\r", "AT#wscript=\"unit_f.pyo\",6,1\r",
+                            "AT#wscript=\"unit_io.pyo\",6,1\r", "AT#wscript=\"unit_sms.pyo\",6,1\r",
+                            "AT#wscript=\"unit_gsm.pyo\",6,1\r",
+                            "AT#wscript=\"unit_run.pyo\",6,1\r", "AT#execscr\r", "vivo\r",
+                            "firmware\r", "numero\r", "vivo\r", "config\r", "vivo\r", "numero\r"}));
   EXPECT_EQ(observer.steps, (std::vector<StationStep>{StationStep::WaitDevice,
                                                       StationStep::Firmware, StationStep::Identify,
                                                       StationStep::ChooseRow, StationStep::Backup,
@@ -205,6 +208,10 @@ struct SendFailureCase {
   const char* name;
   ScriptedReply write;
   std::wstring verdict;
+  // After a write that got no answer the station asks whether the unit is
+  // still there ("vivo"): pulled, it is sent nothing more; otherwise the
+  // operation starts the script again.
+  ScriptedReply after{kLinkDone, "OK\r\n--->start\r\n"};
 };
 
 void PrintTo(const SendFailureCase& c, std::ostream* out) {
@@ -216,7 +223,7 @@ class StationSlotSendFailureTest : public StationSlotSendTest,
 
 TEST_P(StationSlotSendFailureTest, NamesItsCauseAndChangesNothing) {
   ScriptUpToTheWrite();
-  Script({GetParam().write, {kLinkDone, "OK\r\n--->start\r\n"}});
+  Script({GetParam().write, GetParam().after});
 
   const UnitRecord unit = RunTheUnit();
   EXPECT_FALSE(unit.ok);
@@ -229,11 +236,14 @@ TEST_P(StationSlotSendFailureTest, NamesItsCauseAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Station, StationSlotSendFailureTest,
     ::testing::Values(
-        SendFailureCase{
-            "NoReply", {kLinkNoReply, ""}, L"Invio configurazione: nessuna risposta dal Tavio"},
+        SendFailureCase{"NoReply",
+                        {kLinkNoReply, ""},
+                        L"Invio configurazione: nessuna risposta dal Tavio",
+                        {kLinkNoReply, ""}},
         SendFailureCase{"LineLost",
                         {kLinkFailed, ""},
-                        L"Invio configurazione: collegamento perso (Tavio scollegato?)"},
+                        L"Invio configurazione: collegamento perso (Tavio scollegato?)",
+                        {kLinkNoReply, ""}},
         SendFailureCase{"ModuleError",
                         {kLinkBadReply, ">>>\r\nERROR\r\n"},
                         L"Invio configurazione: il modulo ha risposto ERROR"},

@@ -30,12 +30,15 @@ std::vector<UnitsFileRow> FourRows() {
           UnitsRow(4, L"IT001E0003"), UnitsRow(5, L"IT001E0004")};
 }
 
+using Outcome = UnitQueue::ClaimOutcome;
+
 struct TakeCase {
   const char* name;
   std::set<std::wstring> alreadyOk;  // from an earlier report
   std::wstring given;                // scanned POD; empty: none
   std::wstring sim;
-  int expectedRow;           // 0: refused
+  Outcome outcome;
+  int expectedRow;           // when taken
   std::wstring refusalPart;  // part of the refusal's text
 };
 
@@ -53,9 +56,11 @@ TEST_P(UnitQueueTakeTest, GivesTheRightRow) {
     ASSERT_TRUE(queue.GivePodCode(c.given, refusal)) << WideToUtf8(refusal);
   }
   const UnitQueue::Claim claim = queue.Take(c.sim, L"COM3");
-  if (c.expectedRow == 0) {
+  EXPECT_EQ(claim.outcome, c.outcome);
+  if (c.outcome != Outcome::Taken) {
     ASSERT_FALSE(claim.index);
     EXPECT_NE(claim.refusal.find(c.refusalPart), std::wstring::npos) << WideToUtf8(claim.refusal);
+    EXPECT_EQ(claim.refusal.empty(), c.refusalPart.empty()) << WideToUtf8(claim.refusal);
     return;
   }
   ASSERT_TRUE(claim.index) << WideToUtf8(claim.refusal);
@@ -67,22 +72,63 @@ TEST_P(UnitQueueTakeTest, GivesTheRightRow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnitQueueTakeTest,
     ::testing::Values(
-        TakeCase{"NextFreeRow", {}, L"", L"+393339999999", 2, L""},
-        TakeCase{"NoSimTakesNextFreeRow", {}, L"", L"", 2, L""},
-        TakeCase{"SimMatchesItsRow", {}, L"", L"+393330000003", 3, L""},
-        TakeCase{"SimMatchIgnoresBlanks", {}, L"", L" +393330000003 ", 3, L""},
-        TakeCase{"ScannedPodWinsOverSim", {}, L"it001e0004", L"+393330000003", 5, L""},
+        TakeCase{"NextFreeRow", {}, L"", L"+393339999999", Outcome::Taken, 2, L""},
+        TakeCase{"NoSimTakesNextFreeRow", {}, L"", L"", Outcome::Taken, 2, L""},
+        TakeCase{"SimMatchesItsRow", {}, L"", L"+393330000003", Outcome::Taken, 3, L""},
+        TakeCase{"SimMatchIgnoresBlanks", {}, L"", L" +393330000003 ", Outcome::Taken, 3, L""},
         TakeCase{
-            "RowsOkInAnEarlierRunAreSkipped", {L"IT001E0001", L"it001e0003"}, L"", L"", 5, L""},
-        TakeCase{
-            "SimOfARowAlreadyDone", {L"IT001E0002"}, L"", L"+393330000003", 0, L"già programmata"},
+            "ScannedPodWinsOverSim", {}, L"it001e0004", L"+393330000003", Outcome::Taken, 5, L""},
+        TakeCase{"RowsOkInAnEarlierRunAreSkipped",
+                 {L"IT001E0001", L"it001e0003"},
+                 L"",
+                 L"",
+                 Outcome::Taken,
+                 5,
+                 L""},
+        TakeCase{"SimOfARowAlreadyDone",
+                 {L"IT001E0002"},
+                 L"",
+                 L"+393330000003",
+                 Outcome::Refused,
+                 0,
+                 L"già programmata"},
+        // No failure: the unit is told there is nothing for it.
         TakeCase{"NothingLeft",
                  {L"IT001E0001", L"IT001E0003", L"IT001E0004"},
                  L"",
                  L"+393331111111",
+                 Outcome::NoneLeft,
                  0,
-                 L"Nessuna riga libera"}),
+                 L""}),
     [](const ::testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
+
+// The "numero SIM" cell as a spreadsheet may hold it; the unit says "+39...".
+struct SimCellCase {
+  const char* name;
+  std::wstring cell;
+};
+
+void PrintTo(const SimCellCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnitQueueSimCellTest : public ::testing::TestWithParam<SimCellCase> {};
+
+TEST_P(UnitQueueSimCellTest, TheUnitsSimMatchesItsRowAsANumber) {
+  UnitQueue queue({UnitsRow(2, L"IT001E0001"), UnitsRow(3, L"IT001E0002", GetParam().cell)});
+  const UnitQueue::Claim claim = queue.Take(L"+393330000003", L"COM3");
+  ASSERT_TRUE(claim.index) << WideToUtf8(claim.refusal);
+  EXPECT_EQ(queue.Row(*claim.index).row, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, UnitQueueSimCellTest,
+                         ::testing::Values(SimCellCase{"WithoutPlus", L"393330000003"},
+                                           SimCellCase{"WithBlanks", L"+39 333 0000003"},
+                                           SimCellCase{"WithDoubleZero", L"0039 333-000.0003"},
+                                           SimCellCase{"National", L"3330000003"}),
+                         [](const ::testing::TestParamInfo<SimCellCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(UnitQueueTest, ARowTiedToASimGoesToNoOtherUnit) {
   UnitQueue queue({UnitsRow(2, L"A", L"+391"), UnitsRow(3, L"B", L"+392")});

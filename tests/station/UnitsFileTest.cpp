@@ -327,6 +327,18 @@ const RefusalCase kRefusals[] = {
      "IT001E4;+39332\r\n",
      {{4, L"codice POD", L"Codice POD già nella riga 2"},
       {5, L"numero SIM", L"Numero SIM già nella riga 3"}}},
+    // One SIM however the spreadsheet wrote it: as a number, it is one.
+    {"OneSimWrittenInEveryWay",
+     "codice POD;numero SIM\r\n"
+     "IT001E1;+393330000001\r\n"
+     "IT001E2;393330000001\r\n"
+     "IT001E3;+39 333 0000001\r\n"
+     "IT001E4;0039 333-000.0001\r\n"
+     "IT001E5;3330000001\r\n",
+     {{3, L"numero SIM", L"Numero SIM già nella riga 2"},
+      {4, L"numero SIM", L"Numero SIM già nella riga 2"},
+      {5, L"numero SIM", L"Numero SIM già nella riga 2"},
+      {6, L"numero SIM", L"Numero SIM già nella riga 2"}}},
     {"ConfigurationTooLongForTheFile",
      "codice POD;comando distacco;risposta distacco;risposta stato\r\n"
      "IT001;" +
