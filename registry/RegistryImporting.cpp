@@ -170,15 +170,20 @@ ImportResult Registry::ImportFile(const std::filesystem::path& file, const Impor
     return result;
   }
   // A journal names its operations; a report has none, but its verdicts.
-  if (!ReadJournalLines(bytes).fault) {
+  const std::optional<std::wstring> notJournal = ReadJournalLines(bytes).fault;
+  if (!notJournal) {
     return ImportJournal(bytes, named);
   }
-  if (!ReadReportLines(bytes).fault) {
+  const std::optional<std::wstring> notReport = ReadReportLines(bytes).fault;
+  if (!notReport) {
     return ImportStationReport(bytes, named);
   }
   ImportResult result;
+  // The same reason for both (a text in UTF-16) says more than neither.
   result.fault = FileFault(
-      named, L"non è né un registro delle operazioni né un rapporto della stazione di Tavio");
+      named, notJournal == notReport
+                 ? *notJournal
+                 : L"non è né un registro delle operazioni né un rapporto della stazione di Tavio");
   return result;
 }
 

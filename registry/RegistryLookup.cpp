@@ -372,8 +372,28 @@ std::vector<HistoryEvent> Registry::History(std::wstring_view podOrSim) {
   }
   transaction.Commit();
 
+  // At one moment, what ends a unit's run comes before what began it.
+  const auto rank = [](HistoryKind kind) {
+    switch (kind) {
+      case HistoryKind::StationUnit:
+        return 0;
+      case HistoryKind::ConfigurationSent:
+        return 1;
+      case HistoryKind::CopyKept:
+        return 2;
+      case HistoryKind::Operation:
+        return 3;
+      case HistoryKind::Released:
+        return 4;
+      case HistoryKind::Claimed:
+        return 5;
+    }
+    return 6;
+  };
   std::stable_sort(events.begin(), events.end(),
-                   [](const HistoryEvent& a, const HistoryEvent& b) { return a.time > b.time; });
+                   [&rank](const HistoryEvent& a, const HistoryEvent& b) {
+                     return a.time != b.time ? a.time > b.time : rank(a.kind) < rank(b.kind);
+                   });
   return events;
 }
 

@@ -157,8 +157,8 @@ TEST_F(ClaimTest, ClaimGivenBackToItsComputerIsTheSameAssignmentOnTheNewPort) {
 
 TEST_F(ClaimTest, OkMakesTheAssignmentCurrentAndAFailureReleasesIt) {
   const auto registry = Open();
-  const RegistryClaim ok = Provision(*registry, kPod1, kSimA, true);
-  const RegistryClaim failed = Provision(*registry, kPod2, kSimB, false);
+  Provision(*registry, kPod1, kSimA, true);
+  Provision(*registry, kPod2, kSimB, false);
 
   const std::vector<AssignmentView> served = registry->Find(kPod1);
   ASSERT_EQ(served.size(), 1u);
@@ -176,8 +176,6 @@ TEST_F(ClaimTest, OkMakesTheAssignmentCurrentAndAFailureReleasesIt) {
   EXPECT_EQ(released.front().releasedBy, L"mrossi");
   EXPECT_TRUE(released.front().until);
   EXPECT_FALSE(released.front().since);
-  (void)ok;
-  (void)failed;
 }
 
 TEST_F(ClaimTest, ReleaseFreesThePodForAnotherUnitAndIsInTheHistory) {
