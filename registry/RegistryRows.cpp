@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/CodePage.h"
+#include "base/CsvRecords.h"
+#include "base/CsvText.h"
 #include "base/PhoneNumber.h"
 #include "base/UnicodeSpace.h"
 #include "registry/ContentHash.h"
@@ -12,13 +14,19 @@
 namespace tavio::registry_rows {
 namespace {
 
-// A text as a file line holds it: line breaks become blanks, as the journal
-// and the report write them.
-std::wstring AsWritten(std::wstring_view text) {
-  std::wstring written(text);
-  std::replace_if(
-      written.begin(), written.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
-  return written;
+// A text as a line of the journal or the report gives it back: line breaks
+// become blanks, and the text mark of a text that began with one stays (its
+// break is a blank by then), so that a line recorded live and the same line
+// imported later are known as one.
+std::wstring AsReadBack(std::wstring_view text) {
+  constexpr CsvForm kOneLine{.separator = ';', .quoteEveryField = true, .lineBreaksAsBlanks = true};
+  const std::wstring written = Utf8ToWide(CsvLine(kOneLine).Text(text).Line());
+  CsvRecords records(written, L';');
+  CsvRecord record;
+  if (!records.Next(record) || record.cells.empty()) {
+    return {};
+  }
+  return CsvTextValue(record.cells.front());
 }
 
 // The identity of one line: its fields, each with its length in front, so
@@ -33,7 +41,7 @@ class LineKey {
     return *this;
   }
   LineKey& Add(std::wstring_view field) {
-    return Add(std::string_view(WideToUtf8(AsWritten(field))));
+    return Add(std::string_view(WideToUtf8(AsReadBack(field))));
   }
   LineKey& Add(std::int64_t number) { return Add(std::string_view(std::to_string(number))); }
   std::string Hash() const { return ContentHash(text_); }

@@ -216,7 +216,7 @@ void PrepareRegistrySchema(RegistryConnection& connection, std::string_view tool
                            std::int64_t nowMs) {
   // Looked at first without the write lock: a registry of a newer tool is
   // refused before anything could be written to it.
-  const auto refuseNewer = [&connection](int found) {
+  const auto refuseNewer = [](int found) {
     if (found > kRegistrySchemaVersion) {
       throw RegistryError(
           RegistryFault::NewerSchema,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -36,6 +38,9 @@ struct ClaimRule {
   ClaimRefusal refusal;
   std::vector<std::wstring> reasonNames;  // what the refusal must say
 };
+void PrintTo(const ClaimRule& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ClaimRuleTest : public RegistryTest, public ::testing::WithParamInterface<ClaimRule> {};
 

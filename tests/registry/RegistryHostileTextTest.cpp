@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/CodePage.h"
 #include "base/UnicodeSpace.h"
 #include "registry/SqliteConnection.h"
@@ -17,6 +19,9 @@ struct HostileText {
   const char* name;
   std::wstring text;
 };
+void PrintTo(const HostileText& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::wstring ControlCharacters() {
   std::wstring text = L"a";

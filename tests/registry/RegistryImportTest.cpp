@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 
 #include "base/CodePage.h"
@@ -64,6 +66,9 @@ struct JournalForm {
   char separator;
   bool byteOrderMark;
 };
+void PrintTo(const JournalForm& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class JournalImportTest : public RegistryTest, public ::testing::WithParamInterface<JournalForm> {
  public:
@@ -108,15 +113,22 @@ TEST_P(JournalImportTest, AJournalThatGrewAddsOnlyItsNewLines) {
 
 TEST_P(JournalImportTest, AnOperationRecordedLiveIsNotRepeatedByItsJournal) {
   const auto registry = Open();
-  const JournalEntry live =
+  // Line breaks become blanks in the journal; one in front keeps its text mark there.
+  const std::vector<JournalEntry> live = {
       Operation(kFirstDay + std::chrono::milliseconds(412), L"Ripristino impostazioni di fabbrica",
-                L"Eseguito\r\nsu due righe");
-  registry->RecordOperation(live, L"PC-1");
-  const ImportResult imported = registry->ImportJournal(JournalOf({live}), kFromBench1);
-  EXPECT_EQ(imported.linesKnown, 1);
-  EXPECT_EQ(Operations(*registry, kPod),
-            (std::vector<std::wstring>{
-                L"Ripristino impostazioni di fabbrica: Eseguito\r\nsu due righe"}));
+                L"Eseguito\r\nsu due righe"),
+      Operation(kFirstDay + std::chrono::seconds(5), L"Lettura log", L"\r=1+1"),
+  };
+  for (const JournalEntry& entry : live) {
+    registry->RecordOperation(entry, L"PC-1");
+  }
+  const ImportResult imported = registry->ImportJournal(JournalOf(live), kFromBench1);
+  EXPECT_EQ(imported.linesKnown, 2);
+  EXPECT_EQ(imported.linesRecorded, 0);
+  EXPECT_EQ(
+      Operations(*registry, kPod),
+      (std::vector<std::wstring>{L"Ripristino impostazioni di fabbrica: Eseguito\r\nsu due righe",
+                                 L"Lettura log: \r=1+1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, JournalImportTest,

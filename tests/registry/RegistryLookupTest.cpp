@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 
 #include "base/CodePage.h"
@@ -43,6 +45,9 @@ struct FindCase {
   std::wstring text;
   std::vector<std::wstring> pods;  // newest first
 };
+void PrintTo(const FindCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FindTest : public LookupTest, public ::testing::WithParamInterface<FindCase> {};
 

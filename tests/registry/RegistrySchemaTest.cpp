@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -79,6 +81,9 @@ struct ForeignFile {
   const char* name;
   std::string bytes;  // empty: a SQLite database with a table of its own
 };
+void PrintTo(const ForeignFile& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ForeignFileTest : public RegistryTest, public ::testing::WithParamInterface<ForeignFile> {};
 

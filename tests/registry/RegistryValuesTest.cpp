@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -26,6 +28,9 @@ struct IdentityCase {
   std::optional<std::string> imei;
   std::optional<std::string> imsi;
 };
+void PrintTo(const IdentityCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class IdentityTest : public ::testing::TestWithParam<IdentityCase> {};
 
