@@ -18,10 +18,13 @@
 #include "base/CodePage.h"
 #include "base/CsvText.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/WrittenText.h"
 #include "operations/OperationJournal.h"
 #include "registry/RegistryImport.h"
 
 namespace {
+
+using tavio::fuzz::ReadBack;
 
 bool SameLines(const std::vector<tavio::JournalLine>& a, const std::vector<tavio::JournalLine>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -33,31 +36,12 @@ bool SameLines(const std::vector<tavio::JournalLine>& a, const std::vector<tavio
                     });
 }
 
-std::wstring AsWritten(std::wstring_view given) {
-  std::wstring text(given);
-  std::replace_if(
-      text.begin(), text.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
-  return text;
-}
-
 std::tm Utc(std::chrono::system_clock::time_point time) {
   const std::time_t seconds =
       std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
   std::tm broken{};
   gmtime_r(&seconds, &broken);
   return broken;
-}
-
-// A text whose first character after its text marks is a line break reads
-// back with its mark (the break is a blank by then, so the mark no longer
-// looks like one): what such a text reads back as is not compared.
-bool MarkSurvives(std::wstring_view text) {
-  const std::size_t first = text.find_first_not_of(L'\'');
-  return first != std::wstring_view::npos && (text[first] == L'\r' || text[first] == L'\n');
-}
-
-bool ReadBack(const std::wstring& read, const std::wstring& given) {
-  return MarkSurvives(given) || read == AsWritten(given);
 }
 
 }  // namespace
@@ -78,12 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   const char separator =
       (input[0] & 1) != 0 ? tavio::kEarlierJournalSeparator : tavio::kJournalSeparator;
-  std::vector<std::wstring> texts;
-  for (std::string_view rest = input.substr(1); !rest.empty() && texts.size() < 24;) {
-    const std::size_t end = rest.find('\0');
-    texts.push_back(tavio::Utf8ToWide(rest.substr(0, end)));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  }
+  const std::vector<std::wstring> texts = tavio::fuzz::TextsAtNuls(input.substr(1), 24);
   std::string journal = std::string(tavio::kUtf8ByteOrderMark) + tavio::JournalHeader(separator) +
                         std::string(tavio::kCsvLineEnd);
   std::vector<tavio::JournalEntry> entries;

@@ -19,11 +19,15 @@
 #include "base/CsvText.h"
 #include "base/UnicodeSpace.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/WrittenText.h"
 #include "registry/RegistryImport.h"
 #include "station/StationReport.h"
 #include "station/UnitRecord.h"
 
 namespace {
+
+using tavio::fuzz::AsWritten;
+using tavio::fuzz::ReadBack;
 
 bool SameLines(const std::vector<tavio::ReportLine>& a, const std::vector<tavio::ReportLine>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -33,25 +37,6 @@ bool SameLines(const std::vector<tavio::ReportLine>& a, const std::vector<tavio:
                              x.verdict == y.verdict && x.ok == y.ok &&
                              x.csqMeanTenths == y.csqMeanTenths && x.durationMs == y.durationMs;
                     });
-}
-
-std::wstring AsWritten(std::wstring_view text) {
-  std::wstring written(text);
-  std::replace_if(
-      written.begin(), written.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
-  return written;
-}
-
-// A text whose first character after its text marks is a line break reads
-// back with its mark (the break is a blank by then, so the mark no longer
-// looks like one): what such a text reads back as is not compared.
-bool MarkSurvives(std::wstring_view text) {
-  const std::size_t first = text.find_first_not_of(L'\'');
-  return first != std::wstring_view::npos && (text[first] == L'\r' || text[first] == L'\n');
-}
-
-bool ReadBack(const std::wstring& read, const std::wstring& given) {
-  return MarkSurvives(given) || read == AsWritten(given);
 }
 
 }  // namespace
@@ -75,12 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     return 0;
   }
   const unsigned verdicts = static_cast<unsigned char>(input[0]);
-  std::vector<std::wstring> texts;
-  for (std::string_view rest = input.substr(1); !rest.empty() && texts.size() < 32;) {
-    const std::size_t end = rest.find('\0');
-    texts.push_back(tavio::Utf8ToWide(rest.substr(0, end)));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  }
+  const std::vector<std::wstring> texts = tavio::fuzz::TextsAtNuls(input.substr(1), 32);
   std::string report = std::string(tavio::kUtf8ByteOrderMark) + tavio::StationReportHeader() +
                        std::string(tavio::kCsvLineEnd);
   std::vector<tavio::UnitRecord> records;

@@ -241,33 +241,38 @@ std::vector<HistoryEvent> Registry::History(std::wstring_view podOrSim) {
     transaction.Commit();
     return events;
   }
-  const auto whose = [&column](std::string_view table) {
-    return std::string(" WHERE ") + std::string(table) + "." + column + " = ?";
-  };
+  const std::string whose = " WHERE x." + column + " = ?";
   // The POD and the SIM of a row, as the registry knows them.
   const std::string names =
       " LEFT JOIN units u ON u.id = x.unit_id LEFT JOIN supply_points p ON p.id = "
       "x.supply_point_id";
 
+  // Every query gives the moment, the computer, the port, the POD and the
+  // SIM first, then what is its own.
+  const auto eventOf = [](const SqlRow& row, HistoryKind kind) {
+    HistoryEvent event;
+    event.time = FromMillis(row.Int(0));
+    event.kind = kind;
+    event.bench = {row.Text(1), row.Text(2)};
+    event.podCode = row.Text(3);
+    event.simNumber = row.Text(4);
+    return event;
+  };
+
   for (const SqlRow& row : connection.Query(
-           "SELECT x.claimed_ms, x.until_ms, x.machine, x.port, x.operator_name, x.release_reason, "
-           "x.released_by, p.pod_code, u.sim_number FROM assignments x" +
-               names + whose("x"),
+           "SELECT x.claimed_ms, x.machine, x.port, p.pod_code, u.sim_number, x.operator_name, "
+           "x.until_ms, x.release_reason, x.released_by FROM assignments x" +
+               names + whose,
            {subject})) {
-    HistoryEvent claimed;
-    claimed.time = FromMillis(row.Int(0));
-    claimed.kind = HistoryKind::Claimed;
-    claimed.bench = {row.Text(2), row.Text(3)};
-    claimed.podCode = row.Text(7);
-    claimed.simNumber = row.Text(8);
+    HistoryEvent claimed = eventOf(row, HistoryKind::Claimed);
     claimed.title = L"Presa in carico";
-    claimed.detail = row.Text(4);
-    if (row.OptionalInt(1)) {
+    claimed.detail = row.Text(5);
+    if (const std::optional<std::int64_t> until = row.OptionalInt(6)) {
       HistoryEvent released = claimed;
-      released.time = FromMillis(row.Int(1));
+      released.time = FromMillis(*until);
       released.kind = HistoryKind::Released;
-      released.title = row.Text(5);
-      released.detail = row.Text(6);
+      released.title = row.Text(7);
+      released.detail = row.Text(8);
       events.push_back(std::move(released));
     }
     events.push_back(std::move(claimed));
@@ -276,14 +281,9 @@ std::vector<HistoryEvent> Registry::History(std::wstring_view podOrSim) {
   for (const SqlRow& row : connection.Query(
            "SELECT x.at_ms, x.machine, x.port, x.pod_code, x.sim_number, x.operation, x.outcome, "
            "x.backup_file FROM operations x" +
-               whose("x"),
+               whose,
            {subject})) {
-    HistoryEvent event;
-    event.time = FromMillis(row.Int(0));
-    event.kind = HistoryKind::Operation;
-    event.bench = {row.Text(1), row.Text(2)};
-    event.podCode = row.Text(3);
-    event.simNumber = row.Text(4);
+    HistoryEvent event = eventOf(row, HistoryKind::Operation);
     event.title = row.Text(5);
     event.detail = row.Text(6);
     event.fileName = row.Text(7);
@@ -291,25 +291,18 @@ std::vector<HistoryEvent> Registry::History(std::wstring_view podOrSim) {
   }
 
   // Oldest first, so that each is compared with the one sent before it.
-  std::wstring before;
-  bool first = true;
+  std::optional<std::wstring> before;
   for (const SqlRow& row : connection.Query(
            "SELECT x.at_ms, x.machine, x.port, p.pod_code, u.sim_number, x.config_text "
            "FROM configurations_sent x" +
-               names + whose("x") + " ORDER BY x.at_ms, x.id",
+               names + whose + " ORDER BY x.at_ms, x.id",
            {subject})) {
-    HistoryEvent event;
-    event.time = FromMillis(row.Int(0));
-    event.kind = HistoryKind::ConfigurationSent;
-    event.bench = {row.Text(1), row.Text(2)};
-    event.podCode = row.Text(3);
-    event.simNumber = row.Text(4);
+    HistoryEvent event = eventOf(row, HistoryKind::ConfigurationSent);
     event.title = L"Configurazione inviata";
     event.text = row.Text(5);
-    if (!first) {
-      event.changes = ChangesBetween(before, event.text);
+    if (before) {
+      event.changes = ChangesBetween(*before, event.text);
     }
-    first = false;
     before = event.text;
     events.push_back(std::move(event));
   }
@@ -317,14 +310,9 @@ std::vector<HistoryEvent> Registry::History(std::wstring_view podOrSim) {
   for (const SqlRow& row : connection.Query(
            "SELECT x.at_ms, x.machine, x.port, p.pod_code, u.sim_number, x.file_name, x.copy_text "
            "FROM copies_kept x" +
-               names + whose("x"),
+               names + whose,
            {subject})) {
-    HistoryEvent event;
-    event.time = FromMillis(row.Int(0));
-    event.kind = HistoryKind::CopyKept;
-    event.bench = {row.Text(1), row.Text(2)};
-    event.podCode = row.Text(3);
-    event.simNumber = row.Text(4);
+    HistoryEvent event = eventOf(row, HistoryKind::CopyKept);
     event.title = L"Copia di sicurezza";
     event.fileName = row.Text(5);
     event.text = row.Text(6);
@@ -332,17 +320,12 @@ std::vector<HistoryEvent> Registry::History(std::wstring_view podOrSim) {
   }
 
   for (const SqlRow& row : connection.Query(
-           "SELECT x.id, x.ended_ms, x.machine, x.port, x.pod_code, x.sim_number, x.verdict, "
+           "SELECT x.ended_ms, x.machine, x.port, x.pod_code, x.sim_number, x.id, x.verdict, "
            "x.read_back, x.network_operator, x.csq_min, x.csq_mean_tenths, x.csq_max, x.dbm_min, "
            "x.dbm_mean_tenths, x.dbm_max FROM station_units x" +
-               whose("x"),
+               whose,
            {subject})) {
-    HistoryEvent event;
-    event.time = FromMillis(row.Int(1));
-    event.kind = HistoryKind::StationUnit;
-    event.bench = {row.Text(2), row.Text(3)};
-    event.podCode = row.Text(4);
-    event.simNumber = row.Text(5);
+    HistoryEvent event = eventOf(row, HistoryKind::StationUnit);
     event.title = row.Text(6);
     event.detail = row.Text(7);
     SignalFigures signal;
@@ -356,7 +339,7 @@ std::vector<HistoryEvent> Registry::History(std::wstring_view podOrSim) {
     for (const SqlRow& reading : connection.Query(
              "SELECT at_ms, input_state, output_state, network_operator, rssi, ber, dbm "
              "FROM signal_readings WHERE station_unit_id = ? ORDER BY pass_number",
-             {row.Int(0)})) {
+             {row.Int(5)})) {
       signal.readings.push_back({FromMillis(reading.Int(0)), reading.Text(1), reading.Text(2),
                                  reading.Text(3), IntOf(reading.OptionalInt(4)),
                                  IntOf(reading.OptionalInt(5)), IntOf(reading.OptionalInt(6))});

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/PathText.h"
 #include "registry/RegistryPlace.h"
 
 namespace tavio {
@@ -19,6 +18,23 @@ namespace {
 struct ShellMemoryFree {
   void operator()(wchar_t* text) const { CoTaskMemFree(text); }
 };
+
+// The system's own full form of `file`: std::filesystem's normal form would
+// fold the two backslashes that start a UNC path into one.
+std::wstring FullPathText(const std::filesystem::path& file) {
+  const std::wstring given = file.wstring();
+  const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size == 0) {
+    return given;
+  }
+  std::wstring full(size, L'\0');
+  const DWORD written = GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
+  if (written == 0 || written >= size) {
+    return given;
+  }
+  full.resize(written);
+  return full;
+}
 
 }  // namespace
 
@@ -37,8 +53,7 @@ std::optional<std::filesystem::path> DefaultRegistryPath() {
 }
 
 std::optional<std::wstring> RefuseNetworkPlace(const std::filesystem::path& file) {
-  const std::filesystem::path full = FullPath(file);
-  const std::wstring text = full.wstring();
+  const std::wstring text = FullPathText(file);
   if (IsUncPath(text)) {
     return NetworkPlaceRefusal(file, L"un percorso di rete");
   }

@@ -91,23 +91,21 @@ class SqliteConnection final : public RegistryConnection {
   }
 
   std::int64_t Execute(std::string_view sql, std::span<const SqlValue> parameters) override {
-    sqlite3_stmt* statement = Prepared(sql, parameters);
-    for (;;) {
-      const int step = sqlite3_step(statement);
-      if (step == SQLITE_DONE) {
-        break;
-      }
-      if (step != SQLITE_ROW) {
-        Fail(step, statement);
-      }
-    }
-    sqlite3_reset(statement);
+    RunToEnd(Prepared(sql, parameters), [] {});
     return sqlite3_changes64(database_.get());
   }
 
   std::vector<SqlRow> Query(std::string_view sql, std::span<const SqlValue> parameters) override {
     sqlite3_stmt* statement = Prepared(sql, parameters);
     std::vector<SqlRow> rows;
+    RunToEnd(statement, [&rows, statement] { rows.push_back(RowOf(statement)); });
+    return rows;
+  }
+
+ private:
+  // Steps `statement` to its end, `onRow` at each row it gives.
+  template <typename OnRow>
+  void RunToEnd(sqlite3_stmt* statement, OnRow onRow) {
     for (;;) {
       const int step = sqlite3_step(statement);
       if (step == SQLITE_DONE) {
@@ -116,34 +114,35 @@ class SqliteConnection final : public RegistryConnection {
       if (step != SQLITE_ROW) {
         Fail(step, statement);
       }
-      const int columns = sqlite3_column_count(statement);
-      std::vector<SqlValue> values;
-      values.reserve(static_cast<std::size_t>(columns));
-      for (int column = 0; column < columns; ++column) {
-        switch (sqlite3_column_type(statement, column)) {
-          case SQLITE_NULL:
-            values.emplace_back(nullptr);
-            break;
-          case SQLITE_INTEGER:
-            values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
-            break;
-          default: {
-            const auto* text =
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            const int size = sqlite3_column_bytes(statement, column);
-            values.emplace_back(
-                std::string(text == nullptr ? "" : text, static_cast<std::size_t>(size)));
-            break;
-          }
-        }
-      }
-      rows.emplace_back(std::move(values));
+      onRow();
     }
     sqlite3_reset(statement);
-    return rows;
   }
 
- private:
+  static SqlRow RowOf(sqlite3_stmt* statement) {
+    const int columns = sqlite3_column_count(statement);
+    std::vector<SqlValue> values;
+    values.reserve(static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+      switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+          values.emplace_back(nullptr);
+          break;
+        case SQLITE_INTEGER:
+          values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+          break;
+        default: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+          const int size = sqlite3_column_bytes(statement, column);
+          values.emplace_back(
+              std::string(text == nullptr ? "" : text, static_cast<std::size_t>(size)));
+          break;
+        }
+      }
+    }
+    return SqlRow(std::move(values));
+  }
+
   void Run(const char* sql) {
     const int result = sqlite3_exec(database_.get(), sql, nullptr, nullptr, nullptr);
     if (result != SQLITE_OK) {

@@ -12,6 +12,7 @@
 #include "registry/ContentHash.h"
 #include "registry/RegistryImport.h"
 #include "registry/RegistryPlace.h"
+#include "registry/SqliteConnection.h"
 #include "registry/UnitIdentity.h"
 #include "tests/support/TempDir.h"
 
@@ -187,6 +188,20 @@ TEST(RegistryPlaceTest, DefaultPlaceIsInTheUsersDataFolder) {
             std::filesystem::path("/home/mrossi/.local/share/tavio/registro.sqlite"));
 }
 #else
+TEST(RegistryPlaceTest, AShareIsRefusedBeforeAnythingIsOpened) {
+  const std::filesystem::path share(L"\\\\server\\tavio\\registro.sqlite");
+  const std::optional<std::wstring> refusal = RefuseNetworkPlace(share);
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->find(L"un percorso di rete"), std::wstring::npos);
+  try {
+    OpenSqliteConnection(share);
+    FAIL() << "a registry on a share was opened";
+  } catch (const RegistryError& error) {
+    EXPECT_EQ(error.Fault(), RegistryFault::NetworkPlace);
+    EXPECT_EQ(error.Message(), *refusal);
+  }
+}
+
 TEST(RegistryPlaceTest, DefaultPlaceIsInTheLocalAppDataFolder) {
   const std::optional<std::filesystem::path> path = DefaultRegistryPath();
   ASSERT_TRUE(path);
