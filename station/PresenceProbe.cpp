@@ -1,6 +1,7 @@
 #include "station/PresenceProbe.h"
 
 #include "base/CodePage.h"
+#include "base/PhoneNumber.h"
 #include "operations/DeviceInfo.h"
 #include "station/UnitsFile.h"
 
@@ -77,10 +78,14 @@ UnplugWait PresenceProbe::WaitForUnplug(const std::function<bool()>& worthWaitin
     const Presence presence = Probe();
     silent = presence == Presence::Absent ? silent + 1 : 0;
     // The unit that answers may have been swapped in between two probes:
-    // in AT mode it cannot say which it is, and is taken for the same.
-    if (presence == Presence::ScriptMode && !simNumber.empty()) {
+    // in AT mode it cannot say which it is, and is taken for the same. After
+    // a unit whose SIM was never learnt (pulled while it was identified), a
+    // unit that tells a SIM is served: were it that unit back, it is tested
+    // again; taken for it, it would wait to be served for ever.
+    if (presence == Presence::ScriptMode) {
       if (const std::optional<std::wstring> sim = ReadSimNumber();
-          sim && AnotherSim(simNumber, *sim)) {
+          sim && (simNumber.empty() ? InternationalPhoneNumber(*sim).has_value()
+                                    : AnotherSim(simNumber, *sim))) {
         return UnplugWait::AnotherUnit;
       }
     }

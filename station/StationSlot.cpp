@@ -158,6 +158,9 @@ class StationSlot::Impl {
           break;  // stopped, or nothing left to do
         }
       }
+      // A unit served straight after the one before shows no row of that one.
+      progress_.row = 0;
+      progress_.podCode.clear();
       UnitTurn turn = RunUnit(presence == Presence::AtMode);
       if (turn.record) {
         units_.push_back(std::move(*turn.record));

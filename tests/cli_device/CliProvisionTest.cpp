@@ -1698,24 +1698,45 @@ TEST_F(CliProvision, FourPortsThroughFortyUnitsAsABenchWorks) {
     EXPECT_EQ(okOfPod[pod], 1) << pod;
   }
   EXPECT_EQ(okOfPod.size(), pods.size());
-  // Each port's lines are its units in the order they came, one line each:
-  // none lost, none repeated.
+  // One report line for each unit that ended, as standard output told them:
+  // none lost, none written twice.
+  std::size_t ended = 0;
+  for (const std::string& line : Lines(run.out)) {
+    ended += line.find(" SIM ") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(report.size(), ended) << run.out;
+  std::set<std::string> seen;
+  for (const Cells& line : report) {
+    EXPECT_TRUE(seen.insert(Describe(line)).second) << "twice: " << Describe(line);
+  }
   for (int port = 0; port < kPorts; ++port) {
     const SimProcess& sim = *sims[static_cast<std::size_t>(port)];
     const std::vector<BenchUnit>& line = bench[static_cast<std::size_t>(port)];
-    const std::vector<const Cells*>& lines = linesOfPort[sim.DevicePath()];
-    ASSERT_LE(lines.size(), line.size()) << sim.DevicePath();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const Cells& cells = *lines[i];
-      const BenchUnit& unit = line[i];
-      EXPECT_EQ(cells[kSim], "'" + unit.number) << Describe(cells);
-      // A failed unit's record names the step it was pulled at.
-      EXPECT_TRUE(cells[kVerdict].starts_with(StepOf(unit.pull))) << Describe(cells);
-      if (cells[kVerdict] == "OK") {
-        // It holds exactly its row's configuration.
-        EXPECT_EQ(sim.ReadStateFile(UnitFolder(static_cast<int>(i) + 1) + "/config.txt"),
-                  ConfigTextOf(RowConfig(Utf8ToWide(cells[kPod]), L"3331111111")))
-            << Describe(cells);
+    for (const Cells* cells : linesOfPort[sim.DevicePath()]) {
+      // The units of this port that have this SIM (a unit tested again has two).
+      std::vector<std::size_t> units;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if ("'" + line[i].number == (*cells)[kSim]) {
+          units.push_back(i);
+        }
+      }
+      const std::string& verdict = (*cells)[kVerdict];
+      if (verdict == "OK") {
+        // An OK unit holds exactly its row's configuration.
+        const std::string expected =
+            ConfigTextOf(RowConfig(Utf8ToWide((*cells)[kPod]), L"3331111111"));
+        EXPECT_TRUE(std::any_of(units.begin(), units.end(), [&](std::size_t i) {
+          return sim.ReadStateFile(UnitFolder(static_cast<int>(i) + 1) + "/config.txt") == expected;
+        })) << Describe(*cells);
+        continue;
+      }
+      // A failed unit's record names its failing step: the one it was pulled
+      // at when its SIM tells which unit it was.
+      EXPECT_TRUE(std::any_of(std::begin(pulls), std::end(pulls), [&](Pull pull) {
+        return verdict.starts_with(StepOf(pull));
+      })) << Describe(*cells);
+      if (units.size() == 1 && line[units[0]].pull != Pull::None) {
+        EXPECT_TRUE(verdict.starts_with(StepOf(line[units[0]].pull))) << Describe(*cells);
       }
     }
   }

@@ -101,7 +101,8 @@ TEST_F(PresenceWaitTest, TheStopEndsTheWaitAtTheNextProbe) {
 // An answer in between starts the count again: only two silent probes in a
 // row mean the unit has gone.
 TEST_F(PresenceWaitTest, AUnitHasGoneAfterTwoSilentProbesInARow) {
-  Script({kAnswers, kSilent, kAtMode, kSilent, kSilent});
+  // In AT mode a unit cannot tell its SIM: only "vivo" goes out.
+  Script({kAtMode, kSilent, kAtMode, kSilent, kSilent});
   probe.WaitForUnplug([] { return true; });
   EXPECT_EQ(timeline, Probes(5));
   EXPECT_EQ(link.Unused(), 0u);
@@ -171,10 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 // A unit whose SIM is not known is not asked: its wait is the "vivo" alone.
-TEST_F(PresenceWaitTest, AUnitNotKnownByItsSimIsNotAsked) {
-  Script({kAnswers, kSilent, kSilent});
+// After a unit whose SIM was never learnt (pulled while it was identified),
+// a unit that tells a SIM is served: taken for the unit before, it would
+// wait to be served while the station waited for it to go. One that tells
+// none is taken for the same unit.
+TEST_F(PresenceWaitTest, AfterAUnitNotKnownByItsSimOneThatTellsASimIsServed) {
+  Script({kAnswers, kSim2});
+  EXPECT_EQ(probe.WaitForUnplug([] { return true; }, L""), UnplugWait::AnotherUnit);
+  EXPECT_EQ(link.Unused(), 0u);
+
+  Script({kAnswers, kNoSim, kSilent, kSilent});
   EXPECT_EQ(probe.WaitForUnplug([] { return true; }, L""), UnplugWait::Gone);
-  EXPECT_EQ(timeline, Probes(3));
+  EXPECT_EQ(link.Unused(), 0u);
 }
 
 class PacedPresenceWaitTest : public PresenceProbeFixture, public ::testing::Test {
