@@ -1732,9 +1732,12 @@ TEST_F(CliProvision, FourPortsThroughFortyUnitsAsABenchWorks) {
       }
       // A failed unit's record names its failing step: the one it was pulled
       // at when its SIM tells which unit it was.
-      EXPECT_TRUE(std::any_of(std::begin(pulls), std::end(pulls), [&](Pull pull) {
-        return verdict.starts_with(StepOf(pull));
-      })) << Describe(*cells);
+      // (A unit tested again whose row another run of it already did is
+      // refused at the row's choice.)
+      EXPECT_TRUE(verdict.starts_with("Scelta riga:") ||
+                  std::any_of(std::begin(pulls), std::end(pulls),
+                              [&](Pull pull) { return verdict.starts_with(StepOf(pull)); }))
+          << Describe(*cells);
       if (units.size() == 1 && line[units[0]].pull != Pull::None) {
         EXPECT_TRUE(verdict.starts_with(StepOf(line[units[0]].pull))) << Describe(*cells);
       }
