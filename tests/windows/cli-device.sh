@@ -334,7 +334,7 @@ printf '\xEF\xBB\xBFcodice POD;numeri;note\r\nIT001E70000001;3331111111;uno\r\nI
 run "$cli" provision --units units.csv --base sent.txt --report report.csv --backup copie \
   --port "$com" --port "$second_com" --once --signal-seconds 1 --no-journal
 expect_rc 0 "provision on COM$com and COM$second_com" || true
-[ "$(grep -c ';OK;[0-9,]*.$' "$work/report.csv" 2>/dev/null)" -eq 2 ] ||
+[ "$(grep -c ';OK;[0-9,]*;[a-z]*.$' "$work/report.csv" 2>/dev/null)" -eq 2 ] ||
   fail "provision: two OK lines expected in the report: $(cat "$work/report.csv" 2>/dev/null)"
 pods=$(cat "$work/state/unit1/config.txt" "$work/state4/unit1/config.txt" 2>/dev/null |
   grep -ao 'IT001E7000000[12]' | sort | tr '\n' ' ')
