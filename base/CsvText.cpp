@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/CodePage.h"
+#include "base/UnicodeSpace.h"
 
 namespace tavio {
 namespace {
@@ -43,6 +44,53 @@ std::string IsoUtcTime(std::chrono::system_clock::time_point time) {
       static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
       static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
   return text;
+}
+
+std::optional<std::chrono::system_clock::time_point> IsoUtcTimeOf(std::wstring_view text) {
+  text = TrimUnicodeSpace(text);
+  std::size_t at = 0;
+  bool whole = true;
+  // The next `count` digits as a number; a mismatch spoils the whole text.
+  const auto digits = [&](std::size_t count) {
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i, ++at) {
+      if (at >= text.size() || text[at] < L'0' || text[at] > L'9') {
+        whole = false;
+        return 0;
+      }
+      value = value * 10 + (text[at] - L'0');
+    }
+    return value;
+  };
+  const auto take = [&](wchar_t expected) {
+    if (at < text.size() && text[at] == expected) {
+      ++at;
+      return true;
+    }
+    return false;
+  };
+  const int year = digits(4);
+  whole = take(L'-') && whole;
+  const int month = digits(2);
+  whole = take(L'-') && whole;
+  const int day = digits(2);
+  whole = take(L'T') && whole;
+  const int hour = digits(2);
+  whole = take(L':') && whole;
+  const int minute = digits(2);
+  whole = take(L':') && whole;
+  const int second = digits(2);
+  const int millisecond = take(L'.') ? digits(3) : 0;
+  whole = take(L'Z') && whole && at == text.size();
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year(year),
+                            std::chrono::month(static_cast<unsigned>(month)),
+                            std::chrono::day(static_cast<unsigned>(day))};
+  if (!whole || !date.ok() || hour > 23 || minute > 59 || second > 60) {
+    return std::nullopt;
+  }
+  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) +
+         milliseconds(millisecond);
 }
 
 std::tm SystemLocalTime(std::chrono::system_clock::time_point time) {

@@ -16,6 +16,10 @@ namespace tavio {
 
 // "2026-03-01T08:30:02.100Z".
 std::string IsoUtcTime(std::chrono::system_clock::time_point time);
+// The time `text` gives as IsoUtcTime writes it ("2026-12-14T21:15:03.412Z",
+// the milliseconds optional, blanks around it allowed); nothing for any
+// other text.
+std::optional<std::chrono::system_clock::time_point> IsoUtcTimeOf(std::wstring_view text);
 
 // The broken-down local time of a moment: the computer's time zone in the
 // tool, a fixed one wherever a test must know the text.

@@ -13,22 +13,6 @@
 namespace tavio {
 namespace {
 
-std::optional<int> Digits(std::wstring_view text, std::size_t& at, std::size_t count) {
-  if (at + count > text.size()) {
-    return std::nullopt;
-  }
-  int value = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const wchar_t c = text[at + i];
-    if (c < L'0' || c > L'9') {
-      return std::nullopt;
-    }
-    value = value * 10 + (c - L'0');
-  }
-  at += count;
-  return value;
-}
-
 bool Take(std::wstring_view text, std::size_t& at, wchar_t expected) {
   if (at < text.size() && text[at] == expected) {
     ++at;
@@ -145,45 +129,11 @@ LinesRead<Line> ReadLines(std::string_view bytes, std::initializer_list<std::wst
 }  // namespace
 
 std::optional<std::int64_t> ParseIsoUtcMillis(std::wstring_view text) {
-  text = TrimUnicodeSpace(text);
-  std::size_t at = 0;
-  const auto year = Digits(text, at, 4);
-  const bool dash1 = Take(text, at, L'-');
-  const auto month = Digits(text, at, 2);
-  const bool dash2 = Take(text, at, L'-');
-  const auto day = Digits(text, at, 2);
-  const bool t = Take(text, at, L'T');
-  const auto hours = Digits(text, at, 2);
-  const bool colon1 = Take(text, at, L':');
-  const auto minutes = Digits(text, at, 2);
-  const bool colon2 = Take(text, at, L':');
-  const auto seconds = Digits(text, at, 2);
-  if (!year || !dash1 || !month || !dash2 || !day || !t || !hours || !colon1 || !minutes ||
-      !colon2 || !seconds) {
+  const std::optional<std::chrono::system_clock::time_point> time = IsoUtcTimeOf(text);
+  if (!time) {
     return std::nullopt;
   }
-  int millis = 0;
-  if (Take(text, at, L'.')) {
-    const auto fraction = Digits(text, at, 3);
-    if (!fraction) {
-      return std::nullopt;
-    }
-    millis = *fraction;
-  }
-  if (!Take(text, at, L'Z') || at != text.size() || *hours > 23 || *minutes > 59 || *seconds > 60) {
-    return std::nullopt;
-  }
-  using namespace std::chrono;
-  const year_month_day date{std::chrono::year(*year),
-                            std::chrono::month(static_cast<unsigned>(*month)),
-                            std::chrono::day(static_cast<unsigned>(*day))};
-  if (!date.ok()) {
-    return std::nullopt;
-  }
-  const milliseconds sinceEpoch = duration_cast<milliseconds>(sys_days(date).time_since_epoch()) +
-                                  std::chrono::hours(*hours) + std::chrono::minutes(*minutes) +
-                                  std::chrono::seconds(*seconds) + milliseconds(millis);
-  return sinceEpoch.count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time->time_since_epoch()).count();
 }
 
 std::optional<std::int64_t> ParseTenths(std::wstring_view text) {

@@ -123,33 +123,6 @@ std::optional<std::wstring> ForEachOkLine(
   return std::nullopt;
 }
 
-// "2026-12-14T21:15:03.412Z" as IsoUtcTime writes it; nothing for another text.
-std::optional<std::chrono::system_clock::time_point> IsoUtcTimeOf(std::wstring_view text) {
-  using namespace std::chrono;
-  const std::string ascii = WideToUtf8(text);
-  int year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-  int length = 0;
-  if (std::sscanf(ascii.c_str(), "%4d-%2u-%2uT%2d:%2d:%2d.%3dZ%n", &year, &month, &day, &hour,
-                  &minute, &second, &millisecond, &length) != 7 ||
-      static_cast<std::size_t>(length) != ascii.size()) {
-    return std::nullopt;
-  }
-  const year_month_day date{std::chrono::year(year), std::chrono::month(month),
-                            std::chrono::day(day)};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 60 || hour < 0 || minute < 0 ||
-      second < 0 || millisecond < 0) {
-    return std::nullopt;
-  }
-  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) +
-         milliseconds(millisecond);
-}
-
 // The whole file; nothing when it cannot be read.
 std::optional<std::string> FileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
