@@ -89,8 +89,15 @@ std::optional<std::chrono::system_clock::time_point> IsoUtcTimeOf(std::wstring_v
   if (!whole || !date.ok() || hour > 23 || minute > 59 || second > 60) {
     return std::nullopt;
   }
-  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) +
-         milliseconds(millisecond);
+  // Four digits reach the year 9999, past what the system clock counts in its
+  // own ticks: such a time is no time a report or journal of ours has.
+  const sys_time<milliseconds> time =
+      sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millisecond);
+  if (time < time_point_cast<milliseconds>(system_clock::time_point::min()) ||
+      time > time_point_cast<milliseconds>(system_clock::time_point::max())) {
+    return std::nullopt;
+  }
+  return time_point_cast<system_clock::duration>(time);
 }
 
 std::tm SystemLocalTime(std::chrono::system_clock::time_point time) {

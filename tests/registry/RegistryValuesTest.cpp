@@ -94,6 +94,9 @@ TEST(ImportedValuesTest, UtcTimesAsTheJournalWritesThem) {
            Case{L"2026-12-14T21:15:03.41Z", std::nullopt},
            Case{L"2026-12-14T24:00:00.000Z", std::nullopt},
            Case{L"14/12/2026 22:15:03", std::nullopt},
+           Case{L"2261-12-31T23:59:59.999Z", 9214646399999},
+           Case{L"6067-12-14T21:15:03.412Z", std::nullopt},
+           Case{L"0001-01-01T00:00:00.000Z", std::nullopt},
            Case{L"", std::nullopt},
        }) {
     EXPECT_EQ(ParseIsoUtcMillis(c.text), c.millis) << std::string(c.text.begin(), c.text.end());
