@@ -13,8 +13,9 @@ std::optional<std::string> DeviceForComPort(int k) {
 }
 
 ComPortTable DevicesForComPorts() {
-  const std::vector<std::string> present =
-      AutoAssignmentEnabled() ? SerialDevicesPresent() : std::vector<std::string>{};
+  const std::vector<std::string> present = AutoAssignmentEnabled()
+                                               ? SerialDevicesPresent("/dev", SysClassTtyFolder())
+                                               : std::vector<std::string>{};
   return MapComPorts(PortsFolder(), present);
 }
 

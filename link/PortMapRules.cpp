@@ -66,6 +66,11 @@ bool AutoAssignmentEnabled() {
   return Environment("TAVIO_PORTS_AUTO") != "0";
 }
 
+fs::path SysClassTtyFolder() {
+  const std::string folder = Environment("TAVIO_SYS_CLASS_TTY");
+  return folder.empty() ? fs::path("/sys/class/tty") : fs::path(folder);
+}
+
 std::vector<std::string> SerialDevicesPresent(const fs::path& devFolder,
                                               const fs::path& sysTtyFolder) {
   std::vector<std::tuple<int, long, std::string>> found;

@@ -31,6 +31,12 @@ std::filesystem::path PortsFolder();
 // False when TAVIO_PORTS_AUTO is "0".
 bool AutoAssignmentEnabled();
 
+// Where the system describes its ttys: $TAVIO_SYS_CLASS_TTY, else
+// /sys/class/tty. Another folder of the same shape stands in for it where a
+// bench of pseudo-terminals is to look like USB adapters (a test of the
+// station, a demonstration).
+std::filesystem::path SysClassTtyFolder();
+
 // The serial devices present, in assignment order.
 std::vector<std::string> SerialDevicesPresent(
     const std::filesystem::path& devFolder = "/dev",

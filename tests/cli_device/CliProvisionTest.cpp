@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "operations/SafetyNet.h"
 #include "tests/cli_device/CliRun.h"
 #include "tests/support/FileText.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -1630,9 +1632,61 @@ std::string UnitLine(const BenchUnit& unit) {
   return line + " --unplug-after-vivo 2";
 }
 
+// A pseudo-terminal made to look like a USB adapter with a serial number,
+// in a folder of the shape of /sys/class/tty (TAVIO_SYS_CLASS_TTY): the
+// identity the station follows its port by.
+class FakeAdapters {
+ public:
+  explicit FakeAdapters(const fs::path& root) : root_(root) {
+    const fs::path usb = root_ / "devices" / "1-1.4";
+    fs::create_directories(usb / "1-1.4:1.0");
+    std::ofstream(usb / "idVendor") << "0403\n";
+    std::ofstream(usb / "idProduct") << "6001\n";
+    std::ofstream(usb / "manufacturer") << "FTDI\n";
+    std::ofstream(usb / "product") << "FT232R USB UART\n";
+    std::ofstream(usb / "serial") << "A10K3XYZ\n";
+    std::ofstream(usb / "1-1.4:1.0" / "bInterfaceNumber") << "00\n";
+    fs::create_directories(ClassTty());
+  }
+  fs::path ClassTty() const { return root_ / "class" / "tty"; }
+  // The adapter is behind `device` (/dev/pts/N) now, and behind no other.
+  void PlugInto(const std::string& device) {
+    Unplug();
+    plugged_ = ClassTty() / fs::path(device).filename();
+    fs::create_directories(plugged_);
+    fs::create_directory_symlink(root_ / "devices" / "1-1.4" / "1-1.4:1.0", plugged_ / "device");
+  }
+  void Unplug() {
+    if (!plugged_.empty()) {
+      fs::remove_all(plugged_);
+      plugged_.clear();
+    }
+  }
+
+ private:
+  fs::path root_;
+  fs::path plugged_;
+};
+
+// Waits until the file at `file` holds `text`.
+bool WaitForText(const fs::path& file, const std::string& text, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (ReadAll(file).find(text) != std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 TEST_F(CliProvision, FourPortsThroughFortyUnitsAsABenchWorks) {
   constexpr int kPorts = 4;
   constexpr int kRows = 40;
+  // The last port is COM3, an adapter that is pulled half-way through its
+  // units, while another device takes COM3, and comes back as COM6.
+  constexpr int kAdapterPort = kPorts - 1;
+  constexpr std::size_t kUnitsBeforeThePull = 7;
   // Row 2 + 10 * port + 1 is tied to the port's unit tested again; its SIM
   // is written in a national form the unit's "+39..." must match.
   std::string units = "codice POD;numeri;numero SIM\n";
@@ -1665,24 +1719,74 @@ TEST_F(CliProvision, FourPortsThroughFortyUnitsAsABenchWorks) {
       }
     }
   }
-  std::vector<std::unique_ptr<SimProcess>> sims;
+  // Each port's simulators, with the index in the port's line of their first unit.
+  struct PortSim {
+    std::unique_ptr<SimProcess> sim;
+    std::size_t firstUnit = 0;
+  };
+  std::vector<std::vector<PortSim>> sims(kPorts);
+  const auto unitLines = [&](int port, std::size_t from, std::size_t to) {
+    std::vector<std::string> lines;
+    const std::vector<BenchUnit>& line = bench[static_cast<std::size_t>(port)];
+    for (std::size_t i = from; i < std::min(to, line.size()); ++i) {
+      lines.push_back(UnitLine(line[i]));
+    }
+    return lines;
+  };
+  const TempDir ports("tavio-bench-ports");
+  const ScopedEnv portsDir("TAVIO_PORTS_DIR", ports.Path().c_str());
+  const ScopedEnv noAutoPorts("TAVIO_PORTS_AUTO", "0");
+  FakeAdapters adapter(scratch.Path() / "sys");
+  const ScopedEnv sysClassTty("TAVIO_SYS_CLASS_TTY", adapter.ClassTty().c_str());
+  const auto point = [&](int com, const std::string& device) {
+    const fs::path link = ports.Path() / ("com" + std::to_string(com));
+    fs::remove(link);
+    fs::create_symlink(device, link);
+  };
   std::vector<std::string> args;
   for (int port = 0; port < kPorts; ++port) {
-    std::vector<std::string> lines;
-    for (const BenchUnit& unit : bench[static_cast<std::size_t>(port)]) {
-      lines.push_back(UnitLine(unit));
+    const bool adapterPort = port == kAdapterPort;
+    const std::string name = "port" + std::to_string(port);
+    sims[static_cast<std::size_t>(port)].push_back(
+        {StartUnits(unitLines(port, 0, adapterPort ? kUnitsBeforeThePull : SIZE_MAX), name), 0});
+    const std::string& device = sims[static_cast<std::size_t>(port)].back().sim->DevicePath();
+    if (adapterPort) {
+      adapter.PlugInto(device);
+      point(3, device);
+      args.insert(args.end(), {"--port", "3"});
+    } else {
+      args.insert(args.end(), {"--device", device});
     }
-    sims.push_back(StartUnits(lines, "port" + std::to_string(port)));
-    args.insert(args.end(), {"--device", sims.back()->DevicePath()});
   }
   args.insert(args.end(), {"--signal-seconds", "1"});
   const auto start = Clock::now();
-  const CliResult run = RunCli(ProvisionArgs(Units(units), args), scratch.Path(), 600);
+  CliProcess cli(ProvisionArgs(Units(units), args), scratch.Path());
 
+  // The adapter's first units done, it is pulled; a device that would
+  // answer takes COM3 while the adapter is away; it comes back as COM6 with
+  // the rest of its units.
+  std::vector<PortSim>& adapterSims = sims[kAdapterPort];
+  ASSERT_TRUE(WaitForText(adapterSims[0].sim->StateDir() / "units.log",
+                          "unit " + std::to_string(kUnitsBeforeThePull) + " unplugged",
+                          std::chrono::seconds(300)))
+      << "the adapter's first units were not served";
+  adapterSims[0].sim->Kill();
+  adapter.Unplug();
+  const auto other = StartDevice({"--number", "+393339999999"}, "other");
+  point(3, other->DevicePath());
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  adapterSims.push_back({StartUnits(unitLines(kAdapterPort, kUnitsBeforeThePull, SIZE_MAX), "back"),
+                         kUnitsBeforeThePull});
+  adapter.PlugInto(adapterSims.back().sim->DevicePath());
+  point(6, adapterSims.back().sim->DevicePath());
+
+  const std::optional<CliResult> ended = cli.Wait(std::chrono::seconds(400));
   // It ends by itself once every row is done, some units unserved.
-  ASSERT_NE(run.exitCode, 137) << "the run did not end by itself\n" << run.err;
+  ASSERT_TRUE(ended) << "the run did not end by itself";
+  const CliResult& run = *ended;
   EXPECT_EQ(run.exitCode, 1) << run.err;  // some units failed
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(400));
+  EXPECT_EQ(ReadAll(ReceivedLog(*other)), "") << "COM3 was opened while its adapter was away";
 
   const std::vector<Cells> report = Report();
   std::map<std::string, int> okOfPod;
@@ -1700,19 +1804,40 @@ TEST_F(CliProvision, FourPortsThroughFortyUnitsAsABenchWorks) {
   EXPECT_EQ(okOfPod.size(), pods.size());
   // One report line for each unit that ended, as standard output told them:
   // none lost, none written twice.
-  std::size_t ended = 0;
+  std::size_t endedUnits = 0;
   for (const std::string& line : Lines(run.out)) {
-    ended += line.find(" SIM ") != std::string::npos ? 1 : 0;
+    endedUnits += line.find(" SIM ") != std::string::npos ? 1 : 0;
   }
-  EXPECT_EQ(report.size(), ended) << run.out;
+  EXPECT_EQ(report.size(), endedUnits) << run.out;
   std::set<std::string> seen;
   for (const Cells& line : report) {
     EXPECT_TRUE(seen.insert(Describe(line)).second) << "twice: " << Describe(line);
   }
+  // The adapter's units were served on it after it came back.
+  std::set<std::string> secondHalf;
+  for (std::size_t i = kUnitsBeforeThePull + 1; i < bench[kAdapterPort].size(); ++i) {
+    secondHalf.insert("'" + bench[kAdapterPort][i].number);
+  }
+  EXPECT_TRUE(std::any_of(linesOfPort["COM3"].begin(), linesOfPort["COM3"].end(),
+                          [&](const Cells* cells) { return secondHalf.contains((*cells)[kSim]); }))
+      << "no unit of the adapter's second half was served";
   for (int port = 0; port < kPorts; ++port) {
-    const SimProcess& sim = *sims[static_cast<std::size_t>(port)];
+    const std::vector<PortSim>& portSims = sims[static_cast<std::size_t>(port)];
     const std::vector<BenchUnit>& line = bench[static_cast<std::size_t>(port)];
-    for (const Cells* cells : linesOfPort[sim.DevicePath()]) {
+    const std::string portName =
+        port == kAdapterPort ? std::string("COM3") : portSims.front().sim->DevicePath();
+    // The state folder a unit of this port's line was played in.
+    const auto stateOf = [&](std::size_t unit) {
+      const PortSim* played = &portSims.front();
+      for (const PortSim& portSim : portSims) {
+        if (portSim.firstUnit <= unit) {
+          played = &portSim;
+        }
+      }
+      return played->sim->ReadStateFile(UnitFolder(static_cast<int>(unit - played->firstUnit) + 1) +
+                                        "/config.txt");
+    };
+    for (const Cells* cells : linesOfPort[portName]) {
       // The units of this port that have this SIM (a unit tested again has two).
       std::vector<std::size_t> units;
       for (std::size_t i = 0; i < line.size(); ++i) {
@@ -1726,7 +1851,7 @@ TEST_F(CliProvision, FourPortsThroughFortyUnitsAsABenchWorks) {
         const std::string expected =
             ConfigTextOf(RowConfig(Utf8ToWide((*cells)[kPod]), L"3331111111"));
         EXPECT_TRUE(std::any_of(units.begin(), units.end(), [&](std::size_t i) {
-          return sim.ReadStateFile(UnitFolder(static_cast<int>(i) + 1) + "/config.txt") == expected;
+          return stateOf(i) == expected;
         })) << Describe(*cells);
         continue;
       }
