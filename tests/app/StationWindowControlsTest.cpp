@@ -3,6 +3,7 @@
 // lines say of the files, and the labels it prints after an earlier run.
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -288,9 +289,12 @@ class StationWindowControlsTest : public QObject {
   // reached, with no sideways scrolling.
   void opensInsideTheScreenAndEveryControlIsReachableAt1024x600() {
 #ifdef _WIN32
-    // Under Wine's wider fonts the window does not yet fit 1024 x 600: the
-    // scanned POD's field lies partly outside what scrolling shows.
-    QSKIP("the layout at 1024 x 600 does not fit Windows' fonts yet");
+    // Offscreen, Qt for Windows measures text with a fallback font far wider
+    // than any Windows UI font; app.StationWindowFit runs this case on
+    // Wine's own windows instead, with Windows' fonts.
+    if (QGuiApplication::platformName() == u"offscreen"_s) {
+      QSKIP("measured on the windows platform by app.StationWindowFit");
+    }
 #endif
     const auto window = Window(12);
     window->show();
