@@ -69,7 +69,11 @@ failures=0
 for program in "$@"; do
   echo "== $(basename "$program")"
   rc=0
-  TAVIO_TEST_POSTGRES=$conninfo timeout 240 "$wine_run" "$program" || rc=$?
+  # Through a file: Wine's services, when this run starts them, outlive it
+  # and would hold the caller's pipe open.
+  TAVIO_TEST_POSTGRES=$conninfo timeout 240 "$wine_run" "$program" </dev/null >"$work/out" 2>&1 ||
+    rc=$?
+  tr -d '\r' <"$work/out"
   if [ "$rc" -ne 0 ]; then
     echo "FAIL: $(basename "$program"): exit $rc"
     failures=$((failures + 1))
