@@ -58,18 +58,6 @@ std::vector<AssignmentView> AssignmentsOf(const std::vector<SqlRow>& rows) {
   return views;
 }
 
-// ASCII letters in upper case, the rest as it is: what UPPER() gives in
-// every engine for the names the tool writes.
-std::string UpperAscii(std::wstring_view text) {
-  std::string upper = WideToUtf8(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper;
-}
-
 // A LIKE pattern that finds `text` anywhere, its own % and _ taken as they are.
 std::string Containing(std::string_view text) {
   std::string pattern = "%";
@@ -174,7 +162,9 @@ std::vector<AssignmentView> Registry::Find(std::wstring_view text, std::size_t l
     parameters.push_back(std::move(value));
   };
   if (!text.empty()) {
-    const std::string upper = UpperAscii(text);
+    // Both sides through the engine's own UPPER(): SQLite changes ASCII
+    // letters only, PostgreSQL every letter, and each agrees with itself.
+    const std::string words = WideToUtf8(text);
     either("p.pod_key LIKE ? ESCAPE '!'", Containing(WideToUtf8(PodKey(text))));
     if (const std::optional<std::wstring> sim = InternationalPhoneNumber(text)) {
       either("u.sim_number = ?", SqlText(*sim));
@@ -190,10 +180,10 @@ std::vector<AssignmentView> Registry::Find(std::wstring_view text, std::size_t l
     if (const std::optional<std::string> day = DayOf(text)) {
       either("a.claimed_local LIKE ? ESCAPE '!'", *day + "%");
     }
-    either("UPPER(a.machine) LIKE ? ESCAPE '!'", Containing(upper));
-    either("UPPER(a.port) = ?", upper);
-    either("UPPER(a.verdict) LIKE ? ESCAPE '!'", Containing(upper));
-    either("UPPER(a.release_reason) LIKE ? ESCAPE '!'", Containing(upper));
+    either("UPPER(a.machine) LIKE UPPER(?) ESCAPE '!'", Containing(words));
+    either("UPPER(a.port) = UPPER(?)", words);
+    either("UPPER(a.verdict) LIKE UPPER(?) ESCAPE '!'", Containing(words));
+    either("UPPER(a.release_reason) LIKE UPPER(?) ESCAPE '!'", Containing(words));
   }
   parameters.emplace_back(static_cast<std::int64_t>(limit));
   const std::string sql =
