@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -41,6 +42,10 @@ enum class RegistryBackEnd { Sqlite, Postgres };
 
 inline std::string BackEndName(RegistryBackEnd backEnd) {
   return backEnd == RegistryBackEnd::Sqlite ? "Sqlite" : "Postgres";
+}
+
+inline void PrintTo(RegistryBackEnd backEnd, std::ostream* out) {
+  *out << BackEndName(backEnd);
 }
 
 // Every back end this build has: a Windows build without libpq has SQLite only.
