@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -105,8 +106,15 @@ void PostgresCluster::Stop() {
 const std::string& SharedPostgres() {
   SharedServer& server = Shared();
   if (server.connection.empty()) {
-    if (const char* given = std::getenv("TAVIO_TEST_POSTGRES"); given != nullptr && *given) {
+    const char* given = std::getenv("TAVIO_TEST_POSTGRES");
+    const char* cluster = std::getenv("TAVIO_TEST_POSTGRES_CLUSTER");
+    if (given != nullptr && *given != '\0') {
       server.connection = given;
+    } else if (cluster != nullptr && *cluster != '\0') {
+      std::ifstream in(std::filesystem::path(cluster) / "connection");
+      if (!std::getline(in, server.connection) || server.connection.empty()) {
+        throw std::runtime_error(std::string("no cluster running in ") + cluster);
+      }
     } else {
       server.cluster = std::make_unique<PostgresCluster>();
       server.connection = server.cluster->Connection();

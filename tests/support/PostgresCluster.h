@@ -34,8 +34,11 @@ class PostgresCluster {
 
 // The server the tests of this binary share: the one TAVIO_TEST_POSTGRES
 // names (a key/value connection string of a superuser, for a server already
-// running), else a PostgresCluster started at the first call and stopped
-// when the tests end.
+// running, made by scripts/postgres-test-cluster or with its roles and
+// pg_hba.conf), or the cluster scripts/postgres-test-cluster started in the
+// folder TAVIO_TEST_POSTGRES_CLUSTER names (ctest starts one for all the
+// test processes), else a PostgresCluster started at the first call and
+// stopped when the tests end.
 const std::string& SharedPostgres();
 
 // `connection` with the key/value pairs `more` after it, which take precedence.
