@@ -109,6 +109,34 @@ TEST_F(ServerTest, AWriterWaitingTooLongForTheLockIsToldTheRegistryIsBusy) {
   EXPECT_TRUE(registry->Claim(Request(kPod1, kSimA)).granted);
 }
 
+TEST_F(ServerTest, AReadSeesOneSnapshotWhileAnotherToolWrites) {
+  const auto reader = Connect();
+  const auto writer = Connect();
+  writer->Execute("CREATE TABLE prova (n BIGINT)");
+  writer->Execute("INSERT INTO prova (n) VALUES (1)");
+  reader->Begin(TransactionMode::Read);
+  EXPECT_EQ(reader->Query("SELECT COUNT(*) FROM prova").front().Int(0), 1);
+  writer->Begin(TransactionMode::Write);  // a reader holds no lock a writer waits for
+  writer->Execute("INSERT INTO prova (n) VALUES (2)");
+  writer->Commit();
+  EXPECT_EQ(reader->Query("SELECT COUNT(*) FROM prova").front().Int(0), 1);
+  reader->Commit();
+  EXPECT_EQ(reader->Query("SELECT COUNT(*) FROM prova").front().Int(0), 2);
+}
+
+TEST_F(ServerTest, ATextWithANulIsRefusedNotCutShort) {
+  const auto connection = Connect();
+  connection->Execute("CREATE TABLE prova (t TEXT)");
+  try {
+    connection->Execute("INSERT INTO prova (t) VALUES (?)", {std::string("a\0b", 3)});
+    FAIL() << "a NUL went in";
+  } catch (const RegistryError& error) {
+    EXPECT_EQ(error.Fault(), RegistryFault::Failed);
+    EXPECT_NE(error.Message().find(L"carattere nullo"), std::wstring::npos) << MessageOf(error);
+  }
+  EXPECT_TRUE(connection->Query("SELECT t FROM prova").empty());
+}
+
 // A role that must give its password, owner of the test's database, with no
 // password file to give it.
 class PasswordTest : public ServerTest {
