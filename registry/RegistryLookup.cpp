@@ -14,11 +14,12 @@ using namespace registry_rows;
 
 namespace {
 
-constexpr std::string_view kAssignmentColumns =
+constexpr std::string_view kAssignmentFields =
     "SELECT p.pod_code, u.sim_number, u.imei, u.imsi, u.firmware_version, a.state, a.claimed_ms, "
     "a.since_ms, a.until_ms, a.machine, a.port, a.operator_name, a.verdict, a.release_reason, "
-    "a.released_by FROM assignments a JOIN units u ON u.id = a.unit_id "
-    "JOIN supply_points p ON p.id = a.supply_point_id ";
+    "a.released_by ";
+constexpr std::string_view kAssignmentNames =
+    " JOIN units u ON u.id = a.unit_id JOIN supply_points p ON p.id = a.supply_point_id ";
 
 AssignmentState StateOf(std::string_view state) {
   if (state == "current") {
@@ -56,18 +57,6 @@ std::vector<AssignmentView> AssignmentsOf(const std::vector<SqlRow>& rows) {
     views.push_back(std::move(view));
   }
   return views;
-}
-
-// ASCII letters in upper case, the rest as it is: what UPPER() gives in
-// every engine for the names the tool writes.
-std::string UpperAscii(std::wstring_view text) {
-  std::string upper = WideToUtf8(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper;
 }
 
 // A LIKE pattern that finds `text` anywhere, its own % and _ taken as they are.
@@ -174,30 +163,38 @@ std::vector<AssignmentView> Registry::Find(std::wstring_view text, std::size_t l
     parameters.push_back(std::move(value));
   };
   if (!text.empty()) {
-    const std::string upper = UpperAscii(text);
-    either("p.pod_key LIKE ? ESCAPE '!'", Containing(WideToUtf8(PodKey(text))));
+    // Both sides through the engine's own UPPER(): SQLite changes ASCII
+    // letters only, PostgreSQL every letter, and each agrees with itself.
+    const std::string words = WideToUtf8(text);
+    // The PODs and units named, each looked up once, not at every assignment.
+    either("x.supply_point_id IN (SELECT id FROM supply_points WHERE pod_key LIKE ? ESCAPE '!')",
+           Containing(WideToUtf8(PodKey(text))));
     if (const std::optional<std::wstring> sim = InternationalPhoneNumber(text)) {
-      either("u.sim_number = ?", SqlText(*sim));
+      either("x.unit_id IN (SELECT id FROM units WHERE sim_number = ?)", SqlText(*sim));
     }
     if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
       // The last digits of a SIM number, an IMEI or an IMSI.
       if (text.size() >= 4) {
-        either("u.sim_number LIKE ? ESCAPE '!'", "%" + WideToUtf8(text));
+        either("x.unit_id IN (SELECT id FROM units WHERE sim_number LIKE ? ESCAPE '!')",
+               "%" + WideToUtf8(text));
       }
-      either("u.imei = ?", SqlText(text));
-      either("u.imsi = ?", SqlText(text));
+      either("x.unit_id IN (SELECT id FROM units WHERE imei = ?)", SqlText(text));
+      either("x.unit_id IN (SELECT id FROM units WHERE imsi = ?)", SqlText(text));
     }
     if (const std::optional<std::string> day = DayOf(text)) {
-      either("a.claimed_local LIKE ? ESCAPE '!'", *day + "%");
+      either("x.claimed_local LIKE ? ESCAPE '!'", *day + "%");
     }
-    either("UPPER(a.machine) LIKE ? ESCAPE '!'", Containing(upper));
-    either("UPPER(a.port) = ?", upper);
-    either("UPPER(a.verdict) LIKE ? ESCAPE '!'", Containing(upper));
-    either("UPPER(a.release_reason) LIKE ? ESCAPE '!'", Containing(upper));
+    either("UPPER(x.machine) LIKE UPPER(?) ESCAPE '!'", Containing(words));
+    either("UPPER(x.port) = UPPER(?)", words);
+    either("UPPER(x.verdict) LIKE UPPER(?) ESCAPE '!'", Containing(words));
+    either("UPPER(x.release_reason) LIKE UPPER(?) ESCAPE '!'", Containing(words));
   }
   parameters.emplace_back(static_cast<std::int64_t>(limit));
-  const std::string sql =
-      std::string(kAssignmentColumns) + where + " ORDER BY a.claimed_ms DESC, a.id DESC LIMIT ?";
+  // The newest that match first, then their units and PODs: the names are
+  // joined to the few rows shown, not to every row looked at.
+  const std::string sql = std::string(kAssignmentFields) + "FROM (SELECT * FROM assignments x " +
+                          where + " ORDER BY x.claimed_ms DESC, x.id DESC LIMIT ?) a" +
+                          std::string(kAssignmentNames) + "ORDER BY a.claimed_ms DESC, a.id DESC";
   RegistryTransaction transaction(*connection_, TransactionMode::Read);
   std::vector<AssignmentView> found = AssignmentsOf(connection_->Query(sql, parameters));
   transaction.Commit();
@@ -206,7 +203,8 @@ std::vector<AssignmentView> Registry::Find(std::wstring_view text, std::size_t l
 
 std::vector<AssignmentView> Registry::Export(std::chrono::system_clock::time_point from,
                                              std::chrono::system_clock::time_point to) {
-  const std::string sql = std::string(kAssignmentColumns) +
+  const std::string sql = std::string(kAssignmentFields) + "FROM assignments a" +
+                          std::string(kAssignmentNames) +
                           "WHERE a.claimed_ms >= ? AND a.claimed_ms < ? "
                           "ORDER BY a.claimed_ms, a.id";
   RegistryTransaction transaction(*connection_, TransactionMode::Read);

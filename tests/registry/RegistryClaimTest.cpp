@@ -42,10 +42,10 @@ void PrintTo(const ClaimRule& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ClaimRuleTest : public RegistryTest, public ::testing::WithParamInterface<ClaimRule> {};
+class ClaimRuleTest : public RegistryCaseTest<ClaimRule> {};
 
 TEST_P(ClaimRuleTest, GrantsOrRefusesWithWhenAndWhere) {
-  const ClaimRule& rule = GetParam();
+  const ClaimRule& rule = TestCase();
   const auto registry = Open();
   rule.before(*registry, *this);
   const ClaimResult result = registry->Claim(rule.claim);
@@ -144,12 +144,14 @@ const std::vector<ClaimRule> kClaimRules = {
      {L"più lungo di 64 caratteri"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, ClaimRuleTest, ::testing::ValuesIn(kClaimRules),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, ClaimRuleTest,
+                         ::testing::Combine(::testing::ValuesIn(BackEnds()),
+                                            ::testing::ValuesIn(kClaimRules)),
+                         BackEndCaseName());
 
-class ClaimTest : public RegistryTest {};
+class ClaimTest : public RegistryBackEndTest {};
 
-TEST_F(ClaimTest, ClaimGivenBackToItsComputerIsTheSameAssignmentOnTheNewPort) {
+TEST_P(ClaimTest, ClaimGivenBackToItsComputerIsTheSameAssignmentOnTheNewPort) {
   const auto registry = Open();
   const ClaimResult first = registry->Claim(Request(kPod1, kSimA, L"PC-1", L"COM3"));
   const ClaimResult again = registry->Claim(Request(kPod1, kSimA, L"PC-1", L"COM7"));
@@ -160,7 +162,7 @@ TEST_F(ClaimTest, ClaimGivenBackToItsComputerIsTheSameAssignmentOnTheNewPort) {
   EXPECT_EQ(found.front().bench.port, L"COM7");
 }
 
-TEST_F(ClaimTest, OkMakesTheAssignmentCurrentAndAFailureReleasesIt) {
+TEST_P(ClaimTest, OkMakesTheAssignmentCurrentAndAFailureReleasesIt) {
   const auto registry = Open();
   Provision(*registry, kPod1, kSimA, true);
   Provision(*registry, kPod2, kSimB, false);
@@ -183,7 +185,7 @@ TEST_F(ClaimTest, OkMakesTheAssignmentCurrentAndAFailureReleasesIt) {
   EXPECT_FALSE(released.front().since);
 }
 
-TEST_F(ClaimTest, ReleaseFreesThePodForAnotherUnitAndIsInTheHistory) {
+TEST_P(ClaimTest, ReleaseFreesThePodForAnotherUnitAndIsInTheHistory) {
   const auto registry = Open();
   Provision(*registry, kPod1, kSimA);
   const ReleaseResult release =
@@ -216,7 +218,7 @@ TEST_F(ClaimTest, ReleaseFreesThePodForAnotherUnitAndIsInTheHistory) {
   EXPECT_TRUE(releaseRecorded);
 }
 
-TEST_F(ClaimTest, ReleaseOfAUnitThatServesNothingSaysSo) {
+TEST_P(ClaimTest, ReleaseOfAUnitThatServesNothingSaysSo) {
   const auto registry = Open();
   struct Case {
     std::wstring sim;
@@ -232,7 +234,7 @@ TEST_F(ClaimTest, ReleaseOfAUnitThatServesNothingSaysSo) {
   }
 }
 
-TEST_F(ClaimTest, FinishAfterAReleaseKeepsTheRecordButNotTheAssignment) {
+TEST_P(ClaimTest, FinishAfterAReleaseKeepsTheRecordButNotTheAssignment) {
   const auto registry = Open();
   const ClaimResult claim = registry->Claim(Request(kPod1, kSimA));
   ASSERT_TRUE(claim.granted);
@@ -258,9 +260,9 @@ std::wstring PodOfRow(int row) {
 }
 
 // The rows `bench` got, claiming each of them for a unit of its own.
-std::set<int> ClaimEveryRow(const std::filesystem::path& file, int bench) {
+std::set<int> ClaimEveryRow(const RegistryLocation& location, int bench) {
   auto clock = std::make_shared<std::chrono::system_clock::time_point>(kFirstDay);
-  const auto registry = OpenSqliteRegistry(file, FixedOptions(clock));
+  const auto registry = OpenRegistry(location, FixedOptions(clock));
   std::set<int> granted;
   for (int row = 0; row < kRows; ++row) {
     const std::wstring sim = L"+39347" + std::to_wstring(1000000 + bench * 1000 + row);
@@ -281,12 +283,12 @@ void ExpectEachRowOnce(const std::set<int>& first, const std::set<int>& second) 
   }
 }
 
-TEST_F(ClaimTest, TwoConnectionsClaimingTheSameRowsGetEachRowOnce) {
+TEST_P(ClaimTest, TwoConnectionsClaimingTheSameRowsGetEachRowOnce) {
   Open();  // the schema, before the benches race for the rows
   std::set<int> first;
   std::set<int> second;
-  std::thread one([&] { first = ClaimEveryRow(File(), 1); });
-  std::thread two([&] { second = ClaimEveryRow(File(), 2); });
+  std::thread one([&] { first = ClaimEveryRow(Location(), 1); });
+  std::thread two([&] { second = ClaimEveryRow(Location(), 2); });
   one.join();
   two.join();
   ExpectEachRowOnce(first, second);
@@ -297,13 +299,13 @@ TEST_F(ClaimTest, TwoConnectionsClaimingTheSameRowsGetEachRowOnce) {
 }
 
 #ifndef _WIN32
-TEST_F(ClaimTest, TwoProcessesClaimingTheSameRowsGetEachRowOnce) {
+TEST_P(ClaimTest, TwoProcessesClaimingTheSameRowsGetEachRowOnce) {
   const std::filesystem::path childRows = Folder() / "child-rows.txt";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The child's registry is its own connection, as another bench's would be.
-    const std::set<int> rows = ClaimEveryRow(File(), 2);
+    const std::set<int> rows = ClaimEveryRow(Location(), 2);
     std::ofstream out(childRows);
     for (const int row : rows) {
       out << row << '\n';
@@ -311,7 +313,7 @@ TEST_F(ClaimTest, TwoProcessesClaimingTheSameRowsGetEachRowOnce) {
     out.close();
     ::_exit(out ? 0 : 1);
   }
-  const std::set<int> mine = ClaimEveryRow(File(), 1);
+  const std::set<int> mine = ClaimEveryRow(Location(), 1);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -323,6 +325,8 @@ TEST_F(ClaimTest, TwoProcessesClaimingTheSameRowsGetEachRowOnce) {
   ExpectEachRowOnce(mine, theirs);
 }
 #endif
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, ClaimTest, ::testing::ValuesIn(BackEnds()), BackEndCaseName());
 
 }  // namespace
 }  // namespace tavio::test

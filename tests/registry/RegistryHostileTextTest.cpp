@@ -40,10 +40,10 @@ const std::vector<HostileText> kHostileTexts = {
     {"SixtyFourKibibytes", std::wstring(64 * 1024, L'\x00E8')},
 };
 
-class HostileTextTest : public RegistryTest, public ::testing::WithParamInterface<HostileText> {};
+class HostileTextTest : public RegistryCaseTest<HostileText> {};
 
 TEST_P(HostileTextTest, ComesBackAsItWentInAndChangesNoTable) {
-  const std::wstring& text = GetParam().text;
+  const std::wstring& text = TestCase().text;
   const auto registry = Open(text);
   ClaimRequest request = Request(L"IT001E00000001", L"+393470000001", text, text);
   request.stationOperator = text;
@@ -80,7 +80,7 @@ TEST_P(HostileTextTest, ComesBackAsItWentInAndChangesNoTable) {
       EXPECT_EQ(event.title, text);
     }
   }
-  const auto connection = OpenSqliteConnection(File());
+  const auto connection = Connect();
   for (const SqlRow& row : connection->Query(
            "SELECT operation, outcome, machine FROM operations WHERE port = ?", {SqlText(text)})) {
     operationFound = true;
@@ -93,8 +93,10 @@ TEST_P(HostileTextTest, ComesBackAsItWentInAndChangesNoTable) {
             L"+393470000001");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, HostileTextTest, ::testing::ValuesIn(kHostileTexts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, HostileTextTest,
+                         ::testing::Combine(::testing::ValuesIn(BackEnds()),
+                                            ::testing::ValuesIn(kHostileTexts)),
+                         BackEndCaseName());
 
 }  // namespace
 }  // namespace tavio::test

@@ -70,10 +70,10 @@ void PrintTo(const JournalForm& c, std::ostream* out) {
   *out << c.name;
 }
 
-class JournalImportTest : public RegistryTest, public ::testing::WithParamInterface<JournalForm> {
+class JournalImportTest : public RegistryCaseTest<JournalForm> {
  public:
   std::string JournalOf(const std::vector<JournalEntry>& entries) const {
-    return Journal(entries, GetParam().separator, GetParam().byteOrderMark);
+    return Journal(entries, TestCase().separator, TestCase().byteOrderMark);
   }
 };
 
@@ -131,13 +131,15 @@ TEST_P(JournalImportTest, AnOperationRecordedLiveIsNotRepeatedByItsJournal) {
                                  L"Lettura log: \r=1+1"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, JournalImportTest,
-                         ::testing::Values(JournalForm{"SemicolonWithByteOrderMark", ';', true},
-                                           JournalForm{"EarlierCommaForm", ',', true},
-                                           JournalForm{"CommaFormWithoutMark", ',', false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, JournalImportTest,
+    ::testing::Combine(::testing::ValuesIn(BackEnds()),
+                       ::testing::Values(JournalForm{"SemicolonWithByteOrderMark", ';', true},
+                                         JournalForm{"EarlierCommaForm", ',', true},
+                                         JournalForm{"CommaFormWithoutMark", ',', false})),
+    BackEndCaseName());
 
-class ReportImportTest : public RegistryTest {
+class ReportImportTest : public RegistryBackEndTest {
  public:
   UnitRecord Unit(std::wstring pod, std::wstring sim, bool ok,
                   std::chrono::system_clock::duration after) const {
@@ -164,7 +166,7 @@ class ReportImportTest : public RegistryTest {
   }
 };
 
-TEST_F(ReportImportTest, AnOkLineMakesItsUnitServeThePodAndTheRestStaysInTheHistory) {
+TEST_P(ReportImportTest, AnOkLineMakesItsUnitServeThePodAndTheRestStaysInTheHistory) {
   const auto registry = Open();
   const std::string report = Report({
       Unit(kPod, kSim, false, std::chrono::minutes(0)),
@@ -208,7 +210,7 @@ TEST_F(ReportImportTest, AnOkLineMakesItsUnitServeThePodAndTheRestStaysInTheHist
   EXPECT_EQ(registry->Find(kPod).size(), 1u);
 }
 
-TEST_F(ReportImportTest, AReportSavedAgainByASpreadsheetIsReadByItsColumnNames) {
+TEST_P(ReportImportTest, AReportSavedAgainByASpreadsheetIsReadByItsColumnNames) {
   const auto registry = Open();
   const std::string saved =
       "note,esito,numero SIM,ora UTC,codice POD\r\n"
@@ -221,7 +223,7 @@ TEST_F(ReportImportTest, AReportSavedAgainByASpreadsheetIsReadByItsColumnNames) 
   EXPECT_EQ(served.front().podCode, L"it001e00000001");
 }
 
-TEST_F(ReportImportTest, TheStationsOwnLineIsNotRepeatedByItsReport) {
+TEST_P(ReportImportTest, TheStationsOwnLineIsNotRepeatedByItsReport) {
   const auto registry = Open();
   const ClaimResult claim = registry->Claim(Request(kPod, kSim, L"PC-1", L"COM4"));
   ASSERT_TRUE(claim.granted);
@@ -239,7 +241,9 @@ TEST_F(ReportImportTest, TheStationsOwnLineIsNotRepeatedByItsReport) {
   EXPECT_EQ(records, (std::vector<std::wstring>{L"COM4 OK"}));
 }
 
-TEST_F(RegistryTest, AFileOfAnotherKindIsRefusedAndNotRecorded) {
+class ImportFileTest : public RegistryBackEndTest {};
+
+TEST_P(ImportFileTest, AFileOfAnotherKindIsRefusedAndNotRecorded) {
   const auto registry = Open();
   struct Case {
     const char* name;
@@ -268,7 +272,7 @@ TEST_F(RegistryTest, AFileOfAnotherKindIsRefusedAndNotRecorded) {
   EXPECT_FALSE(registry->ImportJournal(Journal({}, ';'), kFromBench1).alreadyImported);
 }
 
-TEST_F(RegistryTest, ImportFileTellsAJournalFromAReport) {
+TEST_P(ImportFileTest, TellsAJournalFromAReport) {
   const auto registry = Open();
   const std::filesystem::path journal = Folder() / "registro-operazioni.csv";
   std::ofstream(journal, std::ios::binary)
@@ -290,6 +294,11 @@ TEST_F(RegistryTest, ImportFileTellsAJournalFromAReport) {
   ASSERT_EQ(registry->Find(L"IT001E00000007").size(), 1u);
   EXPECT_EQ(registry->Find(L"IT001E00000007").front().state, AssignmentState::Current);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, ReportImportTest, ::testing::ValuesIn(BackEnds()),
+                         BackEndCaseName());
+INSTANTIATE_TEST_SUITE_P(BackEnds, ImportFileTest, ::testing::ValuesIn(BackEnds()),
+                         BackEndCaseName());
 
 }  // namespace
 }  // namespace tavio::test

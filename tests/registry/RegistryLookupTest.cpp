@@ -15,26 +15,38 @@ namespace {
 
 // Three days, three benches: POD 1 on unit A (OK), POD 2 on unit B (failed),
 // then POD 3 on unit B (OK), each a day after the one before.
-class LookupTest : public RegistryTest {
+std::unique_ptr<Registry> ThreeDaysOfBenches(RegistryTest& test) {
+  auto registry = test.Open();
+  test.Provision(*registry, L"IT001E00000001", L"+393470000001", true, L"PC-LAB");
+  test.Later(std::chrono::hours(24));
+  test.Provision(*registry, L"IT001E00000002", L"+393470000002", false, L"PC-UFFICIO");
+  test.Later(std::chrono::hours(24));
+  const ClaimResult third = registry->Claim(
+      RegistryTest::Request(L"IT001E00000003", L"+393470000002", L"PC-MAGAZZINO", L"COM5"));
+  EXPECT_TRUE(third.granted);
+  if (third.granted) {
+    registry->Finish(*third.granted, test.Record(*third.granted, true));
+  }
+  return registry;
+}
+
+std::vector<std::wstring> Pods(Registry& registry, std::wstring_view text,
+                               std::size_t limit = kFindLimit) {
+  std::vector<std::wstring> pods;
+  for (const AssignmentView& view : registry.Find(text, limit)) {
+    pods.push_back(view.podCode);
+  }
+  return pods;
+}
+
+class LookupTest : public RegistryBackEndTest {
  public:
   void SetUp() override {
-    registry_ = Open();
-    Provision(*registry_, L"IT001E00000001", L"+393470000001", true, L"PC-LAB");
-    Later(std::chrono::hours(24));
-    Provision(*registry_, L"IT001E00000002", L"+393470000002", false, L"PC-UFFICIO");
-    Later(std::chrono::hours(24));
-    const ClaimResult third =
-        registry_->Claim(Request(L"IT001E00000003", L"+393470000002", L"PC-MAGAZZINO", L"COM5"));
-    ASSERT_TRUE(third.granted);
-    registry_->Finish(*third.granted, Record(*third.granted, true));
+    RegistryBackEndTest::SetUp();
+    registry_ = ThreeDaysOfBenches(*this);
   }
-
   std::vector<std::wstring> Pods(std::wstring_view text, std::size_t limit = kFindLimit) {
-    std::vector<std::wstring> pods;
-    for (const AssignmentView& view : registry_->Find(text, limit)) {
-      pods.push_back(view.podCode);
-    }
-    return pods;
+    return tavio::test::Pods(*registry_, text, limit);
   }
 
   std::unique_ptr<Registry> registry_;
@@ -49,37 +61,40 @@ void PrintTo(const FindCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class FindTest : public LookupTest, public ::testing::WithParamInterface<FindCase> {};
+class FindTest : public RegistryCaseTest<FindCase> {};
 
 TEST_P(FindTest, NamesTheAssignmentsNewestFirst) {
-  EXPECT_EQ(Pods(GetParam().text), GetParam().pods);
+  const auto registry = ThreeDaysOfBenches(*this);
+  EXPECT_EQ(Pods(*registry, TestCase().text), TestCase().pods);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FindTest,
-    ::testing::Values(
-        FindCase{"WholePod", L"IT001E00000002", {L"IT001E00000002"}},
-        FindCase{"PartOfAPodInAnyCase",
-                 L"it001e0000000",
-                 {L"IT001E00000003", L"IT001E00000002", L"IT001E00000001"}},
-        FindCase{
-            "SimInInternationalForm", L"+393470000002", {L"IT001E00000003", L"IT001E00000002"}},
-        FindCase{"SimInNationalForm", L"347 000 0001", {L"IT001E00000001"}},
-        FindCase{"LastDigitsOfASim", L"0002", {L"IT001E00000003", L"IT001E00000002"}},
-        FindCase{"DayAsTheJournalWritesIt", L"2026-12-15", {L"IT001E00000002"}},
-        FindCase{"DayAsAnItalianWritesIt", L"16/12/2026", {L"IT001E00000003"}},
-        FindCase{"Computer", L"pc-lab", {L"IT001E00000001"}},
-        FindCase{"Port", L"com5", {L"IT001E00000003"}},
-        FindCase{"WordsOfAVerdict", L"nessuna risposta", {L"IT001E00000002"}},
-        FindCase{"PercentIsNoWildcard", L"100%", {}},
-        FindCase{"Nothing", L"", {L"IT001E00000003", L"IT001E00000002", L"IT001E00000001"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::ValuesIn(BackEnds()),
+        ::testing::Values(
+            FindCase{"WholePod", L"IT001E00000002", {L"IT001E00000002"}},
+            FindCase{"PartOfAPodInAnyCase",
+                     L"it001e0000000",
+                     {L"IT001E00000003", L"IT001E00000002", L"IT001E00000001"}},
+            FindCase{
+                "SimInInternationalForm", L"+393470000002", {L"IT001E00000003", L"IT001E00000002"}},
+            FindCase{"SimInNationalForm", L"347 000 0001", {L"IT001E00000001"}},
+            FindCase{"LastDigitsOfASim", L"0002", {L"IT001E00000003", L"IT001E00000002"}},
+            FindCase{"DayAsTheJournalWritesIt", L"2026-12-15", {L"IT001E00000002"}},
+            FindCase{"DayAsAnItalianWritesIt", L"16/12/2026", {L"IT001E00000003"}},
+            FindCase{"Computer", L"pc-lab", {L"IT001E00000001"}},
+            FindCase{"Port", L"com5", {L"IT001E00000003"}},
+            FindCase{"WordsOfAVerdict", L"nessuna risposta", {L"IT001E00000002"}},
+            FindCase{"PercentIsNoWildcard", L"100%", {}},
+            FindCase{"Nothing", L"", {L"IT001E00000003", L"IT001E00000002", L"IT001E00000001"}})),
+    BackEndCaseName());
 
-TEST_F(LookupTest, FindStopsAtItsLimitWithTheNewest) {
+TEST_P(LookupTest, FindStopsAtItsLimitWithTheNewest) {
   EXPECT_EQ(Pods(L"", 2), (std::vector<std::wstring>{L"IT001E00000003", L"IT001E00000002"}));
 }
 
-TEST_F(LookupTest, ExportGivesTheDaysAssignmentsForAnItalianSpreadsheet) {
+TEST_P(LookupTest, ExportGivesTheDaysAssignmentsForAnItalianSpreadsheet) {
   const auto from = kFirstDay + std::chrono::hours(20);
   const std::vector<AssignmentView> rows = registry_->Export(from, from + std::chrono::hours(48));
   ASSERT_EQ(rows.size(), 2u);
@@ -97,7 +112,9 @@ TEST_F(LookupTest, ExportGivesTheDaysAssignmentsForAnItalianSpreadsheet) {
             "16/12/2026 22:15:03;;PC-MAGAZZINO;COM5;mrossi;OK;;\r\n");
 }
 
-TEST_F(RegistryTest, HistoryShowsEverythingNewestFirstWithWhatEachSendChanged) {
+class HistoryTest : public RegistryBackEndTest {};
+
+TEST_P(HistoryTest, ShowsEverythingNewestFirstWithWhatEachSendChanged) {
   const auto registry = Open();
   const std::filesystem::path copy = Folder() / "IT001E00000001_20261214-221503.txt";
   std::ofstream(copy, std::ios::binary)
@@ -172,6 +189,9 @@ TEST_F(RegistryTest, HistoryShowsEverythingNewestFirstWithWhatEachSendChanged) {
   EXPECT_EQ(measured.signal->csqMean, 14.0);
   EXPECT_EQ(measured.signal->readings, signal.readings);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, LookupTest, ::testing::ValuesIn(BackEnds()), BackEndCaseName());
+INSTANTIATE_TEST_SUITE_P(BackEnds, HistoryTest, ::testing::ValuesIn(BackEnds()), BackEndCaseName());
 
 }  // namespace
 }  // namespace tavio::test

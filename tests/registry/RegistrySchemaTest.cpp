@@ -22,11 +22,11 @@ std::string Bytes(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class RegistrySchemaTest : public RegistryTest {};
+class RegistrySchemaTest : public RegistryBackEndTest {};
 
-TEST_F(RegistrySchemaTest, ANewFileGetsEveryTableAndItsVersion) {
+TEST_P(RegistrySchemaTest, ANewRegistryGetsEveryTableAndItsVersion) {
   Open();
-  const auto connection = OpenSqliteConnection(File());
+  const auto connection = Connect();
   const std::vector<std::string> tables = connection->TableNames();
   for (const char* table :
        {"schema_versions", "id_counters", "units", "supply_points", "assignments", "operations",
@@ -42,27 +42,27 @@ TEST_F(RegistrySchemaTest, ANewFileGetsEveryTableAndItsVersion) {
             std::chrono::floor<std::chrono::milliseconds>(kFirstDay).time_since_epoch().count());
 }
 
-TEST_F(RegistrySchemaTest, ReopenedItKeepsWhatWasRecordedAndItsOneVersion) {
+TEST_P(RegistrySchemaTest, ReopenedItKeepsWhatWasRecordedAndItsOneVersion) {
   Provision(*Open(), L"IT001E00000001", L"+393470000001");
-  const std::string before = Bytes(File());
+  const std::string before = Contents();
 
   const auto reopened = Open(L"PC-2");
   const std::vector<AssignmentView> found = reopened->Find(L"IT001E00000001");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found.front().simNumber, L"+393470000001");
   EXPECT_EQ(found.front().state, AssignmentState::Current);
-  EXPECT_EQ(Bytes(File()), before) << "opening a registry of this version writes nothing";
+  EXPECT_EQ(Contents(), before) << "opening a registry of this version writes nothing";
 }
 
-TEST_F(RegistrySchemaTest, AnOlderToolRefusesANewerSchemaAndWritesNothing) {
+TEST_P(RegistrySchemaTest, AnOlderToolRefusesANewerSchemaAndWritesNothing) {
   Provision(*Open(), L"IT001E00000001", L"+393470000001");
   {
-    const auto connection = OpenSqliteConnection(File());
+    const auto connection = Connect();
     connection->Execute(
         "INSERT INTO schema_versions (version, applied_ms, tool_version) VALUES (?, 0, '9.0')",
         {std::int64_t{kRegistrySchemaVersion + 1}});
   }
-  const std::string before = Bytes(File());
+  const std::string before = Contents();
 
   try {
     Open();
@@ -74,8 +74,24 @@ TEST_F(RegistrySchemaTest, AnOlderToolRefusesANewerSchemaAndWritesNothing) {
               std::wstring::npos);
     EXPECT_NE(error.Message().find(L"non è stato modificato"), std::wstring::npos);
   }
-  EXPECT_EQ(Bytes(File()), before);
+  EXPECT_EQ(Contents(), before);
 }
+
+TEST_P(RegistrySchemaTest, ADatabaseWithTablesOfItsOwnIsRefusedAndLeftAsItWas) {
+  Connect()->Execute("CREATE TABLE rubrica (nome TEXT)");
+  const std::string before = Contents();
+  try {
+    Open();
+    FAIL() << "opened as a registry";
+  } catch (const RegistryError& error) {
+    EXPECT_EQ(error.Fault(), RegistryFault::NotARegistry) << WideToUtf8(error.Message());
+  }
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(Connect()->TableNames(), std::vector<std::string>{"rubrica"});
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, RegistrySchemaTest, ::testing::ValuesIn(BackEnds()),
+                         BackEndCaseName());
 
 struct ForeignFile {
   const char* name;
@@ -85,7 +101,8 @@ void PrintTo(const ForeignFile& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ForeignFileTest : public RegistryTest, public ::testing::WithParamInterface<ForeignFile> {};
+class ForeignFileTest : public SqliteRegistryTest,
+                        public ::testing::WithParamInterface<ForeignFile> {};
 
 TEST_P(ForeignFileTest, IsRefusedAsNoRegistryAndLeftAsItWas) {
   if (GetParam().bytes.empty()) {
