@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/CodePage.h"
 #include "base/PathText.h"
 #include "operations/SafetyNet.h"
 
@@ -65,6 +66,10 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
 
   const std::string command = "AT#wscript=\"config.txt\"," + std::to_string(body.size()) + "\r";
   const int result = exchange.SendFile(command, kSendTextTimeout, kFilePrompt, body);
+  if (result == kLinkDone) {
+    // Written, whatever follows: the configuration the unit now holds.
+    session.Journal.sentConfiguration = AnsiToWide(body);
+  }
   if (result != kLinkDone) {
     busy.SetText(
         L"Errore nell'invio dei dati di configurazione\n"
