@@ -60,7 +60,7 @@ struct DeviceOptionChoice {
   "  --trace-bodies with --trace: file bodies in full, not only their first and last bytes\n" \
   "  --no-journal   append no line to the journal of device operations\n"                     \
   "                 (Documents/Tavio/registro-operazioni.csv)\n" TAVIO_REGISTRY_OPTION_HELP   \
-  "                 each operation is recorded there too; when it cannot be, the\n"           \
+  "                 Each operation is recorded there too; when it cannot be, the\n"           \
   "                 operation goes on and standard error says so once\n"                      \
   "Results and success messages go to standard output, error messages to standard error."
 

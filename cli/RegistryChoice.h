@@ -16,11 +16,12 @@ struct RegistryArgs {
 };
 
 // The help lines of --registry, a literal for each command's help.
-#define TAVIO_REGISTRY_OPTION_HELP                                                      \
-  "  --registry WHERE  the fleet registry: a file, a PostgreSQL connection string\n"    \
-  "                 (\"host=... dbname=...\", \"postgresql://...\", \"service=...\")\n" \
-  "                 or \"no\" for none; without it the setting \"registro\", by\n"      \
-  "                 default the file of this computer's user\n"
+#define TAVIO_REGISTRY_OPTION_HELP                                                         \
+  "  --registry WHERE\n"                                                                   \
+  "                 the fleet registry: a file, a PostgreSQL connection string\n"          \
+  "                 (\"host=... dbname=...\", \"postgresql://...\", \"service=...\") or\n" \
+  "                 \"no\" for none; without it the setting \"registro\", by default\n"    \
+  "                 the file of this computer's user\n"
 
 void DeclareRegistryOption(CommandLine& line, RegistryArgs& args);
 
