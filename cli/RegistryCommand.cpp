@@ -202,6 +202,30 @@ std::string Figures(const std::optional<int>& least, const std::optional<double>
   return shown(least) + "/" + shown(mean) + "/" + shown(most);
 }
 
+// The event's title and detail in words: each kind keeps other things there.
+std::wstring WhatHappened(const HistoryEvent& event) {
+  const auto joined = [](std::wstring_view label, std::wstring_view text) {
+    return text.empty() ? std::wstring() : std::wstring(label) + std::wstring(text);
+  };
+  switch (event.kind) {
+    case HistoryKind::Claimed:
+      return joined(L"operatore: ", event.detail);
+    case HistoryKind::Released:
+      return joined(L"motivo: ", event.title) + joined(L", rilasciato da ", event.detail);
+    case HistoryKind::StationUnit: {
+      const std::wstring readBack = joined(L"rilettura: ", event.detail);
+      return joined(L"esito: ", event.title) +
+             (readBack.empty() || event.title.empty() ? L"" : L"; ") + readBack;
+    }
+    case HistoryKind::Operation:
+      return event.title + joined(L": ", event.detail);
+    case HistoryKind::ConfigurationSent:
+    case HistoryKind::CopyKept:
+      break;  // their title is their kind; the file and the changes follow
+  }
+  return {};
+}
+
 void PrintEvent(const HistoryEvent& event) {
   std::cout << TimeText(event.time) << "  " << KindText(event.kind);
   if (const std::string bench = BenchText(event.bench); !bench.empty()) {
@@ -214,11 +238,7 @@ void PrintEvent(const HistoryEvent& event) {
     std::cout << "  SIM " << Utf8(event.simNumber);
   }
   std::cout << '\n';
-  std::wstring what = event.title == Utf8ToWide(KindText(event.kind)) ? L"" : event.title;
-  if (!event.detail.empty()) {
-    what += (what.empty() ? L"" : L": ") + event.detail;
-  }
-  if (!what.empty()) {
+  if (const std::wstring what = WhatHappened(event); !what.empty()) {
     std::cout << "    " << Utf8(what) << '\n';
   }
   if (!event.fileName.empty()) {

@@ -120,6 +120,7 @@ TEST_F(RegistryCli, ImportedUnitsAreFoundHistoriedExportedAndReleased) {
   EXPECT_NE(claimed, std::string::npos) << history.out;
   EXPECT_LT(operation, station) << "newest first:\n" << history.out;
   EXPECT_TRUE(Has(history.out, "    Lettura log: Eseguito\n")) << history.out;
+  EXPECT_TRUE(Has(history.out, "    esito: OK\n")) << history.out;
 
   // --to takes its whole day; the day after holds nothing.
   const CliResult exported =
@@ -138,7 +139,9 @@ TEST_F(RegistryCli, ImportedUnitsAreFoundHistoriedExportedAndReleased) {
   EXPECT_EQ(released.out, "Rilasciato: il Tavio con SIM 3331234567 non serve più il POD " +
                               std::string(kPod) + "\n");
   EXPECT_TRUE(Has(Registry({"find", std::string(kPod)}).out, "rilasciato"));
-  EXPECT_TRUE(Has(Registry({"history", "3331234567"}).out, "Rilascio"));
+  EXPECT_TRUE(
+      Has(Registry({"history", "3331234567"}).out,
+          "    motivo: Tavio guasto, rilasciato da " + WideToUtf8(SystemUserName()) + "\n"));
   // Released already: nothing more to release.
   EXPECT_EQ(Registry({"release", "3331234567", "--reason", "ancora"}).exitCode, 1);
 }
