@@ -66,10 +66,6 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
 
   const std::string command = "AT#wscript=\"config.txt\"," + std::to_string(body.size()) + "\r";
   const int result = exchange.SendFile(command, kSendTextTimeout, kFilePrompt, body);
-  if (result == kLinkDone) {
-    // Written, whatever follows: the configuration the unit now holds.
-    session.Journal.sentConfiguration = AnsiToWide(body);
-  }
   if (result != kLinkDone) {
     busy.SetText(
         L"Errore nell'invio dei dati di configurazione\n"
@@ -79,6 +75,8 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
     exchange.ShowMessage(kMbIconWarning, kSendConfigFailed);
     return Outcome::Failed;
   }
+  // Written, whatever follows: the configuration the unit now holds.
+  session.Journal.sentConfiguration = AnsiToWide(body);
   busy.SetText(
       L"Dati di configurazione inviati correttamente\n"
       L"Impostazione Tavio in modalità Script in corso ...");
