@@ -58,7 +58,7 @@ void DeclareRegistry(CommandLine& line, RegistryCommandOptions& options) {
   line.App().fallthrough();
 
   options.find = Subcommand(line, "find");
-  line.RequiredArgument(options.find->add_option("TEXT", options.findText),
+  line.RequiredArgument(options.find->add_option("TEXT", options.findText)->check(kNotEmpty),
                         "find needs a text to look for (a POD, a SIM, an IMEI, a day, ...)");
 
   options.history = Subcommand(line, "history");

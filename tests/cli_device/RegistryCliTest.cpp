@@ -194,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<BadCase>{
         {"NoSubcommand", {}, 2, "missing registry command"},
         {"FindsNothing", {"find", "IT999"}, 1, "Nessuna unità trovata"},
+        {"FindOfAnEmptyText", {"find", ""}, 2, "find needs a text to look for"},
         {"HistoryOfAnUnknownSim", {"history", "+393339999999"}, 1, "Nulla registrato per"},
         {"NoDay", {"export", "--from", "31/02/2026", "@uscita.csv"}, 2, "non è una data"},
         {"NotADate", {"export", "--to", "domani", "@uscita.csv"}, 2, "\"domani\" non è una data"},
