@@ -284,9 +284,11 @@ TEST_F(RegistryCli, ADeviceCommandRecordsItsOperationConfigurationAndCopy) {
   // Newest first: the second send's changes before the first send's operation.
   EXPECT_LT(history.out.find("numeri: 3331112222 → 3339998888"),
             history.out.rfind("Invio dati configurazione:"));
-  // The journal has its lines as ever.
-  EXPECT_EQ(JournalLines(DocumentsOf(scratch.Path()) / "Tavio" / "registro-operazioni.csv").size(),
-            2u);
+  // The journal has its lines as ever, and importing it later repeats none.
+  const fs::path journal = DocumentsOf(scratch.Path()) / "Tavio" / "registro-operazioni.csv";
+  EXPECT_EQ(JournalLines(journal).size(), 2u);
+  EXPECT_EQ(Registry({"import", journal.string()}).out,
+            journal.string() + ": 0 righe registrate, 2 già note, 0 illeggibili\n");
 }
 
 // A registry that cannot be opened costs the command nothing but one line
