@@ -8,6 +8,7 @@
 #include "base/CodePage.h"
 #include "base/DocumentsFolder.h"
 #include "base/PathText.h"
+#include "base/UserName.h"
 #include "cli/PortChoice.h"
 #include "config/ToolSettings.h"
 #include "link/LineSpeed.h"
@@ -72,6 +73,7 @@ void DeclareDeviceOptions(CommandLine& line, DeviceArgs& args, DeviceOptionChoic
     app.add_flag("-y,--yes", args.yes);
   }
   app.add_flag_callback("--no-journal", [&args] { args.journal = false; });
+  DeclareRegistryOption(line, args.registry);
   if (choice.backup) {
     line.Refusing(app.add_option("--backup", args.backup)->check(kNotEmpty),
                   "--backup needs a folder");
@@ -91,6 +93,32 @@ DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,
     if (const auto documents = DocumentsFolder()) {
       journalSettings_.journalFile = JournalFileIn(*documents);
     }
+  }
+  OpenRegistryForJournal();
+}
+
+void DeviceRun::OpenRegistryForJournal() {
+  try {
+    registry_ = OpenChosenRegistry(ChosenRegistryLocation(args_.registry));
+  } catch (const RegistryError& error) {
+    TellRegistryTrouble(error.Message());
+    return;
+  } catch (const std::exception& error) {
+    TellRegistryTrouble(Utf8ToWide(error.what()));
+    return;
+  }
+  if (registry_) {
+    registrySink_ = std::make_unique<RegistryJournalSink>(
+        *registry_, SystemMachineName(),
+        [this](const std::wstring& reason) { TellRegistryTrouble(reason); });
+    session_.Journal.sink = registrySink_.get();
+  }
+}
+
+void DeviceRun::TellRegistryTrouble(const std::wstring& reason) {
+  if (!registryTroubleTold_) {
+    registryTroubleTold_ = true;
+    std::cerr << "Registro non raggiungibile: " << WideToUtf8(reason) << "\n";
   }
 }
 

@@ -11,11 +11,13 @@
 #include "cli/CliFrontEnd.h"
 #include "cli/Command.h"
 #include "cli/CommandLine.h"
+#include "cli/RegistryChoice.h"
 #include "link/Clock.h"
 #include "link/LinkTrace.h"
 #include "link/SerialLink.h"
 #include "operations/DeviceSession.h"
 #include "operations/JournaledOperation.h"
+#include "registry/RegistryJournalSink.h"
 
 namespace tavio::cli {
 
@@ -33,6 +35,7 @@ struct DeviceArgs {
   bool yes = false;                   // --yes, where the command asks a question
   std::optional<std::string> backup;  // --backup DIR, where the command overwrites the device
   bool journal = true;                // off with --no-journal
+  RegistryArgs registry;              // --registry WHERE
 };
 
 // The device options a command takes beyond those every device command takes.
@@ -56,7 +59,9 @@ struct DeviceOptionChoice {
   "  --trace FILE   every chunk sent and received, with times, into FILE (replaced)\n"        \
   "  --trace-bodies with --trace: file bodies in full, not only their first and last bytes\n" \
   "  --no-journal   append no line to the journal of device operations\n"                     \
-  "                 (Documents/Tavio/registro-operazioni.csv)\n"                              \
+  "                 (Documents/Tavio/registro-operazioni.csv)\n" TAVIO_REGISTRY_OPTION_HELP   \
+  "                 Each operation is recorded there too; when it cannot be, the\n"           \
+  "                 operation goes on and standard error says so once\n"                      \
   "Results and success messages go to standard output, error messages to standard error."
 
 // Declares the device options on `line`, parsed into `args`.
@@ -84,12 +89,19 @@ class DeviceRun {
 
  private:
   void AppendToJournal(Outcome outcome);
+  // The fleet registry's sink on the session, unless the registry is off;
+  // a registry that cannot be opened is told and the command goes on.
+  void OpenRegistryForJournal();
+  void TellRegistryTrouble(const std::wstring& reason);
   // "Errore apertura porta seriale PORT", and why when the link knows; the
   // attempt is journaled.
   void ReportOpenFailure(const std::wstring& port);
 
   const Command& command_;
   DeviceArgs args_;
+  std::unique_ptr<Registry> registry_;
+  std::unique_ptr<RegistryJournalSink> registrySink_;
+  bool registryTroubleTold_ = false;  // the operator is told once in a run
   SerialLink link_;
   std::unique_ptr<TraceFile> traceFile_;
   std::unique_ptr<LinkTrace> trace_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavio::cli {
@@ -16,6 +18,11 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Lets standard error take the terminal's escape sequences (cursor up,
 // clear line), for progress drawn in place; false when it cannot.
 bool EnableTerminalEscapes();
+
+// Asks `prompt` on the terminal itself (standard input and output may be a
+// script's) and reads one line without showing what is typed, for a
+// password; nothing when there is no terminal or the input ends first.
+std::optional<std::string> ReadHiddenLine(std::string_view prompt);
 
 class Utf8Console {
  public:

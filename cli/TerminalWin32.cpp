@@ -53,6 +53,57 @@ bool EnableTerminalEscapes() {
          SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+std::optional<std::string> ReadHiddenLine(std::string_view prompt) {
+  // The console itself, whatever standard input and output were given.
+  const HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (input == INVALID_HANDLE_VALUE) {
+    return std::nullopt;
+  }
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const std::wstring shownPrompt = Utf8ToWide(prompt);
+  DWORD written = 0;
+  if (output != INVALID_HANDLE_VALUE) {
+    WriteConsoleW(output, shownPrompt.data(), static_cast<DWORD>(shownPrompt.size()), &written,
+                  nullptr);
+  }
+  DWORD shown = 0;
+  const bool canHide = GetConsoleMode(input, &shown) != 0;
+  if (canHide) {
+    SetConsoleMode(input, (shown & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+  }
+  std::optional<std::wstring> line = std::wstring();
+  for (;;) {
+    wchar_t c = 0;
+    DWORD read = 0;
+    if (!ReadConsoleW(input, &c, 1, &read, nullptr) || read == 0) {
+      line.reset();
+      break;
+    }
+    if (c == L'\n') {
+      break;
+    }
+    if (c != L'\r') {
+      *line += c;
+    }
+  }
+  if (canHide) {
+    SetConsoleMode(input, shown);
+  }
+  if (output != INVALID_HANDLE_VALUE) {
+    WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+    CloseHandle(output);
+  }
+  CloseHandle(input);
+  if (!line) {
+    return std::nullopt;
+  }
+  return WideToUtf8(*line);
+}
+
 Utf8Console::Utf8Console() {
   // Only a console has a code page of its own; a pipe or a file takes the
   // UTF-8 bytes as they are.

@@ -53,9 +53,12 @@ std::string CommandHelp(const Command& command) {
 class HelpText final : public CLI::FormatterBase {
  public:
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
-    for (const Command* command : Commands()) {
-      if (command->name == app->get_name()) {
-        return CommandHelp(*command);
+    // A command's subcommand ("registry find") shows its command's help.
+    for (; app != nullptr && app->get_parent() != nullptr; app = app->get_parent()) {
+      for (const Command* command : Commands()) {
+        if (command->name == app->get_name()) {
+          return CommandHelp(*command);
+        }
       }
     }
     return ProgramHelp();

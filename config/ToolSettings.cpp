@@ -11,6 +11,7 @@ constexpr SettingKey kSerialPortKey = NumberKey("SerialPort", 1);
 constexpr SettingKey kBackupBeforeWriteKey = NumberKey("BackupBeforeWrite", 1);
 constexpr SettingKey kReviewBeforeSendKey = NumberKey("ReviewBeforeSend", 1);
 constexpr SettingKey kAdapterKey = TextKey("SerialPortAdapter");
+constexpr SettingKey kRegistryKey = TextKey("registro");
 
 // A switch: 1 or 0, any other number on.
 bool ReadSwitch(const SettingKey& key) {
@@ -53,6 +54,14 @@ std::string ReadSerialPortAdapterSetting() {
 
 bool WriteSerialPortAdapterSetting(std::string_view identity) {
   return WriteSetting(kAdapterKey, std::string(identity));
+}
+
+std::string ReadRegistrySetting() {
+  return ReadTextSetting(kRegistryKey);
+}
+
+bool WriteRegistrySetting(std::string_view where) {
+  return WriteSetting(kRegistryKey, std::string(where));
 }
 
 }  // namespace tavio

@@ -11,9 +11,10 @@
 
 #include "base/Buffer.h"
 #include "link/Clock.h"
+#include "link/Link.h"
 #include "operations/DeviceExchange.h"
 #include "operations/FrontEnd.h"
-#include "link/Link.h"
+#include "operations/JournalSink.h"
 #include "operations/OperationJournal.h"
 
 namespace tavio {
@@ -63,6 +64,14 @@ struct SessionJournal {
   std::vector<JournalEntry> unwritten;
   // The copy kept by the operation that runs or ran last; empty when none.
   std::filesystem::path backupFile;
+  // For the sink: the configuration kept in backupFile, as read (nothing for
+  // no copy, or a copy of the log), and the configuration the operation
+  // wrote into the device. Each is told once, with the next line.
+  std::optional<std::wstring> backupText;
+  std::optional<std::wstring> sentConfiguration;
+  // Told of every line as it is made; null: nothing else records them. The
+  // front end's, for the whole session.
+  JournalSink* sink = nullptr;
 };
 
 // The device state that lives for the whole run, once: the exchange with its

@@ -23,9 +23,26 @@ std::wstring OutcomeText(DeviceExchange& exchange, Outcome outcome) {
   }
 }
 
+// What the operation kept and sent, then its line, each told once.
+void TellSink(SessionJournal& journal, const JournalEntry& entry) {
+  if (journal.sink == nullptr) {
+    return;
+  }
+  if (journal.backupText) {
+    journal.sink->CopyKept(entry, journal.backupFile, *journal.backupText);
+  }
+  if (journal.sentConfiguration) {
+    journal.sink->ConfigurationSent(entry, *journal.sentConfiguration);
+  }
+  journal.backupText.reset();
+  journal.sentConfiguration.reset();
+  journal.sink->Journaled(entry);
+}
+
 bool AppendLine(DeviceSession& session, std::wstring_view operation, std::wstring outcome) {
   SessionJournal& journal = session.Journal;
-  if (journal.settings.journalFile.empty()) {
+  const bool toFile = !journal.settings.journalFile.empty();
+  if (!toFile && journal.sink == nullptr) {
     return true;
   }
   session.ForgetUnitAfterLostExchanges();
@@ -38,12 +55,16 @@ bool AppendLine(DeviceSession& session, std::wstring_view operation, std::wstrin
       .outcome = std::move(outcome),
       .backupFile = PathToWide(journal.backupFile.filename()),
   };
-  journal.unwritten.push_back(entry);
-  if (!AppendJournalLines(journal.settings.journalFile, journal.unwritten)) {
-    return false;
+  bool written = true;
+  if (toFile) {
+    journal.unwritten.push_back(entry);
+    written = AppendJournalLines(journal.settings.journalFile, journal.unwritten);
+    if (written) {
+      journal.unwritten.clear();
+    }
   }
-  journal.unwritten.clear();
-  return true;
+  TellSink(journal, entry);
+  return written;
 }
 
 }  // namespace
@@ -60,6 +81,8 @@ JournaledOperation::JournaledOperation(DeviceSession& session, JournalSettings s
   }
   session_.Journal.settings = std::move(settings);
   session_.Journal.backupFile.clear();
+  session_.Journal.backupText.reset();
+  session_.Journal.sentConfiguration.reset();
   session_.Exchange().ForgetOutcome();
 }
 

@@ -14,9 +14,11 @@ namespace tavio {
 // operation left: its outcome text and its copy. Ended, it appends the
 // operation's line to the journal: the port, the device's POD code and SIM
 // number as far as the session knows them, the operation, the outcome the
-// operator saw and the copy kept first. An operation refused because another
-// one runs changes none of that (the running one's state stays) and gets no
-// line; nor does anything when the journal file is empty.
+// operator saw and the copy kept first; the session's sink, when it has one,
+// is told of the line (and of the copy and the configuration sent) even
+// without a journal file. An operation refused because another one runs
+// changes none of that (the running one's state stays) and gets no line;
+// nor does anything when there is neither a journal file nor a sink.
 class JournaledOperation {
  public:
   JournaledOperation(DeviceSession& session, JournalSettings settings, std::wstring_view operation);

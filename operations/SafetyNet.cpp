@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/AtomicFile.h"
+#include "base/CodePage.h"
 #include "base/PathText.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigText.h"
@@ -236,6 +237,7 @@ DeviceBackup ReadBeforeWrite(DeviceSession& session, BusyBox& busy, const Before
     if (auto path = WriteBackupText(session.Journal.settings.backupFolder, device.PodCode, reply,
                                     exchange.Now())) {
       session.Journal.backupFile = *path;
+      session.Journal.backupText = AnsiToWide(reply);
       backup.copy = std::move(*path);
     } else if (!AskToGoOn(exchange, busy, Question::BackupWriteFailed,
                           BackupWriteFailedText(session.Journal.settings.backupFolder),

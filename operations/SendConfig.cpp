@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/CodePage.h"
 #include "base/PathText.h"
 #include "operations/SafetyNet.h"
 
@@ -74,6 +75,8 @@ Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText&
     exchange.ShowMessage(kMbIconWarning, kSendConfigFailed);
     return Outcome::Failed;
   }
+  // Written, whatever follows: the configuration the unit now holds.
+  session.Journal.sentConfiguration = AnsiToWide(body);
   busy.SetText(
       L"Dati di configurazione inviati correttamente\n"
       L"Impostazione Tavio in modalità Script in corso ...");

@@ -22,9 +22,11 @@ ConfigData Defaults();
 
 // The Documents folder tavio-cli is given by RunCli (where its journal goes).
 std::filesystem::path DocumentsOf(const std::filesystem::path& scratch);
+// Its data folder ($XDG_DATA_HOME), where its default fleet registry goes.
+std::filesystem::path DataHomeOf(const std::filesystem::path& scratch);
 
 // Runs tavio-cli with `args`, standard input empty, its two outputs collected
-// through files in `scratch`, its Documents folder in `scratch` too. With a
+// through files in `scratch`, its Documents and data folders in `scratch` too. With a
 // time limit (seconds), a run that outlives it is killed (exit code 137).
 CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                  int timeLimitSeconds = 0);

@@ -28,10 +28,13 @@ CliResult RunCli(const std::vector<std::string>& args, double hardBoundSeconds,
     argvPointers.push_back(arg.data());
   }
   argvPointers.push_back(nullptr);
-  // The journal goes to the run's own Documents folder, never the user's.
-  std::vector<std::string> environment{"XDG_DOCUMENTS_DIR=" + (scratch / "Documents").string()};
+  // The journal goes to the run's own Documents folder, and the fleet
+  // registry to its own data folder, never the user's.
+  std::vector<std::string> environment{"XDG_DOCUMENTS_DIR=" + (scratch / "Documents").string(),
+                                       "XDG_DATA_HOME=" + (scratch / "data").string()};
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!std::string_view(*variable).starts_with("XDG_DOCUMENTS_DIR=")) {
+    if (const std::string_view entry(*variable);
+        !entry.starts_with("XDG_DOCUMENTS_DIR=") && !entry.starts_with("XDG_DATA_HOME=")) {
       environment.emplace_back(*variable);
     }
   }
