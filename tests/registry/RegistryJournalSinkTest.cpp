@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RegistryJournalSinkTest : public RegistryTest {
+class RegistryJournalSinkTest : public SqliteRegistryTest {
  protected:
   JournalEntry Entry(std::wstring operation, std::wstring outcome,
                      std::wstring backupFile = L"") const {
