@@ -1,5 +1,6 @@
 #include "config/ToolSettings.h"
 
+#include "base/CodePage.h"
 #include "config/SettingsStore.h"
 
 namespace tavio {
@@ -11,6 +12,7 @@ constexpr SettingKey kSerialPortKey = NumberKey("SerialPort", 1);
 constexpr SettingKey kBackupBeforeWriteKey = NumberKey("BackupBeforeWrite", 1);
 constexpr SettingKey kReviewBeforeSendKey = NumberKey("ReviewBeforeSend", 1);
 constexpr SettingKey kAdapterKey = TextKey("SerialPortAdapter");
+constexpr SettingKey kRegistryKey = TextKey("registro");
 
 // A switch: 1 or 0, any other number on.
 bool ReadSwitch(const SettingKey& key) {
@@ -53,6 +55,14 @@ std::string ReadSerialPortAdapterSetting() {
 
 bool WriteSerialPortAdapterSetting(std::string_view identity) {
   return WriteSetting(kAdapterKey, std::string(identity));
+}
+
+std::wstring ReadRegistrySetting() {
+  return Utf8ToWide(ReadTextSetting(kRegistryKey));
+}
+
+bool WriteRegistrySetting(std::wstring_view location) {
+  return WriteSetting(kRegistryKey, WideToUtf8(location));
 }
 
 }  // namespace tavio
