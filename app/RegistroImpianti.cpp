@@ -176,6 +176,7 @@ void CRegistroImpianti::CreateControls() {
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setWordWrap(false);
   tableLabel->setBuddy(table_);
@@ -197,8 +198,8 @@ void CRegistroImpianti::CreateControls() {
   lowerLayout->addWidget(historyLabel);
   lowerLayout->addWidget(historyTree_);
   connect(historyTree_, &QTreeWidget::currentItemChanged, this, &CRegistroImpianti::UpdateButtons);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
   layout->addWidget(splitter, 1);
 
   status_ = new QLabel(this);
@@ -265,6 +266,8 @@ void CRegistroImpianti::ShowRows(std::vector<AssignmentView> rows) {
   const std::wstring shown = historySubject_;
   const std::size_t count = rows.size();
   model_->SetRows(std::move(rows));
+  // Whole codes and times: the verdict takes what is left.
+  table_->resizeColumnsToContents();
   ShowStatus(
       count == 0   ? QStringLiteral("Nessuna unità trovata.")
       : count == 1 ? QStringLiteral("1 unità trovata.")
@@ -319,9 +322,7 @@ void CRegistroImpianti::ShowHistory(std::vector<HistoryEvent> history) {
     const HistoryLines lines = HistoryLinesOf(event);
     auto* item = new QTreeWidgetItem(historyTree_);
     item->setText(0, RegistryTimeText(event.time, host_.options.localTime));
-    item->setText(1, ToQString(event.bench.machine) +
-                         (event.bench.port.empty() ? QString() : QStringLiteral(", ")) +
-                         ToQString(event.bench.port));
+    item->setText(1, BenchText(event.bench));
     item->setText(2, lines.what);
     item->setData(0, kEventRole, static_cast<qulonglong>(index));
     for (const QString& detail : lines.details) {
@@ -439,10 +440,7 @@ bool CRegistroImpianti::WriteHistoryPdf(const std::filesystem::path& file,
     }
     html += QStringLiteral("<tr><td valign='top'>%1</td><td valign='top'>%2</td><td>%3</td></tr>")
                 .arg(RegistryTimeText(event.time, localTime).toHtmlEscaped(),
-                     (ToQString(event.bench.machine) + QStringLiteral(" ") +
-                      ToQString(event.bench.port))
-                         .toHtmlEscaped(),
-                     what);
+                     BenchText(event.bench).toHtmlEscaped(), what);
   }
   html += QStringLiteral("</table>");
 

@@ -7,13 +7,6 @@
 namespace tavio {
 namespace {
 
-QString BenchText(const Bench& bench) {
-  if (bench.port.empty()) {
-    return ToQString(bench.machine);
-  }
-  return ToQString(bench.machine) + QStringLiteral(", ") + ToQString(bench.port);
-}
-
 QString Decimal(double value) {
   return QLocale(QLocale::Italian, QLocale::Italy).toString(value, 'f', 1);
 }
@@ -44,6 +37,11 @@ QString SignalText(const SignalFigures& signal) {
 }
 
 }  // namespace
+
+QString BenchText(const Bench& bench) {
+  return ToQString(bench.machine) + (bench.port.empty() ? QString() : QStringLiteral(", ")) +
+         ToQString(bench.port);
+}
 
 QString RegistryTimeText(std::chrono::system_clock::time_point time, const LocalTimeOf& localTime) {
   return Utf8ToQString(LocalTimeText(time, kItalianLocalTime, localTime));

@@ -11,6 +11,9 @@
 
 namespace tavio {
 
+// A bench as the registry window shows it: "PC-LAB, COM3".
+QString BenchText(const Bench& bench);
+
 // The times of the registry window and its paper: "14/12/2026 22:15:03".
 QString RegistryTimeText(std::chrono::system_clock::time_point time, const LocalTimeOf& localTime);
 

@@ -731,7 +731,7 @@ class RegistroImpiantiTest : public QObject {
   void aPictureOfTheWindow() {
     RegistryFile file;
     CRegistroImpianti window(file.Host());
-    window.resize(1000, 620);
+    window.resize(1100, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     WAIT_IDLE(window);
