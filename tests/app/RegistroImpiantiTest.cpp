@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -18,9 +19,11 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "app/CommandIds.h"
 #include "app/FileDialogs.h"
@@ -611,6 +614,49 @@ class RegistroImpiantiTest : public QObject {
     });
     started.app->MainWindow()->Action(kCmdRegistrySettings)->trigger();
     QVERIFY(WriteRegistrySetting(L""));
+  }
+
+  // Asked on the registry's thread, answered in a dialog of the window's
+  // thread; a password given is not asked again this run, one refused is.
+  void aServersPasswordIsAskedOnceARunAndNeverStored() {
+    const RegistryPasswordPrompt prompt = DesktopRegistryPasswordPrompt();
+    const auto askFromAThread = [&prompt](std::wstring server) {
+      std::optional<std::string> answer;
+      std::atomic<bool> done = false;
+      std::thread registryThread([&] {
+        answer = prompt(server);
+        done = true;
+      });
+      // The dialog needs the window's thread served while the other waits.
+      const bool answered = QTest::qWaitFor([&done] { return done.load(); }, 20000);
+      registryThread.join();
+      return answered ? answer : std::optional<std::string>("(no answer)");
+    };
+    QStringList questions;
+    const auto answerWith = [&questions](std::optional<QString> password) {
+      WhenModal<QInputDialog>([&questions, password](QInputDialog& dialog) {
+        questions << dialog.labelText();
+        QCOMPARE(dialog.textEchoMode(), QLineEdit::Password);
+        if (password) {
+          dialog.setTextValue(*password);
+          dialog.accept();
+        } else {
+          dialog.reject();
+        }
+      });
+    };
+    answerWith(QStringLiteral("segreta"));
+    QVERIFY(askFromAThread(L"registro.lan") == std::optional<std::string>("segreta"));
+    QVERIFY(askFromAThread(L"registro.lan") == std::optional<std::string>("segreta"));
+    answerWith(std::nullopt);
+    QVERIFY(askFromAThread(L"altro.lan") == std::nullopt);
+    answerWith(QStringLiteral("altra"));
+    QVERIFY(askFromAThread(L"altro.lan") == std::optional<std::string>("altra"));
+    QCOMPARE(questions, QStringList({QStringLiteral("Password per il registro su registro.lan:"),
+                                     QStringLiteral("Password per il registro su altro.lan:"),
+                                     QStringLiteral("Password per il registro su altro.lan:")}));
+    // Nothing of it in the settings.
+    QVERIFY(!ToQString(ReadRegistrySetting()).contains(QStringLiteral("segreta")));
   }
 
   void aSearchOverAHundredThousandUnitsLeavesTheWindowServed() {
