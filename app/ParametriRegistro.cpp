@@ -55,10 +55,10 @@ CParametriRegistro::CParametriRegistro(const std::wstring& location, QWidget* pa
       defaultFile ? ToQString(PathToWide(*defaultFile)) : QStringLiteral("(cartella sconosciuta)"),
       this);
   defaultPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  fileChoice_ = new QRadioButton(QStringLiteral("&Altro file:"), this);
+  fileChoice_ = new QRadioButton(QStringLiteral("A&ltro file:"), this);
   fileEdit_ = new QLineEdit(this);
   browseButton_ = new QPushButton(QStringLiteral("&Sfoglia ..."), this);
-  serverChoice_ = new QRadioButton(QStringLiteral("Server Postgre&SQL:"), this);
+  serverChoice_ = new QRadioButton(QStringLiteral("Server &PostgreSQL:"), this);
   serverEdit_ = new QLineEdit(this);
   serverEdit_->setPlaceholderText(QStringLiteral("host=server dbname=tavio user=nome"));
   serverEdit_->setMinimumWidth(serverEdit_->fontMetrics().averageCharWidth() * 50);
@@ -89,8 +89,8 @@ CParametriRegistro::CParametriRegistro(const std::wstring& location, QWidget* pa
   layout->addWidget(problem_);
 
   auto* buttons = new QDialogButtonBox(this);
-  okButton_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
+  okButton_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("&Annulla"), QDialogButtonBox::RejectRole);
   okButton_->setDefault(true);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -99,6 +99,9 @@ CParametriRegistro::CParametriRegistro(const std::wstring& location, QWidget* pa
     }
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // The access key of a choice with a field leads on into the field.
+  connect(fileChoice_, &QRadioButton::clicked, fileEdit_, [this] { fileEdit_->setFocus(); });
+  connect(serverChoice_, &QRadioButton::clicked, serverEdit_, [this] { serverEdit_->setFocus(); });
   connect(browseButton_, &QPushButton::clicked, this, &CParametriRegistro::Browse);
   connect(fileEdit_, &QLineEdit::textChanged, this, &CParametriRegistro::Update);
   connect(serverEdit_, &QLineEdit::textChanged, this, &CParametriRegistro::Update);

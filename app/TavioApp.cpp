@@ -512,6 +512,13 @@ void CTavioApp::OnRegistryWindow() {
       return failure;
     };
     registryWindow_ = std::make_unique<CRegistroImpianti>(std::move(host));
+    // In the middle of the main window's screen, no larger than it.
+    const QRect available = AvailableArea(mainFrame_.get());
+    QRect frame(QPoint(), registryWindow_->size());
+    frame.moveCenter(available.center());
+    PlaceWindow(*registryWindow_, frame, available);
+    registryWindow_->show();
+    KeepInsideOnceFramed(*registryWindow_);
   }
   registryWindow_->show();
   registryWindow_->raise();

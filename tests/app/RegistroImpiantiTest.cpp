@@ -23,6 +23,8 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "app/CommandIds.h"
@@ -242,6 +244,61 @@ FileDialogFolder SaveTo(const QString& file) {
     dialog.selectFile(file);
     return static_cast<int>(QDialog::Accepted);
   });
+}
+
+// The mnemonic of a text ("Sfo&glia ..." gives G); none for a text without one.
+std::optional<QChar> Mnemonic(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (text[i + 1] != u'&') {
+        return text[i + 1].toUpper();
+      }
+      ++i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Each access key of `window` once, and every control that takes the focus
+// reached by one: its own, its label's, or (`ledOn`) its choice's.
+void CheckAccessKeys(QWidget& window, const std::map<QWidget*, QWidget*>& ledOn = {}) {
+  std::map<QChar, QString> keys;
+  std::set<QWidget*> reached;
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    QString text;
+    QWidget* target = control;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      text = label->text();
+      target = label->buddy();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control);
+               button != nullptr && !button->text().isEmpty()) {
+      text = button->text();
+    } else {  // a field, or a picture's button (a field's clear button)
+      continue;
+    }
+    const std::optional<QChar> key = Mnemonic(text);
+    if (!key) {
+      QVERIFY2(qobject_cast<QLabel*>(control) != nullptr,
+               qPrintable(QStringLiteral("no access key: \"%1\"").arg(text)));
+      continue;
+    }
+    const auto [before, fresh] = keys.emplace(*key, text);
+    QVERIFY2(fresh,
+             qPrintable(
+                 QStringLiteral("Alt+%1: \"%2\" and \"%3\"").arg(*key).arg(before->second, text)));
+    reached.insert(target);
+    if (const auto led = ledOn.find(target); led != ledOn.end()) {
+      reached.insert(led->second);
+    }
+  }
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    if ((control->focusPolicy() & Qt::TabFocus) != 0 && control->focusProxy() == nullptr &&
+        qobject_cast<QAbstractScrollArea*>(control->parentWidget()) == nullptr) {
+      QVERIFY2(reached.contains(control),
+               qPrintable(QStringLiteral("no access key reaches %1")
+                              .arg(QString::fromLatin1(control->metaObject()->className()))));
+    }
+  }
 }
 
 #define WAIT_IDLE(window) QTRY_VERIFY_WITH_TIMEOUT((window).Idle(), 20000)
@@ -770,6 +827,26 @@ class RegistroImpiantiTest : public QObject {
     QVERIFY2(held.elapsed() >= 1400, "the search did not wait for the lock");
     QCOMPARE(Pods(window.Rows()), QStringList({QStringLiteral("IT001E00000002")}));
     QVERIFY2(longestGap < 700, qPrintable(QString::number(longestGap)));
+  }
+
+  void everyControlHasAnAccessKeyOfItsOwn() {
+    RegistryFile file;
+    CRegistroImpianti window(file.Host());
+    WAIT_IDLE(window);
+    CheckAccessKeys(window);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Registro impianti"));
+    CRilascioUnita release(QStringLiteral("+393470000001"), QStringLiteral("IT001E00000001"));
+    CheckAccessKeys(release);
+    QCOMPARE(release.windowTitle(), QStringLiteral("Libera unità"));
+    CParametriRegistro parameters(L"");
+    CheckAccessKeys(parameters, {{parameters.FileChoice(), parameters.FileEdit()},
+                                 {parameters.ServerChoice(), parameters.ServerEdit()}});
+    // A choice's access key goes on into its field.
+    parameters.show();
+    QVERIFY(QTest::qWaitForWindowActive(&parameters));
+    QTest::keyClick(&parameters, Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::focusWidget() == parameters.ServerEdit());
+    QVERIFY(parameters.ServerChoice()->isChecked());
   }
 
   // The README's picture: a few units and one's history. Written to
