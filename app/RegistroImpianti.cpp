@@ -121,7 +121,8 @@ class CRegistroImpianti::Worker {
   CRegistroImpianti& window_;
   QThread thread_;
   std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
-  std::unique_ptr<Registry> registry_;  // opened and used on thread_ only
+  // Opened and used on thread_ only; closed once that thread has ended.
+  std::unique_ptr<Registry> registry_;
 };
 
 CRegistroImpianti::CRegistroImpianti(RegistryWindowHost host, QWidget* parent)
