@@ -570,6 +570,31 @@ class RegistroImpiantiTest : public QObject {
     QCOMPARE(file.Open()->Find(kPodThree).front().state, AssignmentState::Current);
   }
 
+  void aFileThatIsNoRegistryIsSaidSoAndTheWindowGoesOn() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("registro.sqlite"));
+    {
+      QFile notARegistry(path);
+      QVERIFY(notARegistry.open(QIODevice::WriteOnly));
+      notARegistry.write(QByteArray(4096, 'x'));
+    }
+    RegistryWindowHost host;
+    host.location.file = ToPath(path);
+    CRegistroImpianti window(std::move(host));
+    WAIT_IDLE(window);
+    QVERIFY(window.Rows().empty());
+    // The registry's own reason, in Italian.
+    QVERIFY2(window.StatusLabel()->text().contains(QStringLiteral("il file non è un registro")),
+             qPrintable(window.StatusLabel()->text()));
+    QVERIFY(!window.ReleaseButton()->isEnabled());
+    QVERIFY(!window.ExportCsvButton()->isEnabled());
+    // Each search tries again, and says why again.
+    window.StatusLabel()->clear();
+    window.SearchEdit()->setText(QStringLiteral("IT001"));
+    WAIT_IDLE(window);
+    QVERIFY(window.StatusLabel()->text().contains(QStringLiteral("il file non è un registro")));
+  }
+
   void withTheRegistryOffTheCommandIsDisabled() {
     QVERIFY(WriteRegistrySetting(L"no"));
     {
@@ -768,6 +793,9 @@ class RegistroImpiantiTest : public QObject {
     WAIT_IDLE(window);
     QCOMPARE(window.Rows().size(), kFindLimit);
     QCOMPARE(window.Rows().front().podCode, std::wstring(L"IT001E00100000"));
+    QCOMPARE(
+        window.StatusLabel()->text(),
+        QStringLiteral("Le 200 unità più recenti trovate: precisare la ricerca per le altre."));
 
     // The window's own timer keeps firing while each search runs.
     QElapsedTimer sinceTick;
