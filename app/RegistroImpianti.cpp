@@ -264,7 +264,7 @@ void CRegistroImpianti::OnSearch() {
 }
 
 void CRegistroImpianti::ShowRows(std::vector<AssignmentView> rows) {
-  const std::wstring shown = historySubject_;
+  const std::wstring shown = selectedSubject_;
   const std::size_t count = rows.size();
   model_->SetRows(std::move(rows));
   // Whole codes and times: the verdict takes what is left.
@@ -284,9 +284,9 @@ void CRegistroImpianti::ShowRows(std::vector<AssignmentView> rows) {
       return;
     }
   }
-  ShowHistory({});
-  historySubject_.clear();
-  UpdateButtons();
+  selectedSubject_.clear();
+  ++historySerial_;  // a history still on its way is of a unit no longer listed
+  ShowHistory({}, {});
 }
 
 void CRegistroImpianti::SelectionChanged() {
@@ -302,20 +302,22 @@ void CRegistroImpianti::LoadHistory(const std::wstring& subject) {
   if (!worker_) {
     return;
   }
-  historySubject_ = subject;
+  selectedSubject_ = subject;
   const int serial = ++historySerial_;
   worker_->Post([this, serial, subject](Registry& registry) -> Worker::Answer {
     std::vector<HistoryEvent> history = registry.History(subject);
-    return [this, serial, history = std::move(history)]() mutable {
+    return [this, serial, subject, history = std::move(history)]() mutable {
       if (serial == historySerial_) {
-        ShowHistory(std::move(history));
+        ShowHistory(subject, std::move(history));
       }
     };
   });
   UpdateButtons();
 }
 
-void CRegistroImpianti::ShowHistory(std::vector<HistoryEvent> history) {
+void CRegistroImpianti::ShowHistory(const std::wstring& subject,
+                                    std::vector<HistoryEvent> history) {
+  historySubject_ = subject;
   history_ = std::move(history);
   historyTree_->clear();
   for (std::size_t index = 0; index < history_.size(); ++index) {

@@ -91,7 +91,7 @@ class CRegistroImpianti final : public QWidget {
   void SelectionChanged();
   void ShowRows(std::vector<AssignmentView> rows);
   void LoadHistory(const std::wstring& subject);
-  void ShowHistory(std::vector<HistoryEvent> history);
+  void ShowHistory(const std::wstring& subject, std::vector<HistoryEvent> history);
   void UpdateButtons();
   const AssignmentView* SelectedRow() const;
   const HistoryEvent* SelectedEvent() const;
@@ -104,7 +104,8 @@ class CRegistroImpianti final : public QWidget {
   std::unique_ptr<Worker> worker_;
   RegistryAssignmentsModel* model_ = nullptr;
   std::vector<HistoryEvent> history_;
-  std::wstring historySubject_;
+  std::wstring historySubject_;   // of the history shown
+  std::wstring selectedSubject_;  // of the unit selected, whose history is shown or on its way
   // Each search and each history load is numbered: an answer that a later
   // request has overtaken is dropped.
   int searchSerial_ = 0;
