@@ -25,6 +25,8 @@ enum CommandId : unsigned {
   kCmdOpenBackup = 32811,
   kCmdReviewBeforeSend = 32812,
   kCmdProvisioningStation = 32820,
+  kCmdRegistryWindow = 32840,
+  kCmdRegistrySettings = 32841,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
   kCmdViewToolbar = 59392,

@@ -26,6 +26,7 @@ constexpr std::array kParametersMenu{
     MenuItem{L"Dati configurazione ...", kCmdEditConfiguration},
     MenuItem{L"Copia di sicurezza prima di scrivere", kCmdBackupBeforeWrite},
     MenuItem{L"Mostra le modifiche prima di inviare", kCmdReviewBeforeSend},
+    MenuItem{L"&Registro ...", kCmdRegistrySettings},
 };
 
 constexpr std::array kCommunicationMenu{
@@ -48,6 +49,7 @@ constexpr std::array kViewMenu{
     MenuItem{L"&Barra degli strumenti", kCmdViewToolbar},
     MenuItem{L"&Barra di stato", kCmdViewStatusBar},
     MenuItem{L"Traccia comunicazione", kCmdViewTrace},
+    MenuItem{L"Re&gistro impianti ...", kCmdRegistryWindow},
 };
 
 constexpr std::array kHelpMenu{

@@ -13,15 +13,20 @@
 #include "app/DeviceCommands.h"
 #include "app/FileDialogs.h"
 #include "app/MainFrame.h"
+#include "app/MenuLayout.h"
 #include "app/PSerialDlg.h"
+#include "app/ParametriRegistro.h"
 #include "app/ProgramName.h"
 #include "app/ProgrammazioneSerie.h"
 #include "app/QtText.h"
+#include "app/RegistroImpianti.h"
 #include "app/ScreenPlacement.h"
 #include "app/SessionEnd.h"
 #include "app/TaskbarIdentity.h"
 #include "app/Traccia.h"
+#include "base/CodePage.h"
 #include "base/PathText.h"
+#include "base/UserName.h"
 #include "config/ToolSettings.h"
 #include "link/Link.h"
 #include "link/LinkTrace.h"
@@ -42,7 +47,7 @@
 namespace tavio {
 namespace {
 
-constexpr std::array<CommandEntry<CTavioApp>, 21> kCommandTable{{
+constexpr std::array<CommandEntry<CTavioApp>, 23> kCommandTable{{
     {kCmdFileNew, &CTavioApp::OnFileNew},
     {kCmdFileOpen, &CTavioApp::OnFileOpen},
     {kCmdFileSave, &CTavioApp::OnFileSave},
@@ -64,6 +69,8 @@ constexpr std::array<CommandEntry<CTavioApp>, 21> kCommandTable{{
     {kCmdBackupBeforeWrite, &CTavioApp::OnBackupBeforeWrite},
     {kCmdReviewBeforeSend, &CTavioApp::OnReviewBeforeSend},
     {kCmdProvisioningStation, &CTavioApp::OnProvisioningStation},
+    {kCmdRegistryWindow, &CTavioApp::OnRegistryWindow},
+    {kCmdRegistrySettings, &CTavioApp::OnRegistrySettings},
 }};
 
 }  // namespace
@@ -72,7 +79,8 @@ CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
     : link_(link),
       environment_(std::move(environment)),
       fileDialogs_(environment_.runFileDialog),
-      portKeeper_(link_, frontEnd_, environment_.portScan, PortNumber) {
+      portKeeper_(link_, frontEnd_, environment_.portScan, PortNumber),
+      registryPassword_(DesktopRegistryPasswordPrompt()) {
   DeclareTaskbarIdentity();
   QCoreApplication::setOrganizationName(QStringLiteral("Melk"));
   QCoreApplication::setApplicationName(ToQString(LoadResString(AFX_IDS_APP_TITLE)));
@@ -83,6 +91,7 @@ CTavioApp::~CTavioApp() {
   // the port is not taken back at the program's end.
   stationRunning_ = false;
   stationWindow_.reset();
+  registryWindow_.reset();
   // The link outlives the application: it must stop writing into the window first.
   link_.SetTrace(nullptr);
   linkTrace_.reset();
@@ -150,6 +159,7 @@ bool CTavioApp::InitInstance() {
   QAction* reviewItem = mainFrame_->Action(kCmdReviewBeforeSend);
   reviewItem->setCheckable(true);
   reviewItem->setChecked(reviewBeforeSend_);
+  UpdateRegistryCommand();
 
   portKeeper_.OpenAtStartUp(*Exchange());
 
@@ -472,6 +482,66 @@ void CTavioApp::OnAppAbout() {
 
 void CTavioApp::OnViewTrace() {
   traceWindow_->Open();
+}
+
+void CTavioApp::UpdateRegistryCommand() {
+  const bool on = ParseRegistryLocation(ReadRegistrySetting()).kind != RegistryKind::Off;
+  QAction* item = mainFrame_->Action(kCmdRegistryWindow);
+  item->setEnabled(on);
+  item->setStatusTip(
+      on ? ToQString(CommandPrompt(kCmdRegistryWindow))
+         : QStringLiteral("Il registro impianti è disattivato (Parametri > Registro ...)"));
+}
+
+void CTavioApp::OnRegistryWindow() {
+  const RegistryLocation location = ParseRegistryLocation(ReadRegistrySetting());
+  if (location.kind == RegistryKind::Off) {
+    return;
+  }
+  if (!registryWindow_) {
+    RegistryWindowHost host;
+    host.location = location;
+    host.askPassword = registryPassword_;
+    host.fileDialogs = &fileDialogs_;
+    host.userName = SystemUserName();
+    host.openAsNewConfiguration = [this](std::string_view bytes, std::wstring_view origin) {
+      auto failure = document_.OpenTextAsNew(bytes, origin);
+      if (!failure) {
+        UpdateTitle();
+      }
+      return failure;
+    };
+    registryWindow_ = std::make_unique<CRegistroImpianti>(std::move(host));
+    // In the middle of the main window's screen, no larger than it.
+    const QRect available = AvailableArea(mainFrame_.get());
+    QRect frame(QPoint(), registryWindow_->size());
+    frame.moveCenter(available.center());
+    PlaceWindow(*registryWindow_, frame, available);
+    registryWindow_->show();
+    KeepInsideOnceFramed(*registryWindow_);
+  }
+  registryWindow_->show();
+  registryWindow_->raise();
+  registryWindow_->activateWindow();
+}
+
+void CTavioApp::OnRegistrySettings() {
+  const std::wstring stored = ReadRegistrySetting();
+  CParametriRegistro dialog(stored, mainFrame_.get());
+  if (dialog.exec() != QDialog::Accepted) {
+    return;
+  }
+  const std::wstring location = dialog.Location();
+  if (location == stored) {
+    return;
+  }
+  if (!WriteRegistrySetting(location)) {
+    ShowFileMessage(L"Impossibile memorizzare il registro scelto nelle impostazioni.");
+    return;
+  }
+  // The window holds the registry it was opened on: the next opening takes the new one.
+  registryWindow_.reset();
+  UpdateRegistryCommand();
 }
 
 }  // namespace tavio

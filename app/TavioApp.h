@@ -16,6 +16,7 @@
 #include "config/ConfigDocument.h"
 #include "link/Clock.h"
 #include "operations/DeviceSession.h"
+#include "registry/OpenRegistry.h"
 
 namespace tavio {
 
@@ -26,6 +27,7 @@ class Link;
 class LinkTrace;
 class CTraccia;
 class CProgrammazioneSerie;
+class CRegistroImpianti;
 
 // The application: its start-up, the main window, the configuration being
 // worked on, and the handlers of every command of the tool's own. The port
@@ -109,6 +111,13 @@ class CTavioApp final : public CommandTarget {
   void OnViewTrace();
   CTraccia* TraceWindow() const { return traceWindow_.get(); }
   FileDialogFolder& FileDialogs() { return fileDialogs_; }
+  // The fleet registry: "Registro impianti ..." (Visualizza) opens its
+  // window, disabled while the registry is off; "Registro ..." (Parametri)
+  // chooses where it is ("registro" in the settings). A new place is taken
+  // by the window's next opening.
+  void OnRegistryWindow();
+  void OnRegistrySettings();
+  CRegistroImpianti* RegistryWindow() const { return registryWindow_.get(); }
 
  private:
   void InstallItalianTranslation();
@@ -130,6 +139,7 @@ class CTavioApp final : public CommandTarget {
   void DeviceOperationChanged(bool running);
   bool StationStarting(std::span<const int> ports);
   void StationEnded();
+  void UpdateRegistryCommand();
 
   Link& link_;
   AppEnvironment environment_;
@@ -146,6 +156,8 @@ class CTavioApp final : public CommandTarget {
   std::unique_ptr<CMainFrame> mainFrame_;
   std::unique_ptr<CTraccia> traceWindow_;
   std::unique_ptr<CProgrammazioneSerie> stationWindow_;
+  std::unique_ptr<CRegistroImpianti> registryWindow_;
+  RegistryPasswordPrompt registryPassword_;
   bool stationRunning_ = false;
   std::unique_ptr<LinkTrace> linkTrace_;
   std::unique_ptr<SessionEndHook> sessionEndHook_;

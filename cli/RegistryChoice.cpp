@@ -13,7 +13,7 @@ void DeclareRegistryOption(CommandLine& line, RegistryArgs& args) {
 }
 
 RegistryLocation ChosenRegistryLocation(const RegistryArgs& args) {
-  return ParseRegistryLocation(Utf8ToWide(args.where ? *args.where : ReadRegistrySetting()));
+  return ParseRegistryLocation(args.where ? Utf8ToWide(*args.where) : ReadRegistrySetting());
 }
 
 RegistryPasswordPrompt TerminalPasswordPrompt() {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "config/ConfigFile.h"
 #include "base/PathText.h"
+#include "config/ConfigFile.h"
 
 namespace tavio {
 namespace {
@@ -90,6 +90,23 @@ std::optional<std::wstring> ConfigDocument::OpenAsNew(const std::filesystem::pat
   // A new configuration with the file's contents: Save asks for a name.
   name_ = std::wstring(kNewName) + L" (da " + NameOf(currentFileName_) + L")";
   currentFileName_.clear();
+  return std::nullopt;
+}
+
+std::optional<std::wstring> ConfigDocument::OpenTextAsNew(std::string_view bytes,
+                                                          std::wstring_view origin) {
+  auto newText = std::make_unique<ConfigText>();
+  if (!newText->Assign(bytes)) {
+    return std::wstring(kFileTooLarge) + L" <" + std::wstring(origin) + L">";
+  }
+  ConfigData newData;
+  if (const int error = ParseConfigText(*newText, newData); error != 0) {
+    return L"Errore <" + std::to_wstring(error) + L"> nei dati di <" + std::wstring(origin) + L">";
+  }
+  Data = std::move(newData);
+  Text = *newText;
+  currentFileName_.clear();
+  name_ = std::wstring(kNewName) + L" (da " + std::wstring(origin) + L")";
   return std::nullopt;
 }
 

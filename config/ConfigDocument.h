@@ -28,6 +28,11 @@ class ConfigDocument {
   // overwritten; the name is "Nuovo (da <file's name>)". A failed open
   // changes nothing.
   std::optional<std::wstring> OpenAsNew(const std::filesystem::path& path);
+  // A configuration text kept elsewhere (the fleet registry's record of a
+  // send or a copy) as a new configuration, as OpenAsNew opens a file: no
+  // current file, the name "Nuovo (da <origin>)". `bytes` are in the code
+  // page of the files. A refused text changes nothing.
+  std::optional<std::wstring> OpenTextAsNew(std::string_view bytes, std::wstring_view origin);
   // Writes to the current file; the caller runs Save As when HasFileName() is false.
   std::optional<std::wstring> Save();
   // Writes to `path`; name and current file change only when the write succeeded.

@@ -1,5 +1,6 @@
 #include "config/ToolSettings.h"
 
+#include "base/CodePage.h"
 #include "config/SettingsStore.h"
 
 namespace tavio {
@@ -56,12 +57,12 @@ bool WriteSerialPortAdapterSetting(std::string_view identity) {
   return WriteSetting(kAdapterKey, std::string(identity));
 }
 
-std::string ReadRegistrySetting() {
-  return ReadTextSetting(kRegistryKey);
+std::wstring ReadRegistrySetting() {
+  return Utf8ToWide(ReadTextSetting(kRegistryKey));
 }
 
-bool WriteRegistrySetting(std::string_view where) {
-  return WriteSetting(kRegistryKey, std::string(where));
+bool WriteRegistrySetting(std::wstring_view location) {
+  return WriteSetting(kRegistryKey, WideToUtf8(location));
 }
 
 }  // namespace tavio

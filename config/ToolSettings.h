@@ -33,10 +33,10 @@ bool WriteReviewBeforeSendSetting(bool on);
 // empty identity forgets it.
 std::string ReadSerialPortAdapterSetting();
 bool WriteSerialPortAdapterSetting(std::string_view identity);
-// Where the fleet registry is kept, as the user names it (OpenRegistry.h's
-// ParseRegistryLocation: "no" for none, a file, a server's connection
-// string): "registro", UTF-8, default empty (the default file).
-std::string ReadRegistrySetting();
-bool WriteRegistrySetting(std::string_view where);
+// Where the fleet registry is kept: "registro", as ParseRegistryLocation
+// reads it (empty for the default file on this computer, "no" for none, a
+// file, a PostgreSQL connection string). Never a password.
+std::wstring ReadRegistrySetting();
+bool WriteRegistrySetting(std::wstring_view location);
 
 }  // namespace tavio

@@ -54,6 +54,7 @@ const Row kExpectedMenu[] = {
      "Salva una copia della configurazione del Tavio prima di sovrascriverla"},
     {"&Parametri", "Mostra le modifiche prima di inviare", 32812,
      "Mostra i campi che un invio cambierà nel Tavio, prima di scriverli"},
+    {"&Parametri", "&Registro ...", 32841, "Sceglie dove si trova il registro impianti"},
     {"&Comunicazione", "Lettura dati &configurazione ...", 32776, "Legge i dati di configurazione"},
     {"&Comunicazione", "Lettura &log ...", 32780, "Legge il log dei comandi ricevuti"},
     {"&Comunicazione", "Lettura informazioni &Tavio ...", 32789,
@@ -75,6 +76,8 @@ const Row kExpectedMenu[] = {
     {"&Visualizza", "&Barra di stato", 59393, "Mostra o nasconde la barra di stato."},
     {"&Visualizza", "Traccia comunicazione", 32800,
      "Mostra i dati scambiati con il Tavio, man mano che passano"},
+    {"&Visualizza", "Re&gistro impianti ...", 32840,
+     "Cerca le unità nel registro impianti, con la storia di ciascuna"},
     {"&?", "&Informazioni su Tavio...", 57664,
      "Visualizza informazioni sul programma, il numero di versione e il copyright."},
 };

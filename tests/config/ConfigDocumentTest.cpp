@@ -216,5 +216,37 @@ TEST_F(ConfigDocumentTest, AccentedLettersRoundTripByteForByte) {
   EXPECT_EQ(ReadBytes(copy), original);
 }
 
+// A text the registry kept (a send, a copy) opens as File > Apri copia di
+// sicurezza opens a file: a new configuration, never saved over anything.
+TEST_F(ConfigDocumentTest, TextOpensAsANewConfigurationAndARefusedOneChangesNothing) {
+  OpenKnownFile();
+  const std::string text =
+      ReplaceAll(ReplaceAll(kDefaultFile, "codice POD =", "codice POD =IT001E00000001"),
+                 "numeri =", "numeri =3479876543");
+  ASSERT_EQ(document_->OpenTextAsNew(text, L"IT001E00000001 del 14/12/2026 23:15:03"),
+            std::nullopt);
+  EXPECT_EQ(document_->Data.PodCode, L"IT001E00000001");
+  EXPECT_EQ(document_->Data.Callers, L"3479876543");
+  EXPECT_EQ(document_->Text.Text(), text);
+  EXPECT_FALSE(document_->HasFileName());
+  EXPECT_EQ(document_->Name(), L"Nuovo (da IT001E00000001 del 14/12/2026 23:15:03)");
+  EXPECT_EQ(document_->Save(), L"Errore nella creazione del file <>");
+
+  const Snapshot before(*document_);
+  const struct {
+    std::string text;
+    std::wstring message;
+  } refused[] = {
+      {kDefaultFile.substr(0, kDefaultFile.rfind("risposta reset =")),
+       L"Errore <10> nei dati di <copia>"},
+      {"", L"Errore <1> nei dati di <copia>"},
+      {kDefaultFile + std::string(70000, 'x'), L"File di configurazione troppo grande <copia>"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(document_->OpenTextAsNew(c.text, L"copia"), c.message);
+    EXPECT_TRUE(Snapshot(*document_) == before) << c.text.size();
+  }
+}
+
 }  // namespace
 }  // namespace tavio

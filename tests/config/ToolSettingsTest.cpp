@@ -97,6 +97,19 @@ TEST_F(ToolSettingsTest, ReviewBeforeSendIsOnUntilTurnedOffApartFromTheCopy) {
   EXPECT_TRUE(ReadReviewBeforeSendSetting());
 }
 
+// Where the registry is: empty (the default file) until chosen, then as written.
+TEST_F(ToolSettingsTest, RegistroIsEmptyUntilChosenThenAsWritten) {
+  EXPECT_EQ(ReadRegistrySetting(), L"");
+  for (const std::wstring location :
+       {L"no", L"host=registro.lan dbname=tavio user=mrossi", L"/srv/città/registro.sqlite",
+        L"postgresql://mrossi@registro.lan/tavio?sslmode=require", L""}) {
+    ASSERT_TRUE(WriteRegistrySetting(location));
+    EXPECT_EQ(ReadRegistrySetting(), location);
+  }
+  ASSERT_TRUE(WriteRegistrySetting(L"no"));
+  EXPECT_EQ(ReadBytes(file_), "[Settings]\nregistro=no\n");
+}
+
 TEST_F(ToolSettingsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
   unsetenv("XDG_CONFIG_HOME");
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
