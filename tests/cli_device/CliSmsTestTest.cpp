@@ -1,0 +1,324 @@
+// tavio-cli sms-test against tavio-sim for the unit and a scripted GSM modem
+// on a pseudo-terminal of the test's own, which answers the AT commands of
+// TS 27.005 in PDU mode as a modem does and plays the unit's answer.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sms/SmsPdu.h"
+#include "tests/cli_device/CliRun.h"
+#include "tests/sms/ModemScript.h"
+#include "tests/sms/SmsTestSupport.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace tavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::wstring_view kUnitSim = L"+393330000000";  // tavio-sim's own
+// TS 23.040's classic example, from +31641600986: the operator's own message.
+const std::string kStrayMessage =
+    "07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
+
+// A modem behind a pseudo-terminal, served by a thread of the test.
+class ScriptedModem {
+ public:
+  struct Script {
+    std::string cpin = "READY";
+    std::string ownNumber = "+393401234567";
+    // The unit's answer to the command sent; none: it never answers.
+    std::optional<std::wstring> answer{};
+    int pollsBeforeTheAnswer = 1;
+  };
+
+  explicit ScriptedModem(Script script) : script_(std::move(script)) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      return;
+    }
+    path_ = ::ptsname(master_);
+    // Held open so that the master never reads a hang-up between the
+    // tool's opening and closing; raw, so that nothing is echoed back.
+    slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(slave_, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave_, TCSANOW, &raw);
+    stored_[1] = kStrayMessage;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedModem() {
+    stop_ = true;
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    if (slave_ >= 0) {
+      ::close(slave_);
+    }
+    if (master_ >= 0) {
+      ::close(master_);
+    }
+  }
+  ScriptedModem(const ScriptedModem&) = delete;
+  ScriptedModem& operator=(const ScriptedModem&) = delete;
+
+  const std::string& DevicePath() const { return path_; }
+  // The texts sent, as the unit would read them.
+  std::vector<std::wstring> Sent() const {
+    const std::lock_guard lock(mutex_);
+    return sent_;
+  }
+  // The messages still in the modem, by index.
+  std::map<int, std::string> Stored() const {
+    const std::lock_guard lock(mutex_);
+    return stored_;
+  }
+
+ private:
+  void Serve() {
+    std::string pending;
+    while (!stop_) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 20) <= 0 || (ready.revents & POLLIN) == 0) {
+        continue;
+      }
+      char chunk[512];
+      const ssize_t got = ::read(master_, chunk, sizeof chunk);
+      if (got <= 0) {
+        continue;
+      }
+      pending.append(chunk, static_cast<std::size_t>(got));
+      for (;;) {
+        const char end = pdu_ ? '\x1A' : '\r';
+        const std::size_t at = pending.find(end);
+        if (at == std::string::npos) {
+          break;
+        }
+        const std::string line = pending.substr(0, at);
+        pending.erase(0, at + 1);
+        Write(pdu_ ? TakePdu(line) : Answer(line));
+      }
+    }
+  }
+
+  void Write(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size() && !stop_) {
+      const ssize_t wrote = ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (wrote > 0) {
+        done += static_cast<std::size_t>(wrote);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+  }
+
+  std::string Answer(std::string line) {
+    line.erase(0, line.find_first_not_of("\n"));
+    const std::string echo = echo_ ? line + "\r" : "";
+    if (line == "ATE0") {
+      echo_ = false;
+      return echo + ModemOk();
+    }
+    if (line == "AT" || line == "AT+CMEE=1" || line == "AT+CMGF=0") {
+      return echo + ModemOk();
+    }
+    if (line == "AT+CPIN?") {
+      return echo + ModemOk("+CPIN: " + script_.cpin);
+    }
+    if (line == "AT+CREG?") {
+      return echo + ModemOk("+CREG: 0,1");
+    }
+    if (line == "AT+CSCA?") {
+      return echo + ModemOk("+CSCA: \"+393359609600\",145");
+    }
+    if (line == "AT+CNUM") {
+      return echo + ModemOk("+CNUM: \"\",\"" + script_.ownNumber + "\",145");
+    }
+    if (line.starts_with("AT+CMGS=")) {
+      pdu_ = true;
+      return echo + "\r\n> ";
+    }
+    if (line == "AT+CMGL=4") {
+      const std::lock_guard lock(mutex_);
+      if (answerDue_ && --answerDue_ == 0 && script_.answer) {
+        stored_[2] = DeliverFrom(kUnitSim, *script_.answer)[0];
+      }
+      std::vector<std::pair<int, std::string>> list(stored_.begin(), stored_.end());
+      return echo + CmglReply(list);
+    }
+    if (line.starts_with("AT+CMGD=")) {
+      const std::lock_guard lock(mutex_);
+      stored_.erase(std::stoi(line.substr(8)));
+      return echo + ModemOk();
+    }
+    return echo + "\r\nERROR\r\n";
+  }
+
+  std::string TakePdu(const std::string& hex) {
+    pdu_ = false;
+    const DeliverDecoding read = DecodeDeliver(DeliverOfSubmit(hex));
+    const std::lock_guard lock(mutex_);
+    if (!read.message || read.message->sender != kUnitSim) {
+      return "\r\n+CMS ERROR: 304\r\n";
+    }
+    sent_.push_back(read.message->text);
+    answerDue_ = script_.pollsBeforeTheAnswer + 1;
+    return "\r\n+CMGS: 17\r\n\r\nOK\r\n";
+  }
+
+  Script script_;
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+  std::atomic<bool> stop_ = false;
+  bool echo_ = true;
+  bool pdu_ = false;
+  mutable std::mutex mutex_;
+  std::vector<std::wstring> sent_;
+  std::map<int, std::string> stored_;
+  int answerDue_ = 0;  // the polls to go before the answer is in, plus one
+  std::thread thread_;
+};
+
+std::string UnitConfig(const std::string& callers) {
+  return "codice POD =IT001E00012345\r\n"
+         "numeri =" +
+         callers +
+         "\r\n"
+         "stato =1\r\n"
+         "case =1\r\n"
+         "comando distacco =DISTACCO utenza $POD\r\n"
+         "comando ripristino =RIPRISTINO utenza $POD\r\n"
+         "comando stato =utenza $POD stato Input - Output\r\n"
+         "comando reset =RESET utenza $POD\r\n"
+         "risposta distacco =utenza $POD distaccata - Input=$IN - Output=$OUT\r\n"
+         "risposta ripristino =utenza $POD ripristinata - Input=$IN - Output=$OUT\r\n"
+         "risposta stato =utenza $POD stato - Input=$IN - Output=$OUT\r\n"
+         "risposta reset =utenza $POD RESET $ESITO - Input=$IN - Output=$OUT\r\n";
+}
+
+class CliSmsTest : public testing::Test {
+ protected:
+  // The unit, its callers `callers`, on tavio-sim.
+  SimProcess& Unit(const std::string& callers = "3331111111;3401234567") {
+    const fs::path state = scratch_.Path() / "state";
+    fs::create_directories(state);
+    std::ofstream(state / "config.txt", std::ios::binary) << UnitConfig(callers);
+    sim_.emplace(
+        SimProcess::Settings{.args = {"--input", "1", "--output", "0"}, .stateDir = state});
+    return *sim_;
+  }
+
+  CliResult Run(const ScriptedModem& modem, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"sms-test",    "--device",         sim_->DevicePath(),
+                                     "--sms-modem", modem.DevicePath(), "--no-journal"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCli(args, scratch_.Path(), 60);
+  }
+
+  TempDir scratch_{"tavio-cli-sms"};
+  std::optional<SimProcess> sim_;
+};
+
+const std::wstring kRightAnswer = L"utenza IT001E00012345 stato - Input=1 - Output=0";
+
+TEST_F(CliSmsTest, TheRightAnswerIsOk) {
+  Unit();
+  ScriptedModem modem({.answer = kRightAnswer});
+
+  const CliResult result = Run(modem);
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("Modem su " + modem.DevicePath() +
+                            ": numero +393401234567, centro servizi +393359609600\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("Tavio: SIM +393330000000, POD IT001E00012345, ingresso 1, uscita 0\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("Inviato a +393330000000: \"utenza IT001E00012345 stato Input - "
+                            "Output\"\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("Risposta: \"utenza IT001E00012345 stato - Input=1 - Output=0\"\n"
+                            "Risposta corretta\n"
+                            "Prova SMS: OK ("),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(modem.Sent(), std::vector<std::wstring>{L"utenza IT001E00012345 stato Input - Output"});
+  // The operator's own message stays; the answer was deleted.
+  EXPECT_EQ(modem.Stored(), (std::map<int, std::string>{{1, kStrayMessage}}));
+}
+
+TEST_F(CliSmsTest, AnAnswerThatDiffersFails) {
+  Unit();
+  ScriptedModem modem({.answer = L"utenza IT001E00012345 stato - Input=0 - Output=0"});
+
+  const CliResult result = Run(modem);
+
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.out.find("Risposta diversa da quella attesa: $IN \"0\" invece di \"1\"\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.err.find("Prova SMS: risposta diversa: $IN \"0\" invece di \"1\" ("),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(CliSmsTest, NoAnswerWithinTheTimeOut) {
+  Unit();
+  ScriptedModem modem({});
+
+  const CliResult result = Run(modem, {"--sms-timeout", "2"});
+
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("Prova SMS: nessuna risposta entro 2 s ("), std::string::npos)
+      << result.err;
+  EXPECT_EQ(modem.Stored().size(), 1u);  // the stray message, left alone
+}
+
+TEST_F(CliSmsTest, AUnitThatWouldIgnoreTheModemGetsNothing) {
+  Unit("3331111111");
+  ScriptedModem modem({.answer = kRightAnswer});
+
+  const CliResult result = Run(modem);
+
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("Prova SMS: non inviato: il numero del modem +393401234567 non è tra "
+                            "i chiamanti abilitati del Tavio (numeri), che ignorerebbe il "
+                            "comando\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(modem.Sent().empty());
+}
+
+TEST_F(CliSmsTest, AModemNotReadyIsToldBeforeTheUnitIsRead) {
+  Unit();
+  ScriptedModem modem({.cpin = "SIM PIN"});
+
+  const CliResult result = Run(modem);
+
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "Modem su " + modem.DevicePath() +
+                            " non pronto:\n  SIM del modem non pronta: la SIM chiede il PIN\n");
+  EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
+}  // namespace tavio::test
