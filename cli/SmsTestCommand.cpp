@@ -11,10 +11,9 @@
 #include "base/CodePage.h"
 #include "cli/DeviceCommands.h"
 #include "cli/ProgressLine.h"
+#include "cli/SmsModemOption.h"
 #include "config/ConfigData.h"
 #include "config/ConfigText.h"
-#include "link/LineSpeed.h"
-#include "link/SerialLink.h"
 #include "operations/DeviceInfo.h"
 #include "operations/ReadConfig.h"
 #include "operations/TestMode.h"
@@ -24,32 +23,17 @@
 namespace tavio::cli {
 namespace {
 
-constexpr int kDefaultSmsTimeout = 120;
 // How often the modem's list is read while the answer is awaited.
 constexpr std::chrono::milliseconds kSmsPollInterval{1000};
 
 struct SmsTestOptions {
   DeviceArgs device;
-  std::string modem;  // --sms-modem PORT
-  int timeout = kDefaultSmsTimeout;
-  std::string centre;     // --sms-centre NUMBER
-  std::string ownNumber;  // --sms-number NUMBER
+  SmsModemArgs modem;
 };
 
 void DeclareSmsTest(CommandLine& line, SmsTestOptions& options) {
   DeclareDeviceOptions(line, options.device);
-  CLI::App& app = line.App();
-  line.Required(line.Refusing(app.add_option("--sms-modem", options.modem)->check(kNotEmpty),
-                              "--sms-modem needs the modem's port (N, COMN or a device path)"),
-                "give --sms-modem PORT, the port of the GSM modem");
-  line.Refusing(app.add_option("--sms-timeout", options.timeout)
-                    ->transform(kDecimalNumber)
-                    ->check(CLI::Range(1, 3600)),
-                "--sms-timeout needs a number of seconds from 1 to 3600");
-  line.Refusing(app.add_option("--sms-centre", options.centre)->check(kNotEmpty),
-                "--sms-centre needs a phone number");
-  line.Refusing(app.add_option("--sms-number", options.ownNumber)->check(kNotEmpty),
-                "--sms-number needs a phone number");
+  DeclareSmsModemOptions(line, options.modem, true);
 }
 
 int RunSmsTest(const SmsTestOptions& options);
@@ -70,11 +54,7 @@ const Command kSmsTestCommand{
         "The exchange is shown as it goes: what was sent, the wait with a countdown (on a\n"
         "terminal), the answer and whether it is right. Nothing else is ever sent by SMS.\n"
         "Messages from other senders stay in the modem; those of the device are deleted once\n"
-        "read.\n"
-        "  --sms-modem PORT    the modem: N or COMN (see 'tavio-cli ports'), or a device path\n"
-        "  --sms-timeout S     seconds to wait for the answer (default 120)\n"
-        "  --sms-centre NUMBER the SMS service centre, when the modem's SIM holds none\n"
-        "  --sms-number NUMBER the modem's own number, when its SIM does not know it\n"
+        "read.\n" TAVIO_SMS_MODEM_OPTIONS_HELP
         "The modem's number must be among the device's callers (\"numeri\"): otherwise\n"
         "nothing is sent, since the device would ignore the command.\n"
         "Exit codes: 0 the right answer came, 1 the check failed (not sent, no answer, an\n"
@@ -95,30 +75,6 @@ std::string SecondsText(double seconds) {
 
 std::string Quoted(std::wstring_view text) {
   return "\"" + WideToUtf8(text) + "\"";
-}
-
-// The modem's port as given: a COM number ("3", "COM3") or a device path.
-struct ModemPort {
-  std::optional<int> number;
-  std::string device;
-  std::wstring name;
-};
-
-ModemPort ModemPortOf(const std::string& given) {
-  std::string digits = given;
-  if (given.size() > 3 && (given.substr(0, 3) == "COM" || given.substr(0, 3) == "com")) {
-    digits = given.substr(3);
-  }
-  const bool allDigits =
-      !digits.empty() && digits.size() <= 3 &&
-      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (allDigits) {
-    const int number = std::stoi(digits);
-    if (number >= 1 && number <= kMaxPortNumber) {
-      return {number, {}, L"COM" + std::to_wstring(number)};
-    }
-  }
-  return {std::nullopt, given, Utf8ToWide(given)};
 }
 
 // The exchange as it goes: on standard output what was sent and what came
@@ -165,39 +121,21 @@ class ExchangePrinter final : public SmsCheckObserver {
 };
 
 int RunSmsTest(const SmsTestOptions& options) {
-  const ModemPort modemPort = ModemPortOf(options.modem);
-  if (options.device.device && modemPort.device == *options.device.device) {
+  const SmsModemPort modemPort = SmsModemPortOf(options.modem.port.value_or(std::string()));
+  if ((options.device.device && modemPort.device == *options.device.device) ||
+      (options.device.port && modemPort.number == options.device.port)) {
     return UsageError(kSmsTestCommand, "the modem and the device are on the same port");
   }
-  if (options.device.port && modemPort.number == options.device.port) {
-    return UsageError(kSmsTestCommand, "the modem and the device are on the same port");
-  }
-
   // The modem first: one that is not ready is told before the unit is
   // touched.
-  SerialLink modemLink;
-  const int opened =
-      modemPort.number ? modemLink.OpenCOM(static_cast<std::uint8_t>(*modemPort.number), kLineSpeed)
-                       : modemLink.OpenDevice(modemPort.device, kLineSpeed);
-  if (opened == 0) {
-    std::cerr << "Errore apertura porta seriale del modem " << WideToUtf8(modemPort.name) << "\n";
-    if (const std::string why = modemLink.LastError(); !why.empty()) {
-      std::cerr << "tavio-cli sms-test: " << why << "\n";
-    }
+  std::optional<OpenedSmsModem> opened =
+      OpenSmsModem(kSmsTestCommand.name, options.modem, std::cerr);
+  if (!opened) {
     return kExitUsage;
   }
-  SmsModem modem(modemLink, {.serviceCentre = Utf8ToWide(options.centre),
-                             .ownNumber = Utf8ToWide(options.ownNumber)});
-  const SmsModemState state = modem.Prepare();
-  if (!state.Ready()) {
-    std::cerr << "Modem su " << WideToUtf8(modemPort.name) << " non pronto:\n";
-    for (const std::wstring& fault : state.faults) {
-      std::cerr << "  " << WideToUtf8(fault) << "\n";
-    }
-    return kExitUsage;
-  }
-  std::cout << "Modem su " << WideToUtf8(modemPort.name) << ": numero "
-            << WideToUtf8(state.ownNumber) << ", centro servizi " << WideToUtf8(state.serviceCentre)
+  const SmsModemState& state = opened->state;
+  std::cout << "Modem su " << WideToUtf8(opened->name) << ": numero " << WideToUtf8(state.ownNumber)
+            << ", centro servizi " << WideToUtf8(state.serviceCentre)
             << (state.roaming ? " (in roaming)" : "") << std::endl;
 
   DeviceRun run(kSmsTestCommand, options.device, ExecutableFolder());
@@ -238,7 +176,7 @@ int RunSmsTest(const SmsTestOptions& options) {
       .caseSensitive = config->CaseSensitive != L"0",
       .input = input,
       .output = output,
-      .timeout = std::chrono::seconds(options.timeout),
+      .timeout = std::chrono::seconds(options.modem.timeout),
   };
   std::cout << "Tavio: SIM " << WideToUtf8(request.simNumber) << ", POD "
             << WideToUtf8(request.podCode) << ", ingresso "
@@ -252,7 +190,7 @@ int RunSmsTest(const SmsTestOptions& options) {
                    L"comando";
   } else {
     SteadyClock clock;
-    SharedSmsModem shared(modem, clock, kSmsPollInterval);
+    SharedSmsModem shared(*opened->modem, clock, kSmsPollInterval);
     ExchangePrinter printer;
     outcome = RunSmsStatusCheck(shared, request, &printer);
     printer.Wipe();
