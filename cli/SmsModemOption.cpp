@@ -5,6 +5,7 @@
 #include "base/CodePage.h"
 #include "cli/DeviceCommands.h"
 #include "link/LineSpeed.h"
+#include "station/SmsStartCheck.h"
 
 namespace tavio::cli {
 
@@ -75,6 +76,35 @@ std::optional<OpenedSmsModem> OpenSmsModem(std::string_view command, const SmsMo
     return std::nullopt;
   }
   return opened;
+}
+
+// How often the modem's list is read while some unit's answer is awaited.
+constexpr std::chrono::milliseconds kStationSmsPollInterval{1000};
+
+StationSmsModem::StationSmsModem(OpenedSmsModem opened)
+    : opened_(std::move(opened)), shared_(*opened_.modem, clock_, kStationSmsPollInterval) {}
+
+std::unique_ptr<StationSmsModem> StationSmsModem::Open(std::string_view command,
+                                                       const SmsModemArgs& args,
+                                                       const UnitQueue& queue,
+                                                       std::span<const std::wstring> unitPorts,
+                                                       std::ostream& err) {
+  const SmsModemPort port = SmsModemPortOf(args.port.value_or(std::string()));
+  if (std::find(unitPorts.begin(), unitPorts.end(), port.name) != unitPorts.end()) {
+    err << "tavio-cli " << command << ": il modem e un Tavio sono sulla stessa porta "
+        << WideToUtf8(port.name) << "; nulla è stato inviato\n";
+    return nullptr;
+  }
+  std::optional<OpenedSmsModem> opened = OpenSmsModem(command, args, err);
+  if (!opened) {
+    return nullptr;
+  }
+  if (const std::wstring refusal = ModemCallerRefusal(queue, opened->state.ownNumber);
+      !refusal.empty()) {
+    err << "tavio-cli " << command << ": " << WideToUtf8(refusal) << "; nulla è stato inviato\n";
+    return nullptr;
+  }
+  return std::make_unique<StationSmsModem>(std::move(*opened));
 }
 
 }  // namespace tavio::cli

@@ -11,9 +11,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +320,63 @@ TEST_F(CliSmsTest, AModemNotReadyIsToldBeforeTheUnitIsRead) {
   EXPECT_EQ(result.err, "Modem su " + modem.DevicePath() +
                             " non pronto:\n  SIM del modem non pronta: la SIM chiede il PIN\n");
   EXPECT_EQ(result.out, "");
+}
+
+// The station with "Prova SMS": one unit on one port, the modem beside it.
+class CliProvisionSmsTest : public CliSmsTest {
+ protected:
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    const fs::path path = scratch_.Path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  CliResult Provision(const ScriptedModem& modem, const std::string& callers) {
+    const fs::path units =
+        Write("units.csv", "codice POD;numeri\r\nIT001E00012345;\"" + callers + "\"\r\n");
+    const fs::path base = Write("base.txt", UnitConfig(""));
+    return RunCli({"provision", "--units", units.string(), "--base", base.string(), "--report",
+                   Report().string(), "--backup", (scratch_.Path() / "copie").string(), "--device",
+                   sim_->DevicePath(), "--once", "--signal-seconds", "1", "--sms-modem",
+                   modem.DevicePath(), "--sms-timeout", "10", "--no-journal"},
+                  scratch_.Path(), 90);
+  }
+  fs::path Report() const { return scratch_.Path() / "rapporto.csv"; }
+  std::string ReportText() const {
+    std::ifstream in(Report(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+TEST_F(CliProvisionSmsTest, TheUnitAnswersAndTheReportSaysSo) {
+  Unit("");
+  ScriptedModem modem({.answer = kRightAnswer});
+
+  const CliResult result = Provision(modem, "3331111111;3401234567");
+
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_EQ(modem.Sent(), std::vector<std::wstring>{L"utenza IT001E00012345 stato Input - Output"});
+  const std::string report = ReportText();
+  EXPECT_NE(report.find(";esito;secondi;prova SMS;secondi SMS\r\n"), std::string::npos) << report;
+  // The unit's line ends with its verdict and seconds, then the check's.
+  EXPECT_TRUE(std::regex_search(report, std::regex(";OK;[0-9]+,[0-9];OK;[0-9]+,[0-9]\r\n$")))
+      << report;
+  EXPECT_EQ(modem.Stored(), (std::map<int, std::string>{{1, kStrayMessage}}));
+}
+
+TEST_F(CliProvisionSmsTest, RowsWhoseCallersLackTheModemRefuseTheStart) {
+  Unit("");
+  ScriptedModem modem({.answer = kRightAnswer});
+
+  const CliResult result = Provision(modem, "3331111111");
+
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_EQ(result.err,
+            "tavio-cli provision: Il numero del modem +393401234567 non è tra i chiamanti "
+            "abilitati (numeri) della riga 2: il Tavio ignorerebbe il comando della prova SMS; "
+            "nulla è stato inviato\n");
+  EXPECT_TRUE(modem.Sent().empty());
+  EXPECT_FALSE(fs::exists(Report()));
 }
 
 }  // namespace
