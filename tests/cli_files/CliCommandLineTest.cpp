@@ -321,6 +321,19 @@ const LineCase kProvisionLines[] = {
     Refused("Argument", WithFiles({"--device", kNoDevice, "oggi"}), "unexpected argument 'oggi'"),
 };
 
+// provision with "Prova SMS": the modem is read before any unit port opens.
+const LineCase kProvisionSmsLines[] = {
+    Runs("ModemNotThere", WithFiles({"--device", kNoDevice, "--sms-modem", "/nonexistent/modem"}),
+         2, "Errore apertura porta seriale del modem /nonexistent/modem\n"),
+    Runs("ModemOnAUnitsPort", WithFiles({"--port", "4", "--sms-modem", "COM4"}), 2,
+         "tavio-cli provision: il modem e un Tavio sono sulla stessa porta COM4; nulla è stato "
+         "inviato\n"),
+    Refused("TimeoutWithoutModem", WithFiles({"--device", kNoDevice, "--sms-timeout", "30"}),
+            "--sms-timeout needs --sms-modem PORT"),
+    Refused("ModemEmpty", WithFiles({"--device", kNoDevice, "--sms-modem="}),
+            "--sms-modem needs the modem's port (N, COMN or a device path)"),
+};
+
 // sms-test: the modem's port, the wait, and the device options.
 const std::string kNoModem = "/nonexistent/modem";
 const std::string kNoModemOpened = "Errore apertura porta seriale del modem " + kNoModem + "\n";
@@ -421,6 +434,7 @@ TAVIO_COMMAND_LINES(Status, "status", kStatusLines);
 TAVIO_COMMAND_LINES(Relay, "relay", kRelayLines);
 TAVIO_COMMAND_LINES(FirmwareUpdate, "firmware-update", kFirmwareUpdateLines);
 TAVIO_COMMAND_LINES(Provision, "provision", kProvisionLines);
+TAVIO_COMMAND_LINES(ProvisionSms, "provision", kProvisionSmsLines);
 TAVIO_COMMAND_LINES(SmsTest, "sms-test", kSmsTestLines);
 
 // The station's defaults in the help are those the station takes.
