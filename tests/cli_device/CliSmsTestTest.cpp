@@ -8,11 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -43,8 +46,9 @@ class ScriptedModem {
   struct Script {
     std::string cpin = "READY";
     std::string ownNumber = "+393401234567";
-    // The unit's answer to the command sent; none: it never answers.
-    std::optional<std::wstring> answer{};
+    // The answer to a command sent, from the number it went to; none: no
+    // answer comes.
+    std::function<std::optional<std::wstring>(std::wstring_view command)> answer{};
     int pollsBeforeTheAnswer = 1;
   };
 
@@ -84,6 +88,11 @@ class ScriptedModem {
   std::vector<std::wstring> Sent() const {
     const std::lock_guard lock(mutex_);
     return sent_;
+  }
+  // The numbers they went to.
+  std::vector<std::wstring> SentTo() const {
+    const std::lock_guard lock(mutex_);
+    return sentTo_;
   }
   // The messages still in the modem, by index.
   std::map<int, std::string> Stored() const {
@@ -158,8 +167,13 @@ class ScriptedModem {
     }
     if (line == "AT+CMGL=4") {
       const std::lock_guard lock(mutex_);
-      if (answerDue_ && --answerDue_ == 0 && script_.answer) {
-        stored_[2] = DeliverFrom(kUnitSim, *script_.answer)[0];
+      for (auto pending = pending_.begin(); pending != pending_.end();) {
+        if (--pending->first > 0) {
+          ++pending;
+          continue;
+        }
+        stored_[nextIndex_++] = pending->second;
+        pending = pending_.erase(pending);
       }
       std::vector<std::pair<int, std::string>> list(stored_.begin(), stored_.end());
       return echo + CmglReply(list);
@@ -176,11 +190,15 @@ class ScriptedModem {
     pdu_ = false;
     const DeliverDecoding read = DecodeDeliver(DeliverOfSubmit(hex));
     const std::lock_guard lock(mutex_);
-    if (!read.message || read.message->sender != kUnitSim) {
+    if (!read.message) {
       return "\r\n+CMS ERROR: 304\r\n";
     }
     sent_.push_back(read.message->text);
-    answerDue_ = script_.pollsBeforeTheAnswer + 1;
+    sentTo_.push_back(read.message->sender);
+    if (const auto answer = script_.answer ? script_.answer(read.message->text) : std::nullopt) {
+      pending_.emplace_back(script_.pollsBeforeTheAnswer + 1,
+                            DeliverFrom(read.message->sender, *answer)[0]);
+    }
     return "\r\n+CMGS: 17\r\n\r\nOK\r\n";
   }
 
@@ -194,7 +212,10 @@ class ScriptedModem {
   mutable std::mutex mutex_;
   std::vector<std::wstring> sent_;
   std::map<int, std::string> stored_;
-  int answerDue_ = 0;  // the polls to go before the answer is in, plus one
+  std::vector<std::wstring> sentTo_;
+  // Answers on their way: the polls to go before each is in, plus one.
+  std::vector<std::pair<int, std::string>> pending_;
+  int nextIndex_ = 2;
   std::thread thread_;
 };
 
@@ -240,9 +261,22 @@ class CliSmsTest : public testing::Test {
 
 const std::wstring kRightAnswer = L"utenza IT001E00012345 stato - Input=1 - Output=0";
 
+// An answer that is always `text`.
+std::function<std::optional<std::wstring>(std::wstring_view)> Always(std::wstring text) {
+  return [text](std::wstring_view) { return text; };
+}
+
+// What each unit answers as the factory texts say: the POD its command
+// names, input 1 and relay 0.
+std::optional<std::wstring> AsTheUnits(std::wstring_view command) {
+  const std::size_t pod = command.find(L' ') + 1;
+  return L"utenza " + std::wstring(command.substr(pod, command.find(L' ', pod) - pod)) +
+         L" stato - Input=1 - Output=0";
+}
+
 TEST_F(CliSmsTest, TheRightAnswerIsOk) {
   Unit();
-  ScriptedModem modem({.answer = kRightAnswer});
+  ScriptedModem modem({.answer = Always(kRightAnswer)});
 
   const CliResult result = Run(modem);
 
@@ -264,13 +298,14 @@ TEST_F(CliSmsTest, TheRightAnswerIsOk) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(modem.Sent(), std::vector<std::wstring>{L"utenza IT001E00012345 stato Input - Output"});
+  EXPECT_EQ(modem.SentTo(), std::vector<std::wstring>{std::wstring(kUnitSim)});
   // The operator's own message stays; the answer was deleted.
   EXPECT_EQ(modem.Stored(), (std::map<int, std::string>{{1, kStrayMessage}}));
 }
 
 TEST_F(CliSmsTest, AnAnswerThatDiffersFails) {
   Unit();
-  ScriptedModem modem({.answer = L"utenza IT001E00012345 stato - Input=0 - Output=0"});
+  ScriptedModem modem({.answer = Always(L"utenza IT001E00012345 stato - Input=0 - Output=0")});
 
   const CliResult result = Run(modem);
 
@@ -297,7 +332,7 @@ TEST_F(CliSmsTest, NoAnswerWithinTheTimeOut) {
 
 TEST_F(CliSmsTest, AUnitThatWouldIgnoreTheModemGetsNothing) {
   Unit("3331111111");
-  ScriptedModem modem({.answer = kRightAnswer});
+  ScriptedModem modem({.answer = Always(kRightAnswer)});
 
   const CliResult result = Run(modem);
 
@@ -350,7 +385,7 @@ class CliProvisionSmsTest : public CliSmsTest {
 
 TEST_F(CliProvisionSmsTest, TheUnitAnswersAndTheReportSaysSo) {
   Unit("");
-  ScriptedModem modem({.answer = kRightAnswer});
+  ScriptedModem modem({.answer = Always(kRightAnswer)});
 
   const CliResult result = Provision(modem, "3331111111;3401234567");
 
@@ -366,7 +401,7 @@ TEST_F(CliProvisionSmsTest, TheUnitAnswersAndTheReportSaysSo) {
 
 TEST_F(CliProvisionSmsTest, RowsWhoseCallersLackTheModemRefuseTheStart) {
   Unit("");
-  ScriptedModem modem({.answer = kRightAnswer});
+  ScriptedModem modem({.answer = Always(kRightAnswer)});
 
   const CliResult result = Provision(modem, "3331111111");
 
@@ -377,6 +412,46 @@ TEST_F(CliProvisionSmsTest, RowsWhoseCallersLackTheModemRefuseTheStart) {
             "nulla è stato inviato\n");
   EXPECT_TRUE(modem.Sent().empty());
   EXPECT_FALSE(fs::exists(Report()));
+}
+
+// Two ports, one modem: each unit's answer goes to its own slot by its
+// sender, whichever slot polled.
+TEST_F(CliProvisionSmsTest, TwoPortsShareTheModem) {
+  std::vector<std::unique_ptr<SimProcess>> units;
+  for (const char* number : {"+393330000001", "+393330000002"}) {
+    const fs::path state = scratch_.Path() / number;
+    fs::create_directories(state);
+    units.push_back(std::make_unique<SimProcess>(
+        SimProcess::Settings{.args = {"--number", number}, .stateDir = state}));
+  }
+  ScriptedModem modem({.answer = AsTheUnits, .pollsBeforeTheAnswer = 2});
+  const fs::path unitsFile = Write("units.csv",
+                                   "codice POD;numeri\r\n"
+                                   "IT001E00000001;3401234567\r\n"
+                                   "IT001E00000002;3401234567\r\n");
+  const fs::path base = Write("base.txt", UnitConfig(""));
+
+  const CliResult result =
+      RunCli({"provision", "--units", unitsFile.string(), "--base", base.string(), "--report",
+              Report().string(), "--backup", (scratch_.Path() / "copie").string(), "--device",
+              units[0]->DevicePath(), "--device", units[1]->DevicePath(), "--once",
+              "--signal-seconds", "1", "--sms-modem", modem.DevicePath(), "--no-journal"},
+             scratch_.Path(), 90);
+
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  std::vector<std::wstring> sentTo = modem.SentTo();
+  std::sort(sentTo.begin(), sentTo.end());
+  EXPECT_EQ(sentTo, (std::vector<std::wstring>{L"+393330000001", L"+393330000002"}));
+  const std::string report = ReportText();
+  std::size_t lines = 0;
+  for (std::size_t at = report.find("\r\n"); at + 2 < report.size();
+       at = report.find("\r\n", at + 2)) {
+    const std::string line = report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
+    EXPECT_TRUE(std::regex_search(line, std::regex(";OK;[0-9]+,[0-9];OK;[0-9]+,[0-9]$"))) << line;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u) << report;
+  EXPECT_EQ(modem.Stored(), (std::map<int, std::string>{{1, kStrayMessage}}));
 }
 
 }  // namespace
