@@ -219,8 +219,8 @@ std::wstring StatusCommandText(const SmsStatusRequest& request) {
 
 std::wstring ExpectedStatusReply(const SmsStatusRequest& request) {
   std::wstring text;
+  const std::map<std::wstring, std::wstring> values = ExpectedValues(request);
   for (const Segment& segment : SegmentsOf(request.statusReply)) {
-    const std::map<std::wstring, std::wstring> values = ExpectedValues(request);
     const auto value = values.find(segment.text);
     text += segment.placeholder && value != values.end() ? value->second : segment.text;
   }
