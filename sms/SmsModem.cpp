@@ -254,11 +254,10 @@ SmsSendResult SmsModem::Send(std::wstring_view destination, std::wstring_view te
         link_.InviaFile(buffer_, length, settings_.sendTimeout, ">", pdu.hex + kEndOfPdu);
     reply_.assign(buffer_.data(), strnlen(buffer_.data(), buffer_.size()));
     if (sent != kLinkDone) {
-      result.failure =
-          (encoding.pdus.size() > 1 ? L"parte " + std::to_wstring(i + 1) + L" di " +
-                                          std::to_wstring(encoding.pdus.size()) + L" non inviata: "
-                                    : L"SMS non inviato: ") +
-          FailureOf(sent);
+      result.failure = encoding.pdus.size() > 1 ? L"parte " + std::to_wstring(i + 1) + L" di " +
+                                                      std::to_wstring(encoding.pdus.size()) +
+                                                      L" non inviata: " + FailureOf(sent)
+                                                : FailureOf(sent);
       return result;
     }
     result.references.push_back(ParseCmgsReply(reply_).value_or(-1));

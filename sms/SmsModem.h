@@ -48,7 +48,9 @@ struct SmsSendResult {
   bool sent = false;
   int parts = 0;                // the parts the text takes
   std::vector<int> references;  // +CMGS <mr> of each part sent
-  std::wstring failure;         // in Italian, when not sent
+  // Why not, in Italian: the modem's error ("+CMS ERROR: 38 (rete fuori
+  // servizio)"), and which part for a text in parts.
+  std::wstring failure;
 };
 
 // The messages a poll took (and deleted) that are whole.

@@ -277,7 +277,7 @@ TEST_F(SmsModemSend, CmsErrorIsToldWithItsMeaning) {
   const SmsSendResult result = modem_.Send(kUnit, L"utenza IT001 stato Input - Output");
 
   EXPECT_FALSE(result.sent);
-  EXPECT_EQ(WideToUtf8(result.failure), "SMS non inviato: +CMS ERROR: 38 (rete fuori servizio)");
+  EXPECT_EQ(WideToUtf8(result.failure), "+CMS ERROR: 38 (rete fuori servizio)");
 }
 
 TEST_F(SmsModemSend, ARefusedPartEndsTheSend) {
@@ -297,7 +297,7 @@ TEST_F(SmsModemSend, NoPromptIsNoReply) {
   const SmsSendResult result = modem_.Send(kUnit, L"x");
 
   EXPECT_FALSE(result.sent);
-  EXPECT_EQ(WideToUtf8(result.failure), "SMS non inviato: nessuna risposta dal modem");
+  EXPECT_EQ(WideToUtf8(result.failure), "nessuna risposta dal modem");
 }
 
 TEST_F(SmsModemSend, ABadNumberSendsNothing) {

@@ -215,7 +215,7 @@ TEST_F(SmsStatusCheckTest, ARefusedSendIsNotSentAndWhy) {
 
   EXPECT_EQ(outcome.verdict, SmsCheckVerdict::NotSent);
   EXPECT_EQ(WideToUtf8(outcome.text),
-            "non inviato: SMS non inviato: +CMS ERROR: 330 (indirizzo del centro servizi "
+            "non inviato: +CMS ERROR: 330 (indirizzo del centro servizi "
             "sconosciuto)");
   EXPECT_EQ(link_.Unused(), 0u);
 }
