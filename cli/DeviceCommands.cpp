@@ -39,6 +39,7 @@ std::wstring JournalName(std::string_view command) {
       {"status", kJournalTestMode},
       {"relay", L"Modalità di test: comando relè"},
       {"firmware-update", kJournalFirmwareUpdate},
+      {"sms-test", L"Prova SMS"},
   };
   for (const auto& [name, journalName] : kNames) {
     if (name == command) {

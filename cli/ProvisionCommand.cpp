@@ -18,6 +18,7 @@
 #include "cli/DeviceCommands.h"
 #include "cli/FileArgument.h"
 #include "cli/ProvisionPaper.h"
+#include "cli/SmsModemOption.h"
 #include "cli/Terminal.h"
 #include "station/ReportLock.h"
 #include "station/Station.h"
@@ -45,6 +46,7 @@ struct ProvisionArgs {
   std::optional<std::filesystem::path> labels;
   bool verbose = false;
   bool journal = true;
+  SmsModemArgs sms;  // "Prova SMS" when --sms-modem is given
 };
 
 constexpr std::string_view kFirmwareTogether =
@@ -123,6 +125,7 @@ void DeclareProvision(CommandLine& line, ProvisionArgs& args) {
   };
   path("--pdf", args.pdf)->each(needsPaper);
   path("--labels", args.labels)->each(needsPaper);
+  DeclareSmsModemOptions(line, args.sms, false);
   app.add_flag("--once", args.once);
   app.add_flag("-v,--verbose", args.verbose);
   app.add_flag_callback("--no-journal", [&args] { args.journal = false; });
@@ -135,7 +138,8 @@ const Command kProvisionCommand{
     .synopsis =
         "provision --units FILE --base FILE --report FILE [DEVICE OPTIONS]... [--once]\n"
         "          [--pod CODE] [--signal-seconds S] [--min-signal CSQ]\n"
-        "          [--firmware DIR --firmware-version TEXT] [--pdf DIR] [--labels FILE]",
+        "          [--firmware DIR --firmware-version TEXT] [--pdf DIR] [--labels FILE]\n"
+        "          [--sms-modem PORT [--sms-timeout S]]",
     .summary = "Provision a day's units from a units file, on one or more ports at once.",
     .help =
         "The provisioning station. Each row of the units file (CSV; the header names\n"
@@ -151,8 +155,12 @@ const Command kProvisionCommand{
         "given with --pod, else the one whose \"numero SIM\" matches, else the next one\n"
         "left), keep a copy of its configuration, update its firmware when asked and\n"
         "its version differs, send the row's configuration and read it back field by\n"
-        "field, measure the signal in test mode, write its report line and journal\n"
-        "line, and wait until it is unplugged. A failed unit gives its row back.\n"
+        "field, measure the signal in test mode, with --sms-modem send its status command\n"
+        "by SMS and check its answer (\"Prova SMS\", as 'tavio-cli sms-test' does), write\n"
+        "its report line and journal line, and wait until it is unplugged. A failed unit\n"
+        "gives its row back. With --sms-modem the ports share the one modem, the report\n"
+        "gets the columns \"prova SMS\" and \"secondi SMS\", and the station starts only\n"
+        "when the modem is ready and its number is among every row's callers (\"numeri\").\n"
         "\n"
         "  --units FILE          the units file\n"
         "  --base FILE           the base configuration file\n"
@@ -173,7 +181,8 @@ const Command kProvisionCommand{
         "  --firmware-version TEXT  ... the version of the files in DIR (both or neither)\n"
         "  --backup DIR          where the copies go (default Documents/Tavio/Backup)\n"
         "  --pdf DIR             one A4 PDF report per unit into DIR\n"
-        "  --labels FILE         one 62 x 29 mm label per unit that ended OK, into FILE (PDF)\n"
+        "  --labels FILE         one 62 x 29 mm label per unit that ended OK, into FILE "
+        "(PDF)\n" TAVIO_SMS_MODEM_OPTIONS_HELP
         "  --verbose             each step's detail on standard error\n"
         "  --no-journal          append no line to the journal of device operations\n"
         "\n"
@@ -376,7 +385,18 @@ int RunProvision(const ProvisionArgs& parsed) {
   if (const StationRefusal* refusal = std::get_if<StationRefusal>(&start)) {
     return TellRefusal(*refusal, parsed);
   }
-  const StationSettings& settings = std::get<StationSettings>(start);
+  StationSettings settings = std::get<StationSettings>(start);
+  // Outlives the station, whose slots share it.
+  std::unique_ptr<StationSmsModem> smsModem;
+  if (parsed.sms.port) {
+    smsModem =
+        StationSmsModem::Open(kProvisionCommand.name, parsed.sms, queue, parsed.ports, std::cerr);
+    if (!smsModem) {
+      return kExitUsage;
+    }
+    settings.smsModem = &smsModem->Shared();
+    settings.smsTimeout = std::chrono::seconds(parsed.sms.timeout);
+  }
 
   // One running station a report: a second would take the same rows.
   std::wstring portNames;

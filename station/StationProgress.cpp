@@ -20,6 +20,8 @@ std::wstring_view StationStepName(StationStep step) {
       return L"Rilettura";
     case StationStep::Signal:
       return L"Misura segnale";
+    case StationStep::SmsCheck:
+      return L"Prova SMS";
     case StationStep::Record:
       return L"Registrazione";
     case StationStep::WaitUnplug:

@@ -17,6 +17,7 @@ enum class StationStep {
   Send,        // the row's configuration
   ReadBack,    // read again and compared field by field
   Signal,      // test-mode passes for the signal time
+  SmsCheck,    // "Prova SMS": the status command by SMS and the unit's answer (when asked)
   Record,      // the report line and the journal line
   WaitUnplug,  // until it no longer answers
   NoRow,       // no row is left for the unit plugged in: until it no longer answers

@@ -152,10 +152,13 @@ std::filesystem::path UnitReportFileName(const UnitRecord& record, const LocalTi
   return std::filesystem::path(name + L".pdf");
 }
 
-std::string StationReportHeader(std::span<const UnitsFileCell> notes) {
+std::string StationReportHeader(std::span<const UnitsFileCell> notes, bool smsTest) {
   CsvLine header(kReportForm);
   for (const std::string_view name : kColumns) {
     header.Field(name);
+  }
+  if (smsTest) {
+    header.Field("prova SMS").Field("secondi SMS");
   }
   for (const UnitsFileCell& note : notes) {
     header.Text(note.column);
@@ -189,6 +192,10 @@ std::string FormatStationReportLine(const UnitRecord& record, const LocalTimeOf&
   line.Number(signal.dbmMin).Field(Decimal(signal.dbmMean)).Number(signal.dbmMax);
   line.Text(record.verdict);
   line.Field(ItalianDecimal(record.Seconds()));
+  if (record.smsTest) {
+    line.Text(*record.smsTest);
+    line.Field(record.smsSeconds ? ItalianDecimal(*record.smsSeconds) : std::string());
+  }
   for (const UnitsFileCell& note : record.notes) {
     line.Text(note.value);
   }
@@ -197,11 +204,12 @@ std::string FormatStationReportLine(const UnitRecord& record, const LocalTimeOf&
 
 bool AppendStationReport(const std::filesystem::path& file, const UnitRecord& record) {
   // A report saved again by a spreadsheet with "," goes on in that form.
-  return AppendCsvLines(
-      file, StationReportHeader(record.notes), [&record](std::optional<char> separator) {
-        return FormatStationReportLine(record, SystemLocalTime, separator.value_or(';')) +
-               std::string(kCsvLineEnd);
-      });
+  return AppendCsvLines(file, StationReportHeader(record.notes, record.smsTest.has_value()),
+                        [&record](std::optional<char> separator) {
+                          return FormatStationReportLine(record, SystemLocalTime,
+                                                         separator.value_or(';')) +
+                                 std::string(kCsvLineEnd);
+                        });
 }
 
 std::optional<std::wstring> StationReportWriter::CheckWritable() const {
@@ -240,16 +248,17 @@ bool StationReportWriter::Append(const UnitRecord& record) {
   const bool written =
       // A new report names the notes of the first unit that ends: every row of one
       // units file has the same columns.
-      AppendCsvLines(file_, StationReportHeader(unwritten_.front().notes),
-                     [this](std::optional<char> separator) {
-                       std::string lines;
-                       for (const UnitRecord& kept : unwritten_) {
-                         lines += FormatStationReportLine(kept, SystemLocalTime,
-                                                          separator.value_or(';')) +
-                                  std::string(kCsvLineEnd);
-                       }
-                       return lines;
-                     });
+      AppendCsvLines(
+          file_,
+          StationReportHeader(unwritten_.front().notes, unwritten_.front().smsTest.has_value()),
+          [this](std::optional<char> separator) {
+            std::string lines;
+            for (const UnitRecord& kept : unwritten_) {
+              lines += FormatStationReportLine(kept, SystemLocalTime, separator.value_or(';')) +
+                       std::string(kCsvLineEnd);
+            }
+            return lines;
+          });
   if (written) {
     unwritten_.clear();
   }

@@ -18,15 +18,17 @@ namespace tavio {
 // The station's report: a CSV file for spreadsheets set to Italian (";",
 // UTF-8 with a byte-order mark), one line per unit, appended as each unit
 // ends, under this header.
+// With "Prova SMS" on, "prova SMS" and "secondi SMS" follow "secondi".
 // The units file's other columns (a "note") follow, named as the file names them.
-std::string StationReportHeader(std::span<const UnitsFileCell> notes = {});
+std::string StationReportHeader(std::span<const UnitsFileCell> notes = {}, bool smsTest = false);
 
 // One unit's line, without its line end: the local time (as the journal
 // writes it) and the UTC time of its end, then port, row, POD, SIM,
 // firmware, the copy's file name, the names of the fields that changed
 // ("numeri, stato"), the read-back, the operator, the signal figures (means
 // with one decimal, comma as decimal separator), the verdict and the
-// seconds taken. Texts under CsvLine's formula rule.
+// seconds taken; with "Prova SMS" on, its outcome and seconds. Texts under
+// CsvLine's formula rule.
 std::string FormatStationReportLine(const UnitRecord& record,
                                     const LocalTimeOf& localTime = SystemLocalTime,
                                     char separator = ';');

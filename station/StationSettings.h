@@ -9,6 +9,8 @@
 
 namespace tavio {
 
+class SharedSmsModem;
+
 // The station's defaults and limits, the one place every front end, its
 // checks, its help and the stored choices take them from.
 // How long each unit's signal is measured, in seconds; 0: not measured.
@@ -17,6 +19,8 @@ inline constexpr SettingRange kSignalSecondsRange{0, 3600};
 // The least mean CSQ of a unit that passes (99, "not known", is no level).
 inline constexpr int kDefaultMinSignal = 10;
 inline constexpr SettingRange kMinSignalRange{0, 31};
+// How long a unit's answer to the status command by SMS is awaited, in seconds.
+inline constexpr int kDefaultSmsTimeoutSeconds = 120;
 // How many ports the desktop's station runs side by side.
 inline constexpr std::size_t kMaxStationPorts = 8;
 
@@ -31,6 +35,11 @@ struct StationSettings {
   std::filesystem::path reportFile;      // empty: no report
   std::wstring stationOperator;          // who runs the station
   bool once = false;                     // each slot ends after one unit
+  // "Prova SMS" after the signal, through the modem the slots share (not
+  // owned; it outlives the station); null: the step is off and the report
+  // has no columns of it.
+  SharedSmsModem* smsModem = nullptr;
+  std::chrono::seconds smsTimeout{kDefaultSmsTimeoutSeconds};
   // How long the slot waits between two "vivo" while waiting for a unit or
   // for it to go.
   std::chrono::milliseconds probeInterval{1000};

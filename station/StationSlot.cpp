@@ -18,6 +18,7 @@
 #include "operations/SafetyNet.h"
 #include "operations/SendConfig.h"
 #include "operations/TestMode.h"
+#include "sms/SmsStatusCheck.h"
 #include "station/PresenceProbe.h"
 #include "station/ServedUnitLink.h"
 #include "station/StationReport.h"
@@ -239,6 +240,9 @@ class StationSlot::Impl {
     record.port = progress_.port;
     record.started = exchange.Now();
     record.stationOperator = settings_.stationOperator;
+    if (settings_.smsModem != nullptr) {
+      record.smsTest.emplace();  // its columns, empty until the step has run
+    }
     // Whatever the session knew belongs to the unit before.
     session_.Journal.ForgetUnit();
     simForRow_.clear();
@@ -451,8 +455,56 @@ class StationSlot::Impl {
         return StepFailure{StationStep::Signal, fault};
       }
     }
+    if (settings_.smsModem != nullptr) {
+      return SmsCheck(record, stored);
+    }
     return std::nullopt;
   }
+
+  // The unit's status command by SMS to its SIM and its answer, $IN and
+  // $OUT as test mode last read them (any, when the signal was not measured).
+  std::optional<StepFailure> SmsCheck(UnitRecord& record, const ConfigData& stored) {
+    if (stop_) {
+      return StepFailure{StationStep::SmsCheck, std::wstring(kStoppedBeforeStep)};
+    }
+    Step(StationStep::SmsCheck);
+    SmsStatusRequest request{.simNumber = record.simNumber,
+                             .podCode = stored.PodCode,
+                             .statusCommand = stored.StatusCommand,
+                             .statusReply = stored.StatusReply,
+                             .caseSensitive = stored.CaseSensitive != L"0",
+                             .input = std::nullopt,
+                             .output = std::nullopt,
+                             .timeout = settings_.smsTimeout};
+    if (record.signal) {
+      request.input = StateDigit(record.signal->input);
+      request.output = StateDigit(record.signal->output);
+    }
+    SmsStepDetail detail(*this);
+    const SmsCheckOutcome outcome =
+        RunSmsStatusCheck(*settings_.smsModem, request, &detail, &stop_);
+    record.smsTest = outcome.text;
+    record.smsSeconds = outcome.seconds;
+    if (outcome.verdict != SmsCheckVerdict::Ok) {
+      return StepFailure{StationStep::SmsCheck, outcome.text};
+    }
+    return std::nullopt;
+  }
+
+  // The step's progress on the port's line: the wait with its countdown.
+  class SmsStepDetail final : public SmsCheckObserver {
+   public:
+    explicit SmsStepDetail(Impl& slot) : slot_(slot) {}
+    void Sent(std::wstring_view, std::wstring_view, int) override {
+      slot_.Detail(L"Comando stato inviato");
+    }
+    void Waiting(std::chrono::seconds left) override {
+      slot_.Detail(L"In attesa della risposta: " + std::to_wstring(left.count()) + L" s");
+    }
+
+   private:
+    Impl& slot_;
+  };
 
   // Reads the unit's version and SIM as the step `step`.
   std::optional<StepFailure> Identify(UnitRecord& record,

@@ -46,7 +46,11 @@ struct UnitRecord {
   std::vector<FieldDifference> changed;  // once read back: on the unit before (left), sent (right)
   std::wstring readBack;                 // "OK", what differed, or empty when not reached
   std::optional<SignalFigures> signal;   // absent when not measured
-  std::wstring stationOperator;          // who ran the station (the system's user name)
+  // With "Prova SMS" on: "OK" or what failed (empty when the unit did not
+  // get that far), and the seconds it took; absent when the step is off.
+  std::optional<std::wstring> smsTest;
+  std::optional<double> smsSeconds;
+  std::wstring stationOperator;  // who ran the station (the system's user name)
   // The row's other columns of the units file (a "note"), as the file has them.
   std::vector<UnitsFileCell> notes;
   bool ok = false;

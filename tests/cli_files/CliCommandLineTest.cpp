@@ -321,6 +321,45 @@ const LineCase kProvisionLines[] = {
     Refused("Argument", WithFiles({"--device", kNoDevice, "oggi"}), "unexpected argument 'oggi'"),
 };
 
+// provision with "Prova SMS": the modem is read before any unit port opens.
+const LineCase kProvisionSmsLines[] = {
+    Runs("ModemNotThere", WithFiles({"--device", kNoDevice, "--sms-modem", "/nonexistent/modem"}),
+         2, "Errore apertura porta seriale del modem /nonexistent/modem\n"),
+    Runs("ModemOnAUnitsPort", WithFiles({"--port", "4", "--sms-modem", "COM4"}), 2,
+         "tavio-cli provision: il modem e un Tavio sono sulla stessa porta COM4; nulla è stato "
+         "inviato\n"),
+    Refused("TimeoutWithoutModem", WithFiles({"--device", kNoDevice, "--sms-timeout", "30"}),
+            "--sms-timeout needs --sms-modem PORT"),
+    Refused("ModemEmpty", WithFiles({"--device", kNoDevice, "--sms-modem="}),
+            "--sms-modem needs the modem's port (N, COMN or a device path)"),
+};
+
+// sms-test: the modem's port, the wait, and the device options.
+const std::string kNoModem = "/nonexistent/modem";
+const std::string kNoModemOpened = "Errore apertura porta seriale del modem " + kNoModem + "\n";
+const LineCase kSmsTestLines[] = {
+    Runs("ModemPath", {"--sms-modem", kNoModem, "--device", kNoDevice}, 2, kNoModemOpened),
+    Runs("ModemNumber", {"--sms-modem", "7"}, 2, "Errore apertura porta seriale del modem COM7\n"),
+    Runs("ModemComName", {"--sms-modem", "COM12"}, 2,
+         "Errore apertura porta seriale del modem COM12\n"),
+    Runs("EveryOption",
+         {"--sms-modem", kNoModem, "--sms-timeout", "30", "--sms-centre", "+393359609600",
+          "--sms-number", "3401234567", "--port", "3", "--no-journal"},
+         2, kNoModemOpened),
+    Helps("Help", {"--help"}),
+    Refused("NoModem", {"--device", kNoDevice}, "give --sms-modem PORT, the port of the GSM modem"),
+    Refused("ModemEmpty", {"--sms-modem="},
+            "--sms-modem needs the modem's port (N, COMN or a device path)"),
+    Refused("TimeoutZero", {"--sms-modem", kNoModem, "--sms-timeout", "0"},
+            "--sms-timeout needs a number of seconds from 1 to 3600"),
+    Refused("TimeoutNotANumber", {"--sms-modem", kNoModem, "--sms-timeout", "2m"},
+            "--sms-timeout needs a number of seconds from 1 to 3600"),
+    Refused("ModemOnTheDevicesPort", {"--sms-modem", "3", "--port", "3"},
+            "the modem and the device are on the same port"),
+    Refused("ModemOnTheDevicesPath", {"--sms-modem", kNoDevice, "--device", kNoDevice},
+            "the modem and the device are on the same port"),
+};
+
 class CliCommandLine : public CliProcessTest,
                        public testing::WithParamInterface<std::tuple<std::string, LineCase>> {
  protected:
@@ -395,6 +434,8 @@ TAVIO_COMMAND_LINES(Status, "status", kStatusLines);
 TAVIO_COMMAND_LINES(Relay, "relay", kRelayLines);
 TAVIO_COMMAND_LINES(FirmwareUpdate, "firmware-update", kFirmwareUpdateLines);
 TAVIO_COMMAND_LINES(Provision, "provision", kProvisionLines);
+TAVIO_COMMAND_LINES(ProvisionSms, "provision", kProvisionSmsLines);
+TAVIO_COMMAND_LINES(SmsTest, "sms-test", kSmsTestLines);
 
 // The station's defaults in the help are those the station takes.
 using CliHelp = CliProcessTest;
