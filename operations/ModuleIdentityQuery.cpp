@@ -57,6 +57,15 @@ std::wstring InformationTextOf(std::string_view reply, std::string_view command)
   return AnsiToWide(text);
 }
 
+std::wstring ModuleIdentityLine(const ModuleIdentity& identity) {
+  const std::wstring imsi =
+      identity.imsi ? L"IMSI: " + AnsiToWide(*identity.imsi) : std::wstring(L"IMSI: non letto");
+  if (!identity.imei) {
+    return identity.imsi ? L"IMEI non letto (" + imsi + L")" : std::wstring(L"IMEI non letto");
+  }
+  return L"IMEI: " + AnsiToWide(*identity.imei) + L" " + imsi;
+}
+
 ModuleIdentity AskModuleIdentity(DeviceExchange& exchange) {
   const std::optional<ExchangeFailure> failureBefore = exchange.FirstFailure();
   const QueryReply imei = Ask(exchange, kImeiQuery);

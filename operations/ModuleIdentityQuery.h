@@ -20,6 +20,10 @@ inline constexpr std::string_view kImsiQuery = "AT+CIMI\r";
 // by its own exchanges.
 ModuleIdentity AskModuleIdentity(DeviceExchange& exchange);
 
+// What the operator is told of `identity`: "IMEI: <digits> IMSI: <digits>",
+// "non letto" for an IMSI not known, "IMEI non letto" when the IMEI is not.
+std::wstring ModuleIdentityLine(const ModuleIdentity& identity);
+
 // The information text of a module's reply to `command` ("AT+CGSN\r"): the
 // reply without the command's echo, blank lines and the final "OK", its
 // other lines joined by "\n", in the device's code page.

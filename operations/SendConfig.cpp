@@ -20,7 +20,7 @@ SendConfigResult Ended(Outcome outcome) {
 }  // namespace
 
 SendConfigResult OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText& text,
-                              const SendConfigOptions& options) {
+                              const ConfigSendOptions& options) {
   SendConfigResult result;
   OperationGuard guard(session);
   if (!guard.Acquired()) {

@@ -11,7 +11,7 @@
 namespace tavio {
 
 // What a send does beside writing the configuration.
-struct SendConfigOptions {
+struct ConfigSendOptions {
   // Asks the module its IMEI and its SIM's IMSI ("AT+CGSN", "AT+CIMI") while
   // it is in AT mode, before the file is written; off, the device sees only
   // the send's own sequence.
@@ -28,9 +28,9 @@ struct SendConfigResult {
 // Writes `data` into the device as its file "config.txt" (built in `text`)
 // and starts the device's script again.
 SendConfigResult OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText& text,
-                              const SendConfigOptions& options);
+                              const ConfigSendOptions& options);
 inline Outcome OnSendConfig(DeviceSession& session, const ConfigData& data, ConfigText& text) {
-  return OnSendConfig(session, data, text, SendConfigOptions{}).outcome;
+  return OnSendConfig(session, data, text, ConfigSendOptions{}).outcome;
 }
 
 // What the send shows when the file write itself failed.

@@ -133,7 +133,7 @@ class SendConfigIdentity : public DeviceFixture,
  protected:
   void SetUp() override { DirtyBuffer(); }
 
-  SendConfigResult Send(const SendConfigOptions& options) {
+  SendConfigResult Send(const ConfigSendOptions& options) {
     ConfigData data;
     SetDefaults(data);
     ConfigText text;
@@ -246,6 +246,24 @@ TEST(InformationTextTest, IsTheReplyWithoutEchoBlankLinesAndOk) {
            Case{"\r\nuno\r\n\r\ndue\r\nOK\r\n", L"uno\ndue"},
        }) {
     EXPECT_EQ(InformationTextOf(c.reply, kImeiQuery), c.text) << c.reply;
+  }
+}
+
+TEST(ModuleIdentityLineTest, SaysWhatIsKnownAndWhatIsNot) {
+  struct Case {
+    ModuleIdentity identity;
+    std::wstring line;
+  };
+  for (const Case& c : {
+           Case{ModuleIdentityOf(L"490154203237518", L"222013330000001"),
+                L"IMEI: 490154203237518 IMSI: 222013330000001"},
+           Case{ModuleIdentityOf(L"490154203237518", L"ERROR"),
+                L"IMEI: 490154203237518 IMSI: non letto"},
+           Case{ModuleIdentityOf(L"490154203237519", L"222013330000001"),
+                L"IMEI non letto (IMSI: 222013330000001)"},
+           Case{ModuleIdentityOf(L"", L""), L"IMEI non letto"},
+       }) {
+    EXPECT_EQ(ModuleIdentityLine(c.identity), c.line);
   }
 }
 
