@@ -25,6 +25,7 @@ enum CommandId : unsigned {
   kCmdOpenBackup = 32811,
   kCmdReviewBeforeSend = 32812,
   kCmdProvisioningStation = 32820,
+  kCmdIdentifyModuleOnSend = 32840,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
   kCmdViewToolbar = 59392,

@@ -10,6 +10,7 @@ namespace {
 constexpr SettingKey kSerialPortKey = NumberKey("SerialPort", 1);
 constexpr SettingKey kBackupBeforeWriteKey = NumberKey("BackupBeforeWrite", 1);
 constexpr SettingKey kReviewBeforeSendKey = NumberKey("ReviewBeforeSend", 1);
+constexpr SettingKey kIdentifyModuleOnSendKey = NumberKey("IdentifyModuleOnSend", 0);
 constexpr SettingKey kAdapterKey = TextKey("SerialPortAdapter");
 
 // A switch: 1 or 0, any other number on.
@@ -45,6 +46,14 @@ bool ReadReviewBeforeSendSetting() {
 
 bool WriteReviewBeforeSendSetting(bool on) {
   return WriteSwitch(kReviewBeforeSendKey, on);
+}
+
+bool ReadIdentifyModuleOnSendSetting() {
+  return ReadSwitch(kIdentifyModuleOnSendKey);
+}
+
+bool WriteIdentifyModuleOnSendSetting(bool on) {
+  return WriteSwitch(kIdentifyModuleOnSendKey, on);
 }
 
 std::string ReadSerialPortAdapterSetting() {

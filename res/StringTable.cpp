@@ -38,6 +38,7 @@ constexpr std::array kStrings{
     Entry{32811, L"Apre una copia di sicurezza della configurazione di un Tavio"},
     Entry{32812, L"Mostra i campi che un invio cambierà nel Tavio, prima di scriverli"},
     Entry{32820, L"Configura una serie di Tavio da un file delle unità, su più porte insieme"},
+    Entry{32840, L"All'invio della configurazione chiede al modulo il suo IMEI e l'IMSI della SIM"},
     Entry{57344, L"Tavio"},
     Entry{57345, L"Pronto"},
     Entry{57664,
