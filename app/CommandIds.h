@@ -27,6 +27,7 @@ enum CommandId : unsigned {
   kCmdProvisioningStation = 32820,
   kCmdRegistryWindow = 32840,
   kCmdRegistrySettings = 32841,
+  kCmdIdentifyModuleOnSend = 32842,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
   kCmdViewToolbar = 59392,

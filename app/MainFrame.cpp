@@ -127,6 +127,16 @@ void CMainFrame::ShowNotice(const QString& text) {
   noticePane_->setText(text);
 }
 
+void CMainFrame::ShowModuleIdentity(const QString& text) {
+  if (modulePane_ == nullptr) {
+    modulePane_ = new QLabel(statusBar());
+    modulePane_->setObjectName(QStringLiteral("ModuleIdentity"));
+    statusBar()->addPermanentWidget(modulePane_);
+  }
+  modulePane_->setText(text);
+  modulePane_->setVisible(!text.isEmpty());
+}
+
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar"));

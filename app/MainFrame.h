@@ -58,6 +58,10 @@ class CMainFrame final : public QMainWindow, public CommandTarget {
   // A lasting notice at the right of the status bar (the journal that cannot
   // be written); the prompts beside it stay as they are.
   void ShowNotice(const QString& text);
+  // What the last send learnt of the module ("IMEI: ... IMSI: ..."), beside
+  // the notice; empty hides it.
+  void ShowModuleIdentity(const QString& text);
+  QLabel* ModuleIdentityPane() const { return modulePane_; }
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -77,6 +81,7 @@ class CMainFrame final : public QMainWindow, public CommandTarget {
   QToolBar* toolBar_ = nullptr;
   QLabel* promptPane_ = nullptr;
   QLabel* noticePane_ = nullptr;
+  QLabel* modulePane_ = nullptr;
   std::map<unsigned, QAction*> actions_;
   std::map<unsigned, QLabel*> indicators_;
   std::function<bool()> mayCloseNow_;

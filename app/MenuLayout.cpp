@@ -37,6 +37,7 @@ constexpr std::array kCommunicationMenu{
     MenuItem{L"&Modalità di test ...", kCmdTestMode},
     kSeparator,
     MenuItem{L"In&vio dati configurazione", kCmdSendConfiguration},
+    MenuItem{L"&Identifica il modulo (IMEI) all'invio", kCmdIdentifyModuleOnSend},
     kSeparator,
     MenuItem{L"Dati defaul&t ...", kCmdFactoryDefaults},
     MenuItem{L"A&zzera log", kCmdClearLog},

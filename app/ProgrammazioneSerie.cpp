@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -274,7 +275,7 @@ void CProgrammazioneSerie::CreateControls() {
   minSignalBox_->setRange(kMinSignalRange.min, kMinSignalRange.max);
   minSignalBox_->setToolTip(
       QStringLiteral("CSQ medio minimo perché un'unità superi la misura del segnale"));
-  measure->addRow(BuddyLabel(QStringLiteral("Livello &minimo (CSQ):"), minSignalBox_, measureGroup),
+  measure->addRow(BuddyLabel(QStringLiteral("Livello minimo (CS&Q):"), minSignalBox_, measureGroup),
                   minSignalBox_);
   firmwareEdit_ = new QLineEdit(measureGroup);
   firmwareEdit_->setPlaceholderText(QStringLiteral("nessun aggiornamento"));
@@ -295,6 +296,11 @@ void CProgrammazioneSerie::CreateControls() {
   measure->addRow(BuddyLabel(QStringLiteral("&Versione firmware:"), versionEdit_, measureGroup),
                   versionEdit_);
   left->addWidget(measureGroup);
+  identifyModuleBox_ = new QCheckBox(QStringLiteral("Identifica il &modulo (IMEI)"), content);
+  identifyModuleBox_->setToolTip(
+      QStringLiteral("Durante l'invio chiede al modulo il suo IMEI e l'IMSI della SIM (AT+CGSN, "
+                     "AT+CIMI): l'unità resta riconoscibile anche se la SIM viene cambiata"));
+  left->addWidget(identifyModuleBox_);
   left->addStretch(1);
 
   // Right: what a run shows and takes (the rows of the units file, the
@@ -393,14 +399,14 @@ void CProgrammazioneSerie::CreateControls() {
 
   choiceControls_.insert(choiceControls_.end(),
                          {unitsEdit_, baseEdit_, reportEdit_, portList_, searchButton_, signalBox_,
-                          minSignalBox_, firmwareEdit_, versionEdit_});
+                          minSignalBox_, firmwareEdit_, versionEdit_, identifyModuleBox_});
 
   // The tab order: left column top to bottom, then the table.
-  const QList<QWidget*> order = {unitsEdit_,     unitsBrowse,  baseEdit_,     baseBrowse,
-                                 reportEdit_,    reportBrowse, faultList_,    portList_,
-                                 searchButton_,  signalBox_,   minSignalBox_, firmwareEdit_,
-                                 firmwareBrowse, versionEdit_, startButton_,  stopButton_,
-                                 labelsButton_,  podEdit_,     table_};
+  const QList<QWidget*> order = {unitsEdit_,     unitsBrowse,   baseEdit_,          baseBrowse,
+                                 reportEdit_,    reportBrowse,  faultList_,         portList_,
+                                 searchButton_,  signalBox_,    minSignalBox_,      firmwareEdit_,
+                                 firmwareBrowse, versionEdit_,  identifyModuleBox_, startButton_,
+                                 stopButton_,    labelsButton_, podEdit_,           table_};
   for (qsizetype i = 1; i < order.size(); ++i) {
     setTabOrder(order[i - 1], order[i]);
   }
@@ -491,6 +497,7 @@ void CProgrammazioneSerie::RestoreChoices() {
   minSignalBox_->setValue(choices.minSignal);
   firmwareEdit_->setText(Utf8Path(choices.firmwareFolder));
   versionEdit_->setText(Utf8Path(choices.firmwareVersion));
+  identifyModuleBox_->setChecked(choices.identifyModule);
   // Checked once the ports are listed, where each one's adapter is then.
   for (std::size_t i = 0; i < choices.ports.size(); ++i) {
     const int port = choices.ports[i];
@@ -523,6 +530,7 @@ void CProgrammazioneSerie::StoreChoices() const {
   choices.minSignal = minSignalBox_->value();
   choices.firmwareFolder = PathUtf8(firmwareEdit_->text());
   choices.firmwareVersion = PathUtf8(versionEdit_->text());
+  choices.identifyModule = identifyModuleBox_->isChecked();
   WriteStationChoices(choices);
 }
 
@@ -566,6 +574,7 @@ StationStartChoices CProgrammazioneSerie::StartChoices() const {
   choices.minSignal = minSignalBox_->value();
   choices.firmwareFolder = ToPath(firmwareEdit_->text().trimmed());
   choices.firmwareVersion = ToWString(versionEdit_->text().trimmed());
+  choices.identifyModule = identifyModuleBox_->isChecked();
   choices.documentsFolder = host_.documentsFolder;
   return choices;
 }

@@ -22,6 +22,7 @@
 #include "station/UnitQueue.h"
 #include "station/UnitRecord.h"
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -121,6 +122,7 @@ class CProgrammazioneSerie final : public QWidget {
   QSpinBox* MinSignalBox() const { return minSignalBox_; }
   QLineEdit* FirmwareFolderEdit() const { return firmwareEdit_; }
   QLineEdit* FirmwareVersionEdit() const { return versionEdit_; }
+  QCheckBox* IdentifyModuleBox() const { return identifyModuleBox_; }
   QTableView* RowTable() const { return table_; }
   QPushButton* StartButton() const { return startButton_; }
   QPushButton* StopButton() const { return stopButton_; }
@@ -232,6 +234,7 @@ class CProgrammazioneSerie final : public QWidget {
   QSpinBox* minSignalBox_ = nullptr;
   QLineEdit* firmwareEdit_ = nullptr;
   QLineEdit* versionEdit_ = nullptr;
+  QCheckBox* identifyModuleBox_ = nullptr;
   QPushButton* startButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
   QPushButton* labelsButton_ = nullptr;

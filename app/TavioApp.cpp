@@ -38,6 +38,7 @@
 #include "operations/FirmwareFiles.h"
 #include "operations/FirmwareUpdate.h"
 #include "operations/JournaledOperation.h"
+#include "operations/ModuleIdentityQuery.h"
 #include "operations/ReadConfig.h"
 #include "operations/SafetyNet.h"
 #include "operations/SendConfig.h"
@@ -47,7 +48,7 @@
 namespace tavio {
 namespace {
 
-constexpr std::array<CommandEntry<CTavioApp>, 23> kCommandTable{{
+constexpr std::array<CommandEntry<CTavioApp>, 24> kCommandTable{{
     {kCmdFileNew, &CTavioApp::OnFileNew},
     {kCmdFileOpen, &CTavioApp::OnFileOpen},
     {kCmdFileSave, &CTavioApp::OnFileSave},
@@ -68,6 +69,7 @@ constexpr std::array<CommandEntry<CTavioApp>, 23> kCommandTable{{
     {kCmdOpenBackup, &CTavioApp::OnFileOpenBackup},
     {kCmdBackupBeforeWrite, &CTavioApp::OnBackupBeforeWrite},
     {kCmdReviewBeforeSend, &CTavioApp::OnReviewBeforeSend},
+    {kCmdIdentifyModuleOnSend, &CTavioApp::OnIdentifyModuleOnSend},
     {kCmdProvisioningStation, &CTavioApp::OnProvisioningStation},
     {kCmdRegistryWindow, &CTavioApp::OnRegistryWindow},
     {kCmdRegistrySettings, &CTavioApp::OnRegistrySettings},
@@ -160,6 +162,10 @@ bool CTavioApp::InitInstance() {
   reviewItem->setCheckable(true);
   reviewItem->setChecked(reviewBeforeSend_);
   UpdateRegistryCommand();
+  identifyModuleOnSend_ = ReadIdentifyModuleOnSendSetting();
+  QAction* identifyItem = mainFrame_->Action(kCmdIdentifyModuleOnSend);
+  identifyItem->setCheckable(true);
+  identifyItem->setChecked(identifyModuleOnSend_);
 
   portKeeper_.OpenAtStartUp(*Exchange());
 
@@ -426,9 +432,18 @@ void CTavioApp::OnTestMode() {
 }
 
 void CTavioApp::OnSendConfiguration() {
-  RunDeviceOperation(kJournalSendConfig, [this] {
-    return tavio::OnSendConfig(*session_, document_.Data, document_.Text);
+  // What an earlier send learnt may be of another unit.
+  mainFrame_->ShowModuleIdentity({});
+  std::optional<ModuleIdentity> module;
+  RunDeviceOperation(kJournalSendConfig, [this, &module] {
+    const SendConfigResult sent = tavio::OnSendConfig(*session_, document_.Data, document_.Text,
+                                                      {.identifyModule = identifyModuleOnSend_});
+    module = sent.module;
+    return sent.outcome;
   });
+  if (module) {
+    mainFrame_->ShowModuleIdentity(ToQString(ModuleIdentityLine(*module)));
+  }
 }
 
 void CTavioApp::OnFactoryDefaults() {
@@ -454,6 +469,12 @@ void CTavioApp::OnReviewBeforeSend() {
   reviewBeforeSend_ = !reviewBeforeSend_;
   mainFrame_->Action(kCmdReviewBeforeSend)->setChecked(reviewBeforeSend_);
   WriteReviewBeforeSendSetting(reviewBeforeSend_);
+}
+
+void CTavioApp::OnIdentifyModuleOnSend() {
+  identifyModuleOnSend_ = !identifyModuleOnSend_;
+  mainFrame_->Action(kCmdIdentifyModuleOnSend)->setChecked(identifyModuleOnSend_);
+  WriteIdentifyModuleOnSendSetting(identifyModuleOnSend_);
 }
 
 void CTavioApp::OnFileOpenBackup() {

@@ -107,6 +107,11 @@ class CTavioApp final : public CommandTarget {
   bool BackupBeforeWrite() const { return backupBeforeWrite_; }
   void OnReviewBeforeSend();
   bool ReviewBeforeSend() const { return reviewBeforeSend_; }
+  // "Identifica il modulo (IMEI) all'invio" (Comunicazione, checked while
+  // on, off by default): the send also asks the module its IMEI and its
+  // SIM's IMSI, shown in the status bar once it ends.
+  void OnIdentifyModuleOnSend();
+  bool IdentifyModuleOnSend() const { return identifyModuleOnSend_; }
   // Visualizza menu: the communication trace window.
   void OnViewTrace();
   CTraccia* TraceWindow() const { return traceWindow_.get(); }
@@ -165,6 +170,7 @@ class CTavioApp final : public CommandTarget {
   bool closeHeld_ = false;  // a close request waits for the running operation
   bool backupBeforeWrite_ = true;
   bool reviewBeforeSend_ = true;
+  bool identifyModuleOnSend_ = false;
   // The operator has been told this run that the journal cannot be written.
   bool journalFailureTold_ = false;
 };

@@ -12,6 +12,7 @@
 #include "config/ConfigChecks.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigFields.h"
+#include "operations/ModuleIdentityQuery.h"
 #include "operations/ReadConfig.h"
 #include "operations/SendConfig.h"
 
@@ -37,6 +38,7 @@ struct SendConfigOptions {
   std::vector<FieldSetting> settings;  // --set, in the order given
   bool verify = false;
   bool review = false;
+  bool imei = false;  // --imei: the module asked its IMEI and IMSI during the send
 };
 
 void DeclareSendConfig(CommandLine& line, SendConfigOptions& options) {
@@ -57,6 +59,7 @@ void DeclareSendConfig(CommandLine& line, SendConfigOptions& options) {
                 "--set needs KEY=VALUE");
   app.add_flag("--verify", options.verify);
   app.add_flag("--review", options.review);
+  app.add_flag("--imei", options.imei);
   DeclareFileArgument(line, options.file);
 }
 
@@ -92,7 +95,7 @@ const Command kSendConfigCommand{
     .name = "send-config",
     .synopsis =
         "send-config [DEVICE OPTIONS] FILE [--set KEY=VALUE]... [--verify] [--backup DIR] "
-        "[--review]",
+        "[--review] [--imei]",
     .summary = "Send the configuration in FILE to the device as its config.txt.",
     .help =
         "Reads FILE as Open does, then sends it as \"Invio dati configurazione\" does and\n"
@@ -115,6 +118,10 @@ const Command kSendConfigCommand{
         "                   sent (exit 1).\n"
         "                   With --backup or --review the fields that the send changes (key,\n"
         "                   on the device, new value) go to stderr before anything is written.\n"
+        "  --imei           also ask the module its IMEI and the SIM's IMSI (AT+CGSN, AT+CIMI)\n"
+        "                   in AT mode before the write, and print \"IMEI: ... IMSI: ...\" (or\n"
+        "                   \"IMEI non letto\") after the send; a module that cannot tell\n"
+        "                   them does not stop the send\n"
         "A command or reply text (with the --set values) that takes more than one SMS or goes\n"
         "as UCS-2 is told on stderr (\"tavio-cli send-config: avviso: ...\") before the send,\n"
         "which goes on.\n"
@@ -188,18 +195,27 @@ int RunSendConfig(const SendConfigOptions& options) {
   }
   // Whenever the device is read before the send, the changes are printed.
   run.Session().ReviewBeforeSend = options.review || options.device.backup.has_value();
-  const Outcome sent = OnSendConfig(run.Session(), document.Data, document.Text);
-  if (sent != Outcome::Done || !options.verify) {
-    return run.Finish(sent);
+  const SendConfigResult sent =
+      OnSendConfig(run.Session(), document.Data, document.Text, {.identifyModule = options.imei});
+  // Told after the send's own messages.
+  const auto tellModule = [&sent](int exitCode) {
+    if (sent.module) {
+      PrintText(std::cout, ModuleIdentityLine(*sent.module));
+      std::cout.flush();
+    }
+    return exitCode;
+  };
+  if (sent.outcome != Outcome::Done || !options.verify) {
+    return tellModule(run.Finish(sent.outcome));
   }
   ConfigData stored;
   const Outcome read = ReadDeviceConfig(run, stored);
   if (read != Outcome::Done) {
-    return run.Finish(read);
+    return tellModule(run.Finish(read));
   }
   const auto differences = Differences(AsStored(document.Data), stored);
   if (differences.empty()) {
-    return run.Finish(read);
+    return tellModule(run.Finish(read));
   }
   // Written, but not what was sent: the journal must not call it done.
   std::wstring fields;
@@ -211,7 +227,7 @@ int RunSendConfig(const SendConfigOptions& options) {
   }
   run.Session().Exchange().NoteOutcome(L"Non confermato: la rilettura differisce in " + fields);
   run.Finish(read, Outcome::NotConfirmed);
-  return kExitFailed;
+  return tellModule(kExitFailed);
 }
 
 int RunDiff(const DiffOptions& options) {

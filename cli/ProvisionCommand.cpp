@@ -46,7 +46,8 @@ struct ProvisionArgs {
   std::optional<std::filesystem::path> labels;
   bool verbose = false;
   bool journal = true;
-  SmsModemArgs sms;  // "Prova SMS" when --sms-modem is given
+  SmsModemArgs sms;                              // "Prova SMS" when --sms-modem is given
+  bool identifyModule = kDefaultIdentifyModule;  // off with --no-imei
 };
 
 constexpr std::string_view kFirmwareTogether =
@@ -129,6 +130,7 @@ void DeclareProvision(CommandLine& line, ProvisionArgs& args) {
   app.add_flag("--once", args.once);
   app.add_flag("-v,--verbose", args.verbose);
   app.add_flag_callback("--no-journal", [&args] { args.journal = false; });
+  app.add_flag_callback("--no-imei", [&args] { args.identifyModule = false; });
 }
 
 int RunProvision(const ProvisionArgs& parsed);
@@ -185,6 +187,8 @@ const Command kProvisionCommand{
         "(PDF)\n" TAVIO_SMS_MODEM_OPTIONS_HELP
         "  --verbose             each step's detail on standard error\n"
         "  --no-journal          append no line to the journal of device operations\n"
+        "  --no-imei             do not ask the module its IMEI and the SIM's IMSI\n"
+        "                        (AT+CGSN, AT+CIMI) during the send\n"
         "\n"
         "Each unit's outcome goes to standard output as it ends; progress to standard\n"
         "error (one line per port on a terminal).\n"
@@ -381,6 +385,7 @@ int RunProvision(const ProvisionArgs& parsed) {
   choices.backupFolder = parsed.backup.value_or(std::filesystem::path());
   choices.journal = parsed.journal;
   choices.once = parsed.once;
+  choices.identifyModule = parsed.identifyModule;
   const StationStart start = CheckStationStart(queue, choices);
   if (const StationRefusal* refusal = std::get_if<StationRefusal>(&start)) {
     return TellRefusal(*refusal, parsed);

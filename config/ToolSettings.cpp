@@ -11,6 +11,7 @@ namespace {
 constexpr SettingKey kSerialPortKey = NumberKey("SerialPort", 1);
 constexpr SettingKey kBackupBeforeWriteKey = NumberKey("BackupBeforeWrite", 1);
 constexpr SettingKey kReviewBeforeSendKey = NumberKey("ReviewBeforeSend", 1);
+constexpr SettingKey kIdentifyModuleOnSendKey = NumberKey("IdentifyModuleOnSend", 0);
 constexpr SettingKey kAdapterKey = TextKey("SerialPortAdapter");
 constexpr SettingKey kRegistryKey = TextKey("registro");
 
@@ -47,6 +48,14 @@ bool ReadReviewBeforeSendSetting() {
 
 bool WriteReviewBeforeSendSetting(bool on) {
   return WriteSwitch(kReviewBeforeSendKey, on);
+}
+
+bool ReadIdentifyModuleOnSendSetting() {
+  return ReadSwitch(kIdentifyModuleOnSendKey);
+}
+
+bool WriteIdentifyModuleOnSendSetting(bool on) {
+  return WriteSwitch(kIdentifyModuleOnSendKey, on);
 }
 
 std::string ReadSerialPortAdapterSetting() {

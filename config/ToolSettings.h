@@ -27,6 +27,10 @@ bool WriteBackupBeforeWriteSetting(bool on);
 // "ReviewBeforeSend" in the same section, 1 or 0, default 1 (on).
 bool ReadReviewBeforeSendSetting();
 bool WriteReviewBeforeSendSetting(bool on);
+// Whether the desktop tool's send also asks the module its IMEI and its
+// SIM's IMSI: "IdentifyModuleOnSend" in the same section, 1 or 0, default 0 (off).
+bool ReadIdentifyModuleOnSendSetting();
+bool WriteIdentifyModuleOnSendSetting(bool on);
 // "SerialPortAdapter": the identity of the adapter last used on the stored
 // port (a USB serial number, a device instance path), so that the tool finds
 // it again under another COM number. Empty when none is stored; storing an

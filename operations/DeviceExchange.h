@@ -133,6 +133,11 @@ class DeviceExchange {
   // tells the mode the device is in.
   const std::optional<ExchangeFailure>& FirstFailure() const { return firstFailure_; }
   void ForgetFailure() { firstFailure_.reset(); }
+  // Puts the first failure back as it was before exchanges whose failure
+  // tells nothing of the operation (the module's identity, AskModuleIdentity).
+  void RestoreFailure(std::optional<ExchangeFailure> failure) {
+    firstFailure_ = std::move(failure);
+  }
   // The message shown for the last failure says that no reply came.
   void NoteNoReplyTold() {
     if (firstFailure_) {

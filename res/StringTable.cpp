@@ -40,6 +40,7 @@ constexpr std::array kStrings{
     Entry{32820, L"Configura una serie di Tavio da un file delle unità, su più porte insieme"},
     Entry{32840, L"Cerca le unità nel registro impianti, con la storia di ciascuna"},
     Entry{32841, L"Sceglie dove si trova il registro impianti"},
+    Entry{32842, L"All'invio della configurazione chiede al modulo il suo IMEI e l'IMSI della SIM"},
     Entry{57344, L"Tavio"},
     Entry{57345, L"Pronto"},
     Entry{57664,

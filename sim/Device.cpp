@@ -29,6 +29,42 @@ std::string Garbage() {
   return noise;
 }
 
+// The digits of the SIM's number, the last `count` of them, zeros before
+// when it has fewer.
+std::string LastDigits(std::string_view number, std::size_t count) {
+  std::string digits;
+  for (const char c : number) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    }
+  }
+  if (digits.size() >= count) {
+    return digits.substr(digits.size() - count);
+  }
+  return std::string(count - digits.size(), '0') + digits;
+}
+
+// The module's IMEI: "35" and the last 12 digits of the SIM's number (so
+// each unit of a bench has its own), then the Luhn check digit.
+std::string ModuleImei(std::string_view simNumber) {
+  std::string imei = "35" + LastDigits(simNumber, 12);
+  int sum = 0;
+  for (std::size_t i = 0; i < imei.size(); ++i) {
+    // From the right, the check digit's neighbour first: every other digit doubled.
+    int digit = imei[imei.size() - 1 - i] - '0';
+    if (i % 2 == 0) {
+      digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
+    }
+    sum += digit;
+  }
+  return imei + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+// The SIM's IMSI: an Italian network (222 01) and a subscriber from its number.
+std::string SimImsi(std::string_view simNumber) {
+  return "22201" + LastDigits(simNumber, 10);
+}
+
 }  // namespace
 
 Device::Device(const SimOptions& options, DeviceState& state, Now now)
@@ -307,6 +343,13 @@ std::string Device::AtReply(std::string_view line) {
   }
   if (key == "AT#WSCRIPT" && line.size() > key.size()) {
     return StartBody(line.substr(key.size() + 1));
+  }
+  // The module's identity, as 3GPP TS 27.007 answers it: the text, then OK.
+  if (key == "AT+CGSN" && line.size() == key.size()) {
+    return "\r\n" + Line(ModuleImei(state_.number)) + "\r\n" + std::string(kOk);
+  }
+  if (key == "AT+CIMI" && line.size() == key.size()) {
+    return "\r\n" + Line(SimImsi(state_.number)) + "\r\n" + std::string(kOk);
   }
   return std::string(kError);
 }

@@ -20,10 +20,12 @@ constexpr SettingKey kMinSignalKey =
     NumberKey("StationMinSignal", kDefaultMinSignal, kMinSignalRange);
 constexpr SettingKey kFirmwareFolderKey = TextKey("StationFirmwareFolder");
 constexpr SettingKey kFirmwareVersionKey = TextKey("StationFirmwareVersion");
+constexpr SettingKey kIdentifyModuleKey =
+    NumberKey("StationIdentifyModule", kDefaultIdentifyModule ? 1 : 0);
 
 constexpr SettingKey kStationKeys[] = {
-    kUnitsFileKey,     kBaseFileKey,  kReportFileKey,     kPortsKey,
-    kSignalSecondsKey, kMinSignalKey, kFirmwareFolderKey, kFirmwareVersionKey,
+    kUnitsFileKey, kBaseFileKey,       kReportFileKey,      kPortsKey,          kSignalSecondsKey,
+    kMinSignalKey, kFirmwareFolderKey, kFirmwareVersionKey, kIdentifyModuleKey,
 };
 
 // The COM numbers a stored list may name: the link takes a port's low 8 bits.
@@ -97,6 +99,8 @@ StationChoices ReadStationChoices() {
       .minSignal = stored.Number(kMinSignalKey),
       .firmwareFolder = stored.Text(kFirmwareFolderKey),
       .firmwareVersion = stored.Text(kFirmwareVersionKey),
+      // A switch, as the tool's own: any number but 0 is on.
+      .identifyModule = stored.Number(kIdentifyModuleKey) != 0,
   };
   ParsePortList(stored.Text(kPortsKey), choices);
   return choices;
@@ -112,6 +116,7 @@ bool WriteStationChoices(const StationChoices& choices) {
       {kMinSignalKey, choices.minSignal},
       {kFirmwareFolderKey, choices.firmwareFolder},
       {kFirmwareVersionKey, choices.firmwareVersion},
+      {kIdentifyModuleKey, choices.identifyModule ? 1 : 0},
   };
   return WriteSettings(values);
 }

@@ -15,8 +15,8 @@ namespace tavio {
 // "StationBaseFile", "StationReportFile", "StationPorts" ("3,5", each number
 // followed by "=" and its adapter's identity when it has one:
 // "3=usb:0403:6001:A10K3XYZ:if00,5"),
-// "StationSignalSeconds", "StationMinSignal", "StationFirmwareFolder" and
-// "StationFirmwareVersion" in the tool's settings section
+// "StationSignalSeconds", "StationMinSignal", "StationFirmwareFolder",
+// "StationFirmwareVersion" and "StationIdentifyModule" (1 or 0) in the tool's settings section
 // (config/ToolSettings.h). Paths and texts in UTF-8.
 struct StationChoices {
   std::string unitsFile;
@@ -30,6 +30,7 @@ struct StationChoices {
   int minSignal = kDefaultMinSignal;
   std::string firmwareFolder;  // empty: no update
   std::string firmwareVersion;
+  bool identifyModule = kDefaultIdentifyModule;
 
   friend bool operator==(const StationChoices&, const StationChoices&) = default;
 };

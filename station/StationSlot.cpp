@@ -406,9 +406,16 @@ class StationSlot::Impl {
 
     const UnitsFileRow& unitRow = queue_.Row(*row);
     const ConfigData stored = AsStored(unitRow.config);
-    if (auto failure = RunStep(
-            StationStep::Send, [&] { return OnSendConfig(session_, unitRow.config, *text_); },
-            L"invio non riuscito", kSendConfigFailed)) {
+    const auto send = [&] {
+      const SendConfigResult sent = OnSendConfig(session_, unitRow.config, *text_,
+                                                 {.identifyModule = settings_.identifyModule});
+      if (sent.module) {
+        record.imei = Utf8ToWide(sent.module->imei.value_or(""));
+        record.imsi = Utf8ToWide(sent.module->imsi.value_or(""));
+      }
+      return sent.outcome;
+    };
+    if (auto failure = RunStep(StationStep::Send, send, L"invio non riuscito", kSendConfigFailed)) {
       return failure;
     }
 

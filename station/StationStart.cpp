@@ -48,6 +48,7 @@ StationStart CheckStationStart(const UnitQueue& queue, const StationStartChoices
   settings.minSignal = choices.minSignal;
   settings.firmwareFolder = choices.firmwareFolder;
   settings.firmwareVersion = choices.firmwareVersion;
+  settings.identifyModule = choices.identifyModule;
   settings.backupFolder = !choices.backupFolder.empty() ? choices.backupFolder
                                                         : BackupFolderIn(*choices.documentsFolder);
   if (choices.journal && choices.documentsFolder) {

@@ -36,8 +36,9 @@ struct StationStartChoices {
   std::filesystem::path reportFile;
   int signalSeconds = kDefaultSignalSeconds;
   int minSignal = kDefaultMinSignal;
-  std::filesystem::path firmwareFolder;  // empty: no update
-  std::wstring firmwareVersion;          // given with the folder, or neither
+  std::filesystem::path firmwareFolder;          // empty: no update
+  std::wstring firmwareVersion;                  // given with the folder, or neither
+  bool identifyModule = kDefaultIdentifyModule;  // the module asked its IMEI with the send
   // The copies and the journal go under it; none: the copies need
   // `backupFolder` and no journal line is written.
   std::optional<std::filesystem::path> documentsFolder;

@@ -36,11 +36,15 @@ SignalFigures FiguresOf(std::vector<StatusReading> readings);
 struct UnitRecord {
   std::chrono::system_clock::time_point started;  // the unit first answered
   std::chrono::system_clock::time_point ended;
-  std::wstring port;                     // "COM3" or a device path
-  int row = 0;                           // the units file's spreadsheet row; 0: none was given
-  std::wstring podCode;                  // the row's POD code (sent), or the one the unit held
-  std::wstring simNumber;                // as "Lettura informazioni Tavio" shows it
-  std::wstring firmwareVersion;          // the version line the unit gave (after an update)
+  std::wstring port;             // "COM3" or a device path
+  int row = 0;                   // the units file's spreadsheet row; 0: none was given
+  std::wstring podCode;          // the row's POD code (sent), or the one the unit held
+  std::wstring simNumber;        // as "Lettura informazioni Tavio" shows it
+  std::wstring firmwareVersion;  // the version line the unit gave (after an update)
+  // The module's IMEI and its SIM's IMSI, as the send learnt them (digits
+  // only); empty when not asked or not known.
+  std::wstring imei;
+  std::wstring imsi;
   std::filesystem::path backupFile;      // the copy of the unit's configuration; empty: none
   std::vector<FieldDifference> sent;     // every field sent with its value (right)
   std::vector<FieldDifference> changed;  // once read back: on the unit before (left), sent (right)

@@ -64,6 +64,8 @@ const Row kExpectedMenu[] = {
      "Modalità di test (lettura stati e comando relè)"},
     {"&Comunicazione", "", 0, ""},
     {"&Comunicazione", "In&vio dati configurazione", 32777, "Invia il file di configurazione"},
+    {"&Comunicazione", "&Identifica il modulo (IMEI) all'invio", 32842,
+     "All'invio della configurazione chiede al modulo il suo IMEI e l'IMSI della SIM"},
     {"&Comunicazione", "", 0, ""},
     {"&Comunicazione", "Dati defaul&t ...", 32787, "Imposta il Tavio con i dati di fabbrica"},
     {"&Comunicazione", "A&zzera log", 32786, "Pulisce il file di log"},

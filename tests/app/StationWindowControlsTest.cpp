@@ -2,6 +2,7 @@
 // access keys and Enter, where it opens and how small it goes, what its
 // lines say of the files, and the labels it prints after an earlier run.
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "base/CsvText.h"
 #include "base/PathText.h"
 #include "config/ConfigDocument.h"
+#include "station/StationChoices.h"
 #include "station/StationReport.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -97,7 +99,7 @@ QString TextOf(const QWidget* control) {
   if (const auto* label = qobject_cast<const QLabel*>(control)) {
     return label->text();
   }
-  if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
     return button->text();
   }
   return {};
@@ -177,11 +179,13 @@ class StationWindowControlsTest : public QObject {
         {"ports", {u"Porte &da usare (al massimo 8):"_s, [](W w) { return w.PortList(); }}},
         {"search", {u"&Cerca"_s, [](W w) { return w.SearchButton(); }}},
         {"signal time", {u"&Tempo segnale (s):"_s, [](W w) { return w.SignalTimeBox(); }}},
-        {"least signal", {u"Livello &minimo (CSQ):"_s, [](W w) { return w.MinSignalBox(); }}},
+        {"least signal", {u"Livello minimo (CS&Q):"_s, [](W w) { return w.MinSignalBox(); }}},
         {"firmware folder", {u"Cartella firm&ware:"_s, [](W w) { return w.FirmwareFolderEdit(); }}},
         {"firmware folder's browse", {u"Sfog&lia ..."_s, {}}},
         {"firmware version",
          {u"&Versione firmware:"_s, [](W w) { return w.FirmwareVersionEdit(); }}},
+        {"module identity",
+         {u"Identifica il &modulo (IMEI)"_s, [](W w) { return w.IdentifyModuleBox(); }}},
         {"start", {u"&Avvia"_s, [](W w) { return w.StartButton(); }}},
         {"stop", {u"&Ferma"_s, [](W w) { return w.StopButton(); }}},
         {"labels", {u"&Stampa etichette"_s, [](W w) { return w.LabelsButton(); }}},
@@ -197,7 +201,7 @@ class StationWindowControlsTest : public QObject {
     const auto window = Window(2);
     QWidget* found = nullptr;
     for (QWidget* control : window->findChildren<QWidget*>()) {
-      if ((qobject_cast<QLabel*>(control) || qobject_cast<QPushButton*>(control)) &&
+      if ((qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) &&
           TextOf(control) == keyed.text) {
         QVERIFY2(found == nullptr, "the text is there twice");
         found = control;
@@ -433,6 +437,26 @@ class StationWindowControlsTest : public QObject {
 #endif
     QCOMPARE(window->StatusLabel()->text(), u"2 etichette stampate."_s);
     QVERIFY(std::filesystem::file_size(printed) > 0);
+  }
+
+  // The module is asked its IMEI unless the operator says not to, and the
+  // choice is kept with the station's others.
+  void theModuleIdentityIsAskedUnlessTurnedOffAndTheChoiceIsKept() {
+    {
+      const auto window = Window(2);
+      QVERIFY(window->IdentifyModuleBox()->isChecked());
+      window->IdentifyModuleBox()->setChecked(false);
+      window->close();
+    }
+    QVERIFY(!ReadStationChoices().identifyModule);
+    {
+      const auto window = Window(2);
+      QVERIFY(!window->IdentifyModuleBox()->isChecked());
+      window->IdentifyModuleBox()->setChecked(true);
+      window->close();
+    }
+    QVERIFY(ReadStationChoices().identifyModule);
+    QVERIFY(Window(2)->IdentifyModuleBox()->isChecked());
   }
 
   // The hint of a scanned POD code is about the file it was given for.

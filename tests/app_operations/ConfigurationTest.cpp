@@ -1,6 +1,8 @@
 // Reading the configuration into the configuration dialog, and sending it.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "app/DatiGenerali.h"
 #include "app/MainFrame.h"
 #include "config/ConfigText.h"
+#include "config/ToolSettings.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/app_operations/UiScript.h"
 
@@ -88,6 +91,67 @@ TEST(ConfigurationTest, SendToADeviceInAtModeWritesTheFileAndStartsTheScript) {
                                                            std::to_string(defaults.size()) + "\r",
                                                        "AT#execscr\r"}));
   EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), defaults);
+  EXPECT_EQ(tool.SimState("mode"), "script");
+}
+
+// What the send always sent to a unit whose script runs.
+std::vector<std::string> SendSequence(const std::string& text, std::vector<std::string> queries) {
+  std::vector<std::string> commands{"vivo\r", "watchdog\r", "stop\r"};
+  commands.insert(commands.end(), queries.begin(), queries.end());
+  commands.push_back("AT#wscript=\"config.txt\"," + std::to_string(text.size()) + "\r");
+  commands.push_back("AT#execscr\r");
+  return commands;
+}
+
+// "Identifica il modulo (IMEI) all'invio" is off until turned on, and kept:
+// off, the unit sees the send it always saw; on, the module is asked in AT
+// mode before the file and the status bar tells what it said.
+TEST(ConfigurationTest, IdentifyingTheModuleIsARememberedChoiceOfTheSend) {
+  ToolUnderTest tool({"--number", "+393470000001"});
+  const std::string defaults = ConfigBytes(tool.App().Document().Data);
+  CMainFrame* frame = tool.App().MainWindow();
+  QAction* item = frame->Action(kCmdIdentifyModuleOnSend);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isCheckable());
+  EXPECT_FALSE(item->isChecked());
+
+  tool.Trigger(kCmdSendConfiguration);
+  EXPECT_EQ(tool.Commands(), SendSequence(defaults, {}));
+  EXPECT_TRUE(frame->ModuleIdentityPane() == nullptr || frame->ModuleIdentityPane()->isHidden());
+
+  tool.Trigger(kCmdIdentifyModuleOnSend);
+  EXPECT_TRUE(item->isChecked());
+  EXPECT_TRUE(ReadIdentifyModuleOnSendSetting());
+  tool.Trigger(kCmdSendConfiguration);
+  const std::vector<std::string> commands = tool.Commands();
+  ASSERT_GE(commands.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(commands.begin() + 5, commands.end()),
+            SendSequence(defaults, {"AT+CGSN\r", "AT+CIMI\r"}));
+  EXPECT_EQ(Seen(tool.Messages()).back(),
+            Information(L"Invio configurazione eseguito con successo"));
+  ASSERT_NE(frame->ModuleIdentityPane(), nullptr);
+  EXPECT_FALSE(frame->ModuleIdentityPane()->isHidden());
+  EXPECT_EQ(frame->ModuleIdentityPane()->text(),
+            QStringLiteral("IMEI: 353934700000014 IMSI: 222013470000001"));
+
+  tool.Trigger(kCmdIdentifyModuleOnSend);
+  EXPECT_FALSE(item->isChecked());
+  EXPECT_FALSE(ReadIdentifyModuleOnSendSetting());
+}
+
+// Stored on, the item starts checked; a module that will not say is told as
+// not read, and the send goes on.
+TEST(ConfigurationTest, TheStoredChoiceIsTakenAtStartUp) {
+  ToolUnderTest tool({"--at-mode", "--error", "AT+CGSN", "--error", "AT+CIMI"}, false, std::nullopt,
+                     true);
+  EXPECT_TRUE(tool.App().MainWindow()->Action(kCmdIdentifyModuleOnSend)->isChecked());
+
+  tool.Trigger(kCmdSendConfiguration);
+  EXPECT_EQ(Seen(tool.Messages()),
+            std::vector<SeenMessage>{Information(L"Invio configurazione eseguito con successo")});
+  const QLabel* pane = tool.App().MainWindow()->ModuleIdentityPane();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->text(), QStringLiteral("IMEI non letto"));
   EXPECT_EQ(tool.SimState("mode"), "script");
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -66,6 +68,8 @@ class StationFiles {
   std::filesystem::path Units() const { return dir_.Path() / "unità.csv"; }
   std::filesystem::path SimUnits() const { return dir_.Path() / "sim-units.txt"; }
   std::filesystem::path Report() const { return dir_.Path() / "registro.csv"; }
+  // Every command line the simulator took (its --received log).
+  std::filesystem::path Received() const { return dir_.Path() / "ricevuti.txt"; }
 
   void WriteUnits(const std::string& csv) const { WriteFile(Units(), csv); }
   void WriteSimUnits(const std::string& lines) const { WriteFile(SimUnits(), lines); }
@@ -97,8 +101,8 @@ class StationWindowTest : public testing::Test {
   void Open(const std::string& simUnits, const std::string& units) {
     files_.WriteSimUnits(simUnits);
     files_.WriteUnits(units);
-    tool_ = std::make_unique<ToolUnderTest>(
-        std::vector<std::string>{"--units", files_.SimUnits().string()});
+    tool_ = std::make_unique<ToolUnderTest>(std::vector<std::string>{
+        "--units", files_.SimUnits().string(), "--received", files_.Received().string()});
     tool_->ListSimPort();
     tool_->Trigger(kCmdProvisioningStation);
     window_ = tool_->App().StationWindow();
@@ -313,6 +317,41 @@ TEST_F(StationWindowTest, ARowTakenAgainShowsItsNewUnitNotTheFailureBefore) {
   EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ medio 18")))
       << Cell(0, CProgrammazioneSerie::kColSignal).toStdString();
 }
+
+// The window's "Identifica il modulo (IMEI)" is what the station runs with:
+// ticked, each module is asked in AT mode right before the file; unticked,
+// never.
+class StationWindowModuleTest : public StationWindowTest,
+                                public testing::WithParamInterface<bool> {};
+
+TEST_P(StationWindowModuleTest, TheModuleIsAskedAsTheWindowSays) {
+  const bool ticked = GetParam();
+  Open("--number +39001 --unplug-after-vivo 2\n", kOneRow);
+  window_->IdentifyModuleBox()->setChecked(ticked);
+  ASSERT_NO_FATAL_FAILURE(StartStation());
+  WaitForTheEnd(60);
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColState), QStringLiteral("OK"))
+      << Cell(0, CProgrammazioneSerie::kColVerdict).toStdString();
+
+  std::vector<std::string> received;
+  std::istringstream lines(ReadAll(files_.Received()));
+  for (std::string line; std::getline(lines, line);) {
+    received.push_back(line);
+  }
+  const auto stop = std::find(received.begin(), received.end(), "stop");
+  ASSERT_NE(stop, received.end()) << ReadAll(files_.Received());
+  const auto write = std::find_if(stop, received.end(), [](const std::string& line) {
+    return line.starts_with("AT#wscript=\"config.txt\"");
+  });
+  ASSERT_NE(write, received.end()) << ReadAll(files_.Received());
+  const std::vector<std::string> queries = {"AT+CGSN", "AT+CIMI"};
+  EXPECT_EQ(std::vector<std::string>(stop + 1, write),
+            ticked ? queries : std::vector<std::string>())
+      << ReadAll(files_.Received());
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, StationWindowModuleTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ticked" : "Unticked"; });
 
 // "Ferma" while the station waits for a unit ends it within a few probes;
 // the window is served meanwhile and the main window gets its port back.

@@ -94,7 +94,7 @@ QString StaticText(const QWidget* dialog, int id) {
 }
 
 ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs, bool backupBeforeWrite,
-                             std::optional<bool> reviewBeforeSend) {
+                             std::optional<bool> reviewBeforeSend, bool identifyModuleOnSend) {
   std::vector<std::string> args{"--com", "1", "--ports-dir", portsFolder_.Path().string()};
   args.insert(args.end(), simArgs.begin(), simArgs.end());
   sim_ = std::make_unique<SimProcess>(std::move(args));
@@ -120,6 +120,7 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs, bool backupBefore
   // Set either way: under Wine the registry is shared by the cases.
   WriteBackupBeforeWriteSetting(backupBeforeWrite);
   WriteReviewBeforeSendSetting(reviewBeforeSend.value_or(backupBeforeWrite));
+  WriteIdentifyModuleOnSendSetting(identifyModuleOnSend);
   app_ = std::make_unique<CTavioApp>(link_, std::move(environment));
   UseTestAnswers();
   busyWatcher_ = std::make_unique<BusyWatcher>(busyBoxes_);

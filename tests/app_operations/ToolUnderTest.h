@@ -44,9 +44,11 @@ class ToolUnderTest {
   // `simArgs` are extra tavio-sim options. The safety net's backup before
   // every overwrite is off unless `backupBeforeWrite` (the device then sees
   // each operation's own sequence); the review before a send follows it
-  // unless `reviewBeforeSend` says otherwise.
+  // unless `reviewBeforeSend` says otherwise. The send asks the module's
+  // identity only with `identifyModuleOnSend`.
   explicit ToolUnderTest(std::vector<std::string> simArgs = {}, bool backupBeforeWrite = false,
-                         std::optional<bool> reviewBeforeSend = std::nullopt);
+                         std::optional<bool> reviewBeforeSend = std::nullopt,
+                         bool identifyModuleOnSend = false);
   ~ToolUnderTest();
   ToolUnderTest(const ToolUnderTest&) = delete;
   ToolUnderTest& operator=(const ToolUnderTest&) = delete;

@@ -115,6 +115,62 @@ TEST_P(EitherMode, SendConfigWritesTheFileAsConfigTxt) {
   EXPECT_EQ(Mode(sim), "script");
 }
 
+// With --imei the module is asked who it is during the send, and told after
+// it; a module that will not say does not stop the send. Without it the
+// module is not asked.
+struct ImeiCase {
+  const char* name;
+  std::vector<std::string> cliArgs;
+  std::vector<std::string> simFaults;
+  std::string told;  // the line after the send's message; empty: none
+};
+
+void PrintTo(const ImeiCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SendConfigImei : public CliDeviceTest, public ::testing::WithParamInterface<ImeiCase> {};
+
+TEST_P(SendConfigImei, TellsWhatTheModuleSaid) {
+  const ImeiCase& c = GetParam();
+  const fs::path received = scratch.Path() / "ricevuti.txt";
+  std::vector<std::string> simArgs = {"--number", "+393470000001", "--received", received.string()};
+  simArgs.insert(simArgs.end(), c.simFaults.begin(), c.simFaults.end());
+  SimProcess sim(simArgs);
+  ConfigData data = Defaults();
+  data.PodCode = L"IT001E00000042";
+  const fs::path file = scratch.Path() / "nuova.txt";
+  WriteBytes(file, ConfigTextOf(data));
+
+  std::vector<std::string> args = {"send-config", "--device", sim.DevicePath(), file.string()};
+  args.insert(args.end(), c.cliArgs.begin(), c.cliArgs.end());
+  const CliResult result = Run(args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "Invio configurazione eseguito con successo\n" + c.told);
+  EXPECT_EQ(sim.ReadStateFile("config.txt"), ConfigTextOf(data));
+  const std::string commands = ReadAll(received);
+  EXPECT_EQ(commands.find("AT+CGSN") != std::string::npos, !c.cliArgs.empty()) << commands;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SendConfigImei,
+    ::testing::Values(ImeiCase{"NotAsked", {}, {}, ""},
+                      ImeiCase{
+                          "Known", {"--imei"}, {}, "IMEI: 353934700000014 IMSI: 222013470000001\n"},
+                      ImeiCase{"ImeiRefused",
+                               {"--imei"},
+                               {"--error", "AT+CGSN"},
+                               "IMEI non letto (IMSI: 222013470000001)\n"},
+                      ImeiCase{"BothRefused",
+                               {"--imei"},
+                               {"--error", "AT+CGSN", "--error", "AT+CIMI"},
+                               "IMEI non letto\n"},
+                      ImeiCase{"ImsiRefused",
+                               {"--imei"},
+                               {"--error", "AT+CIMI"},
+                               "IMEI: 353934700000014 IMSI: non letto\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A reply longer than one SMS is told before the send, which goes on all the same.
 TEST_F(CliDeviceTest, SendConfigWarnsOfALongReplyAndSendsIt) {
   SimProcess sim;

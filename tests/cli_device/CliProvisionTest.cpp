@@ -415,6 +415,37 @@ TEST_P(CliProvisionForms, ProvisionTheFirstRowAndTheDeviceStoresIt) {
 INSTANTIATE_TEST_SUITE_P(UnitsFile, CliProvisionForms, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The station asks each module its IMEI and its SIM's IMSI in AT mode,
+// right before the file; with --no-imei the unit sees the send it always saw.
+class CliProvisionImei : public CliProvision, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliProvisionImei, TheModuleIsAskedUnlessTurnedOff) {
+  const bool turnedOff = GetParam();
+  const auto sim = StartDevice({"--number", "+393330000001"});
+  std::vector<std::string> more{"--device", sim->DevicePath(), "--once", "--signal-seconds", "0"};
+  if (turnedOff) {
+    more.push_back("--no-imei");
+  }
+  const CliResult run = Provision(Units("codice POD;numeri\nIT001E00000001;3331111111\n"), more);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> received = Received(*sim);
+  const auto stop = std::find(received.begin(), received.end(), "stop");
+  ASSERT_NE(stop, received.end()) << ReadAll(ReceivedLog(*sim));
+  const auto write = std::find_if(stop, received.end(), [](const std::string& line) {
+    return line.starts_with("AT#wscript=\"config.txt\"");
+  });
+  ASSERT_NE(write, received.end()) << ReadAll(ReceivedLog(*sim));
+  const std::vector<std::string> between(stop + 1, write);
+  const std::vector<std::string> queries = {"AT+CGSN", "AT+CIMI"};
+  EXPECT_EQ(between, turnedOff ? std::vector<std::string>() : queries)
+      << ReadAll(ReceivedLog(*sim));
+  EXPECT_EQ(Report().front()[kVerdict], "OK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, CliProvisionImei, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "NoImei" : "Default"; });
+
 // ---------------------------------------------------------------------------
 // A refused units file: exit 2, each fault with its row and column, and not
 // a byte to the device.
@@ -772,7 +803,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its report line does, though the session forgets the unit once an
 // exchange is lost. The station's commands to a unit on the given version:
 // vivo (wait), vivo firmware numero (identify), vivo config (copy), vivo
-// watchdog stop AT#wscript AT#execscr (send), vivo config (read-back), vivo
+// watchdog stop AT+CGSN AT+CIMI AT#wscript AT#execscr (send), vivo config (read-back), vivo
 // check cops csq ... (signal); a firmware update comes after the copy: vivo
 // watchdog stop, five AT#wscript, AT#execscr, then vivo firmware numero.
 
@@ -812,6 +843,10 @@ const PullCase kPulls[] = {
      "Aggiornamento firmware: Mancata risposta al messaggio di lettura versione firmware", ""},
     {"SendAsItBegins", "--unplug-at watchdog:1", false,
      "Invio configurazione: Errore nell'esecuzione del comando: nessuna risposta dal Tavio", ""},
+    // The module's identity is asked before the write: pulled there, the
+    // write that follows fails as a pulled unit's.
+    {"SendAtTheModulesIdentity", "--unplug-at AT+CGSN:1", false,
+     "Invio configurazione: nessuna risposta dal Tavio", ""},
     {"SendDuringTheWrite", "--unplug-after 40", false,
      "Invio configurazione: nessuna risposta dal Tavio", ""},
     {"SendAtTheRestart", "--unplug-at AT#execscr:1", false,

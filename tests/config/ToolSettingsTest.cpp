@@ -110,6 +110,20 @@ TEST_F(ToolSettingsTest, RegistroIsEmptyUntilChosenThenAsWritten) {
   EXPECT_EQ(ReadBytes(file_), "[Settings]\nregistro=no\n");
 }
 
+// Asking the module is off until turned on: the device then sees the send it always saw.
+TEST_F(ToolSettingsTest, IdentifyModuleOnSendIsOffUntilTurnedOn) {
+  EXPECT_FALSE(ReadIdentifyModuleOnSendSetting());
+  ASSERT_TRUE(WriteReviewBeforeSendSetting(false));
+  ASSERT_TRUE(WriteIdentifyModuleOnSendSetting(true));
+  EXPECT_EQ(ReadBytes(file_), "[Settings]\nReviewBeforeSend=0\nIdentifyModuleOnSend=1\n");
+  EXPECT_TRUE(ReadIdentifyModuleOnSendSetting());
+  EXPECT_FALSE(ReadReviewBeforeSendSetting());
+  ASSERT_TRUE(WriteIdentifyModuleOnSendSetting(false));
+  EXPECT_FALSE(ReadIdentifyModuleOnSendSetting());
+  WriteBytes(file_, "[Settings]\nIdentifyModuleOnSend=x\n");
+  EXPECT_FALSE(ReadIdentifyModuleOnSendSetting());
+}
+
 TEST_F(ToolSettingsTest, FallsBackToHomeConfigWithoutXdgConfigHome) {
   unsetenv("XDG_CONFIG_HOME");
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";

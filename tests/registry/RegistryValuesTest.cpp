@@ -1,6 +1,6 @@
-// The values the registry decides by: a module's IMEI and IMSI, a file's
-// content hash, the times and figures of imported lines, and the place of
-// the registry's file.
+// The values the registry decides by: a file's content hash, the times and
+// figures of imported lines, and the place of the registry's file (a
+// module's IMEI and IMSI are base's: tests/base/ModuleIdentityTest.cpp).
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include "registry/RegistryImport.h"
 #include "registry/RegistryPlace.h"
 #include "registry/SqliteConnection.h"
-#include "registry/UnitIdentity.h"
 #include "tests/support/TempDir.h"
 
 #ifndef _WIN32
@@ -22,44 +21,6 @@
 
 namespace tavio {
 namespace {
-
-struct IdentityCase {
-  const char* name;
-  std::wstring reply;
-  std::optional<std::string> imei;
-  std::optional<std::string> imsi;
-};
-void PrintTo(const IdentityCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-class IdentityTest : public ::testing::TestWithParam<IdentityCase> {};
-
-TEST_P(IdentityTest, KeepsOnlyWhatTheReplyProves) {
-  EXPECT_EQ(ImeiOf(GetParam().reply), GetParam().imei);
-  EXPECT_EQ(ImsiOf(GetParam().reply), GetParam().imsi);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, IdentityTest,
-    ::testing::Values(
-        IdentityCase{"ImeiWithItsCheckDigit", L"490154203237518", "490154203237518",
-                     "490154203237518"},
-        IdentityCase{"ImeiWithBlanksAround", L" 356938035643809\r\n", "356938035643809",
-                     "356938035643809"},
-        IdentityCase{"WrongCheckDigit", L"490154203237519", std::nullopt, "490154203237519"},
-        IdentityCase{"TwoDigitsSwapped", L"490154203237581", std::nullopt, "490154203237581"},
-        IdentityCase{"FourteenDigitsIsAnImsiOnly", L"22210123456789", std::nullopt,
-                     "22210123456789"},
-        IdentityCase{"SixteenDigits", L"4901542032375180", std::nullopt, std::nullopt},
-        IdentityCase{"ModemPrefix", L"+CGSN: 490154203237518", std::nullopt, std::nullopt},
-        IdentityCase{"Error", L"ERROR", std::nullopt, std::nullopt},
-        IdentityCase{"ArabicIndicDigits",
-                     L"\x0664\x0669\x0660\x0661\x0665\x0664\x0662\x0660"
-                     L"\x0663\x0662\x0663\x0667\x0665\x0661\x0668",
-                     std::nullopt, std::nullopt},
-        IdentityCase{"Empty", L"", std::nullopt, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContentHashTest, IsSha256) {
   struct Case {

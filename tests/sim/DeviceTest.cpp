@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ModuleIdentity.h"
 #include "sim/Device.h"
 #include "sim/DeviceState.h"
 #include "tests/support/TempDir.h"
@@ -103,6 +104,45 @@ TEST_F(DeviceTest, AtModeWritesExactlyTheAnnouncedBytes) {
   EXPECT_EQ(state_->ReadFile("unit_f.pyo"), body);
   EXPECT_EQ(Send("AT#execscr\r"), "OK\r\n--->start\r\n");
   EXPECT_EQ(Send("vivo\r"), "OK\r\n");
+}
+
+// The module tells its IMEI and its SIM's IMSI in AT mode, each unit its own
+// (from its SIM's number) and the same every time; the script knows neither command.
+TEST_F(DeviceTest, TheModuleTellsItsIdentityInAtMode) {
+  options_.number = "+393470000001";
+  Start();
+  EXPECT_EQ(Send("AT+CGSN\r"), "ERROR\r\n");
+  Send("stop\r");
+  const std::string imeiReply = Send("AT+CGSN\r");
+  ASSERT_TRUE(imeiReply.starts_with("\r\n")) << imeiReply;
+  ASSERT_TRUE(imeiReply.ends_with("\r\n\r\nOK\r\n")) << imeiReply;
+  const std::string imei = imeiReply.substr(2, imeiReply.size() - 2 - 8);
+  EXPECT_EQ(ImeiOf(std::wstring(imei.begin(), imei.end())), imei);
+  EXPECT_EQ(Send("AT+CGSN\r"), imeiReply);
+  EXPECT_EQ(Send("AT+CIMI\r"), "\r\n222013470000001\r\n\r\nOK\r\n");
+  EXPECT_EQ(Send("AT+CGSN=1\r"), "ERROR\r\n");
+
+  for (const char* number : {"+393470000002", "+393470000011", "+393480000001", "12"}) {
+    options_.number = number;
+    Start();
+    Send("stop\r");
+    const std::string other = Send("AT+CGSN\r");
+    EXPECT_NE(other, imeiReply) << number;
+    const std::string digits = other.substr(2, 15);
+    EXPECT_TRUE(LuhnCheckDigitValid(digits)) << number << ": " << digits;
+  }
+}
+
+TEST_F(DeviceTest, AModuleThatWillNotTellItsIdentity) {
+  options_.startInAtMode = true;
+  options_.errorReply.insert("AT+CGSN");
+  options_.garbageReply.insert("AT+CIMI");
+  Start();
+  EXPECT_EQ(Send("AT+CGSN\r"), "ERROR\r\n");
+  const std::string garbage = Send("AT+CIMI\r");
+  EXPECT_EQ(garbage.size(), 48u);
+  EXPECT_EQ(garbage.find_first_of("\r\n>"), std::string::npos);
+  EXPECT_EQ(Send("AT\r"), "OK\r\n");
 }
 
 TEST_F(DeviceTest, BadFileWritesAreRefused) {

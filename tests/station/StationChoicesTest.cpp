@@ -37,6 +37,8 @@ class StationChoicesTest : public testing::Test {
 // values that cannot be read give the defaults, one by one.
 TEST_F(StationChoicesTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
   EXPECT_EQ(ReadStationChoices(), StationChoices{});
+  EXPECT_TRUE(
+      ReadStationChoices().identifyModule);  // the station asks the module unless told not to
   ASSERT_TRUE(WriteSerialPortSetting(4));
   const StationChoices choices{
       .unitsFile = "/home/tecnico/Unità di marzo.csv",
@@ -48,6 +50,7 @@ TEST_F(StationChoicesTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
       .minSignal = 31,
       .firmwareFolder = "/srv/fw 1.12",
       .firmwareVersion = "Tavio FW 1.12",
+      .identifyModule = false,
   };
   ASSERT_TRUE(WriteStationChoices(choices));
   EXPECT_EQ(ReadStationChoices(), choices);
@@ -55,13 +58,14 @@ TEST_F(StationChoicesTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
 
   WriteSettingsFile(
       "[Settings]\nStationPorts=3,x,0,300,7\nStationSignalSeconds=-1\n"
-      "StationMinSignal=32\nStationUnitsFile=u.csv\n");
+      "StationMinSignal=32\nStationUnitsFile=u.csv\nStationIdentifyModule=no\n");
   const StationChoices read = ReadStationChoices();
   EXPECT_EQ(read.ports, (std::vector<int>{3, 7}));
   EXPECT_EQ(read.portAdapters, std::vector<std::string>{});
   EXPECT_EQ(read.signalSeconds, 30);
   EXPECT_EQ(read.minSignal, 10);
   EXPECT_EQ(read.unitsFile, "u.csv");
+  EXPECT_TRUE(read.identifyModule);
 }
 
 // A stored number is taken up to the station's own limits, the ones its
@@ -96,7 +100,7 @@ TEST_F(StationChoicesTest, WritingTheChoicesKeepsTheRestOfTheFile) {
             "[Window]\ngeometry=@ByteArray(x)\n\n[Settings]\nSerialPort=6\n"
             "StationUnitsFile=\nStationBaseFile=\nStationReportFile=\nStationPorts=2\n"
             "StationSignalSeconds=30\nStationMinSignal=10\nStationFirmwareFolder=\n"
-            "StationFirmwareVersion=\n");
+            "StationFirmwareVersion=\nStationIdentifyModule=1\n");
   EXPECT_EQ(ReadSerialPortSetting(), 6);
 }
 

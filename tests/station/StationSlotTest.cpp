@@ -2,6 +2,7 @@
 // order, the station answering the operations' questions on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -190,7 +191,16 @@ class StationSlotSendTest : public StationSlotTest {
         {kLinkDone, "watchdog\r\r\nOK\r\n"},
         {kLinkDone, "stop\r\r\n--->stop\r\n"},
     });
+    if (settings.identifyModule) {
+      Script(moduleReplies);
+    }
   }
+
+  // What "AT+CGSN" and "AT+CIMI" get back while the station asks them.
+  std::vector<ScriptedReply> moduleReplies = {
+      {kLinkDone, "AT+CGSN\r\r\n490154203237518\r\n\r\nOK\r\n"},
+      {kLinkDone, "AT+CIMI\r\r\n222013330000001\r\n\r\nOK\r\n"},
+  };
 
   UnitRecord RunTheUnit() {
     StationSlot slot(link, clock, L"COM7", *queue_, settings, observer, stop);
@@ -253,6 +263,73 @@ INSTANTIATE_TEST_SUITE_P(
         SendFailureCase{"ReplyCutShort",
                         {kLinkBadReply, ">>"},
                         L"Invio configurazione: risposta incompleta o non valida dal Tavio"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The station asks each module who it is, unless told not to, and a module
+// that will not say is provisioned all the same, its IMEI unknown.
+struct ModuleCase {
+  const char* name;
+  bool identifyModule;
+  std::vector<ScriptedReply> replies;
+  std::wstring imei;
+  std::wstring imsi;
+};
+
+void PrintTo(const ModuleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StationSlotModuleTest : public StationSlotSendTest,
+                              public ::testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(StationSlotModuleTest, TheUnitIsKnownByItsModuleWhenItSays) {
+  const ModuleCase& c = GetParam();
+  settings.identifyModule = c.identifyModule;
+  moduleReplies = c.replies;
+  ScriptUpToTheWrite();
+  Script({
+      {kLinkDone, "OK\r\n"},
+      {kLinkDone, "OK\r\n--->start\r\n"},
+      // Rilettura: what was sent.
+      {kLinkDone, "vivo\r\r\nOK\r\n"},
+      {kLinkDone, ConfigReply(Configuration(L"IT001E00000001", L"3331111111"))},
+  });
+
+  const UnitRecord unit = RunTheUnit();
+  EXPECT_TRUE(unit.ok) << WideToUtf8(unit.verdict);
+  EXPECT_EQ(unit.imei, c.imei);
+  EXPECT_EQ(unit.imsi, c.imsi);
+  const std::vector<std::string> commands = Commands();
+  const auto stop = std::find(commands.begin(), commands.end(), "stop\r");
+  ASSERT_NE(stop, commands.end());
+  const std::vector<std::string> asked(stop + 1, stop + 1 + (c.identifyModule ? 2 : 0));
+  const std::vector<std::string> queries = {"AT+CGSN\r", "AT+CIMI\r"};
+  EXPECT_EQ(asked, c.identifyModule ? queries : std::vector<std::string>());
+  EXPECT_TRUE(stop[asked.size() + 1].starts_with("AT#wscript=\"config.txt\","))
+      << stop[asked.size() + 1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Station, StationSlotModuleTest,
+    ::testing::Values(ModuleCase{"Asked",
+                                 true,
+                                 {{kLinkDone, "AT+CGSN\r\r\n490154203237518\r\n\r\nOK\r\n"},
+                                  {kLinkDone, "AT+CIMI\r\r\n222013330000001\r\n\r\nOK\r\n"}},
+                                 L"490154203237518",
+                                 L"222013330000001"},
+                      ModuleCase{"NotAsked", false, {}, L"", L""},
+                      ModuleCase{"ModuleError",
+                                 true,
+                                 {{kLinkBadReply, "AT+CGSN\r\r\nERROR\r\n"},
+                                  {kLinkBadReply, "AT+CIMI\r\r\n+CME ERROR: 10\r\n"}},
+                                 L"",
+                                 L""},
+                      ModuleCase{"WrongCheckDigit",
+                                 true,
+                                 {{kLinkDone, "\r\n490154203237519\r\n\r\nOK\r\n"},
+                                  {kLinkDone, "\r\n222013330000001\r\n\r\nOK\r\n"}},
+                                 L"",
+                                 L"222013330000001"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The read-back finds other values than those sent: the operator is told

@@ -281,6 +281,7 @@ TEST_P(StationSettingsTest, TakeTheChoicesAndTheDocumentsFolder) {
   choices.backupFolder = c.backupFolder;
   choices.journal = c.journal;
   choices.once = true;
+  choices.identifyModule = false;
   const StationStart start = CheckStationStart(*units.queue, choices);
   const StationSettings* settings = std::get_if<StationSettings>(&start);
   ASSERT_NE(settings, nullptr) << "refused: " << static_cast<int>(std::get<StationRefusal>(start));
@@ -293,6 +294,7 @@ TEST_P(StationSettingsTest, TakeTheChoicesAndTheDocumentsFolder) {
   EXPECT_EQ(settings->reportFile, files.Report());
   EXPECT_EQ(settings->stationOperator, SystemUserName());
   EXPECT_TRUE(settings->once);
+  EXPECT_FALSE(settings->identifyModule);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -100,12 +100,18 @@ sleep 1 # the station's end reaches the window
 type_into w "$work/firmware"
 type_into v 9.9.9
 type_into t 7
-type_into m 15
+type_into q 15
+# The module was asked who it is, as by default; Alt+M unticks the choice.
+grep -q "^AT+CGSN$" "$work/received" || fail "the station did not ask the module its IMEI"
+focus_window "$station"
+xdotool key alt+m
+sleep 0.3
 focus_window "$station"
 xdotool key Escape
 wait_window_gone 'Programmazione in serie' 10 || fail "Esc did not close the station window"
 [[ $(setting StationFirmwareFolder) == "$work/firmware" ]] || fail "Alt+W: firmware folder"
 [[ $(setting StationFirmwareVersion) == 9.9.9 ]] || fail "Alt+V: firmware version"
 [[ $(setting StationSignalSeconds) == 7 ]] || fail "Alt+T: signal time"
-[[ $(setting StationMinSignal) == 15 ]] || fail "Alt+M: least signal"
+[[ $(setting StationMinSignal) == 15 ]] || fail "Alt+Q: least signal"
+[[ $(setting StationIdentifyModule) == 0 ]] || fail "Alt+M: module identity"
 echo "station-keys: every access key tried reached its control, Enter pressed the focused button"

@@ -1,6 +1,7 @@
-#include "registry/UnitIdentity.h"
+#include "base/ModuleIdentity.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/UnicodeSpace.h"
 
@@ -47,6 +48,15 @@ std::optional<std::string> ImeiOf(std::wstring_view reply) {
 
 std::optional<std::string> ImsiOf(std::wstring_view reply) {
   return DigitsOf(reply, 14, 15);
+}
+
+ModuleIdentity ModuleIdentityOf(std::wstring imeiReply, std::wstring imsiReply) {
+  ModuleIdentity identity;
+  identity.imeiReply = std::move(imeiReply);
+  identity.imsiReply = std::move(imsiReply);
+  identity.imei = ImeiOf(identity.imeiReply);
+  identity.imsi = ImsiOf(identity.imsiReply);
+  return identity;
 }
 
 }  // namespace tavio
