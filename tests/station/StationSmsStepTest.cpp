@@ -63,6 +63,7 @@ class StationSmsStepTest : public testing::Test {
     settings_.backupFolder = folder_.Path() / "Backup";
     settings_.smsModem = &shared_;
     settings_.smsTimeout = 2s;
+    settings_.identifyModule = false;  // the unit's script has no module queries
     AnswerReadyModem(modemLink_);
     modem_.Prepare();
     // The unit, from its wait to its read-back, holding what it is sent.
