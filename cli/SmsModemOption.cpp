@@ -53,25 +53,24 @@ SmsModemPort SmsModemPortOf(std::string_view given) {
 std::optional<OpenedSmsModem> OpenSmsModem(std::string_view command, const SmsModemArgs& args,
                                            std::ostream& err) {
   const SmsModemPort port = SmsModemPortOf(args.port.value_or(std::string()));
-  OpenedSmsModem opened{port.name, std::make_unique<SerialLink>(), nullptr, {}};
-  const int open = port.number
-                       ? opened.link->OpenCOM(static_cast<std::uint8_t>(*port.number), kLineSpeed)
-                       : opened.link->OpenDevice(port.device, kLineSpeed);
+  auto link = std::make_unique<SerialLink>();
+  const int open = port.number ? link->OpenCOM(static_cast<std::uint8_t>(*port.number), kLineSpeed)
+                               : link->OpenDevice(port.device, kLineSpeed);
   if (open == 0) {
-    err << "Errore apertura porta seriale del modem " << WideToUtf8(port.name) << "\n";
-    if (const std::string why = opened.link->LastError(); !why.empty()) {
+    err << WideToUtf8(ModemOpenFailureText(port.name)) << "\n";
+    if (const std::string why = link->LastError(); !why.empty()) {
       err << "tavio-cli " << command << ": " << why << "\n";
     }
     return std::nullopt;
   }
-  opened.modem = std::make_unique<SmsModem>(
-      *opened.link, SmsModemSettings{.serviceCentre = Utf8ToWide(args.centre),
-                                     .ownNumber = Utf8ToWide(args.ownNumber)});
-  opened.state = opened.modem->Prepare();
-  if (!opened.state.Ready()) {
-    err << "Modem su " << WideToUtf8(port.name) << " non pronto:\n";
-    for (const std::wstring& fault : opened.state.faults) {
-      err << "  " << WideToUtf8(fault) << "\n";
+  OpenedSmsModem opened =
+      PrepareSmsModem(port.name, std::move(link),
+                      SmsModemSettings{.serviceCentre = Utf8ToWide(args.centre),
+                                       .ownNumber = Utf8ToWide(args.ownNumber)});
+  if (const std::vector<std::wstring> lines = ModemNotReadyLines(opened); !lines.empty()) {
+    err << WideToUtf8(lines.front()) << "\n";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      err << "  " << WideToUtf8(lines[i]) << "\n";
     }
     return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include "link/Clock.h"
 #include "link/SerialLink.h"
 #include "sms/SmsModem.h"
+#include "sms/SmsModemOpening.h"
 #include "sms/SmsStatusCheck.h"
 #include "station/StationSettings.h"
 #include "station/UnitQueue.h"
@@ -44,14 +45,6 @@ struct SmsModemPort {
   std::wstring name;  // "COM3" or the path
 };
 SmsModemPort SmsModemPortOf(std::string_view given);
-
-// The modem opened and read before use.
-struct OpenedSmsModem {
-  std::wstring name;
-  std::unique_ptr<SerialLink> link;
-  std::unique_ptr<SmsModem> modem;
-  SmsModemState state;
-};
 
 // Opens the modem on `args.port` and reads its state. When it cannot be
 // opened or is not ready, says why on `err` and gives nothing.

@@ -1,10 +1,6 @@
 // tavio-cli sms-test: the over-the-air check of the connected unit, with a
 // GSM modem on another port.
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,11 +8,7 @@
 #include "cli/DeviceCommands.h"
 #include "cli/ProgressLine.h"
 #include "cli/SmsModemOption.h"
-#include "config/ConfigData.h"
-#include "config/ConfigText.h"
-#include "operations/DeviceInfo.h"
-#include "operations/ReadConfig.h"
-#include "operations/TestMode.h"
+#include "operations/UnitSmsTest.h"
 #include "sms/SmsModem.h"
 #include "sms/SmsStatusCheck.h"
 
@@ -64,15 +56,6 @@ const Command kSmsTestCommand{
 };
 const CommandRegistration kSmsTestRegistration(kSmsTestCommand);
 
-// "12,3 s": the tenths with the comma an Italian reader expects.
-std::string SecondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
-  std::string shown = text;
-  std::replace(shown.begin(), shown.end(), '.', ',');
-  return shown + " s";
-}
-
 std::string Quoted(std::wstring_view text) {
   return "\"" + WideToUtf8(text) + "\"";
 }
@@ -80,10 +63,16 @@ std::string Quoted(std::wstring_view text) {
 // The exchange as it goes: on standard output what was sent and what came
 // back; the countdown redrawn in place on a terminal, a line every half
 // minute otherwise, on standard error.
-class ExchangePrinter final : public SmsCheckObserver {
+class ExchangePrinter final : public UnitSmsTestObserver {
  public:
   ExchangePrinter() : terminal_(StandardErrorIsTerminal()) {}
 
+  void UnitRead(const SmsStatusRequest& request) override {
+    std::cout << "Tavio: SIM " << WideToUtf8(request.simNumber) << ", POD "
+              << WideToUtf8(request.podCode) << ", ingresso "
+              << WideToUtf8(request.input.value_or(L"non letto")) << ", uscita "
+              << WideToUtf8(request.output.value_or(L"non letta")) << std::endl;
+  }
   void Sent(std::wstring_view number, std::wstring_view text, int parts) override {
     std::cout << "Inviato a " << WideToUtf8(number)
               << (parts > 1 ? " (" + std::to_string(parts) + " SMS)" : std::string()) << ": "
@@ -142,67 +131,21 @@ int RunSmsTest(const SmsTestOptions& options) {
   if (!run.Open()) {
     return kExitFailed;
   }
-  std::wstring simNumberText;
-  run.Front().onInfoDialog = [&simNumberText](const std::wstring&, std::wstring& simNumber) {
-    simNumberText = simNumber;
-  };
-  if (const Outcome info = OnDeviceInfo(run.Session()); info != Outcome::Done) {
-    return run.Finish(info);
+  ExchangePrinter printer;
+  const UnitSmsTestResult result = RunUnitSmsTest(
+      run.Session(), *opened->modem, state.ownNumber,
+      {.timeout = std::chrono::seconds(options.modem.timeout), .pollInterval = kSmsPollInterval},
+      &printer);
+  printer.Wipe();
+  if (result.reading != Outcome::Done) {
+    return run.Finish(result.reading);
   }
-  auto config = std::make_unique<ConfigData>();
-  auto configText = std::make_unique<ConfigText>();
-  if (const Outcome read = OnReadConfig(run.Session(), *config, *configText);
-      read != Outcome::Done) {
-    return run.Finish(read);
-  }
-  std::optional<std::wstring> input;
-  std::optional<std::wstring> output;
-  run.Front().onTestModeDialog = [&input, &output](TestMode& testMode) {
-    testMode.OnInitDialog();
-    if (testMode.PollDevice() == PollResult::Completed && !testMode.Cancelled()) {
-      input = StateDigit(testMode.Fields().m_input);
-      output = StateDigit(testMode.Fields().m_output);
-    }
-  };
-  if (const Outcome tested = OnTestMode(run.Session()); tested != Outcome::Done) {
-    return run.Finish(tested);
-  }
-
-  const SmsStatusRequest request{
-      .simNumber = ParseSimNumber(simNumberText).simNumber,
-      .podCode = config->PodCode,
-      .statusCommand = config->StatusCommand,
-      .statusReply = config->StatusReply,
-      .caseSensitive = config->CaseSensitive != L"0",
-      .input = input,
-      .output = output,
-      .timeout = std::chrono::seconds(options.modem.timeout),
-  };
-  std::cout << "Tavio: SIM " << WideToUtf8(request.simNumber) << ", POD "
-            << WideToUtf8(request.podCode) << ", ingresso "
-            << WideToUtf8(input.value_or(L"non letto")) << ", uscita "
-            << WideToUtf8(output.value_or(L"non letta")) << std::endl;
-
-  SmsCheckOutcome outcome;
-  if (!CallersInclude(config->Callers, state.ownNumber)) {
-    outcome.text = L"non inviato: il numero del modem " + state.ownNumber +
-                   L" non è tra i chiamanti abilitati del Tavio (numeri), che ignorerebbe il "
-                   L"comando";
-  } else {
-    SteadyClock clock;
-    SharedSmsModem shared(*opened->modem, clock, kSmsPollInterval);
-    ExchangePrinter printer;
-    outcome = RunSmsStatusCheck(shared, request, &printer);
-    printer.Wipe();
-  }
-
-  const bool ok = outcome.verdict == SmsCheckVerdict::Ok;
-  const std::wstring verdict = L"Prova SMS: " + outcome.text;
-  run.Session().Exchange().NoteOutcome(verdict);
-  (ok ? std::cout : std::cerr) << WideToUtf8(verdict)
-                               << (outcome.verdict == SmsCheckVerdict::NotSent
+  const bool ok = result.Ok();
+  (ok ? std::cout : std::cerr) << WideToUtf8(result.verdict)
+                               << (result.check.verdict == SmsCheckVerdict::NotSent
                                        ? std::string()
-                                       : " (" + SecondsText(outcome.seconds) + ")")
+                                       : " (" + WideToUtf8(SmsSecondsText(result.check.seconds)) +
+                                             ")")
                                << std::endl;
   const int exitCode = run.Finish(ok ? Outcome::Done : Outcome::Failed);
   return ok ? exitCode : kExitFailed;

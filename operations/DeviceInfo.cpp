@@ -35,7 +35,7 @@ Outcome OnDeviceInfo(DeviceSession& session) {
   }
   session.SimNumberText = AnsiToWide(exchange.Reply());
   session.NoteSimNumber(ParseSimNumber(session.SimNumberText).simNumber);
-  session.Front().ShowInfoDialog(session.FirmwareVersionText, session.SimNumberText);
+  session.ShowInfoResult();
   return Outcome::Done;
 }
 

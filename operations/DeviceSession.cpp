@@ -46,6 +46,30 @@ std::filesystem::path DeviceSession::FirmwareFolder() const {
   return programFolder_;
 }
 
+void DeviceSession::ShowConfigResult(ConfigData& data) {
+  if (resultViews_ != nullptr) {
+    resultViews_->ShowConfigDialog(data);
+  } else {
+    Front().ShowConfigDialog(data);
+  }
+}
+
+void DeviceSession::ShowInfoResult() {
+  if (resultViews_ != nullptr) {
+    resultViews_->ShowInfoDialog(FirmwareVersionText, SimNumberText);
+  } else {
+    Front().ShowInfoDialog(FirmwareVersionText, SimNumberText);
+  }
+}
+
+void DeviceSession::ShowTestModeResult(TestMode& testMode) {
+  if (resultViews_ != nullptr) {
+    resultViews_->ShowTestModeDialog(testMode);
+  } else {
+    Front().ShowTestModeDialog(testMode);
+  }
+}
+
 OperationGuard::OperationGuard(DeviceSession& session)
     : session_(session), acquired_(!session.operationRunning_) {
   if (acquired_) {

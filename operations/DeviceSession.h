@@ -74,6 +74,19 @@ struct SessionJournal {
   JournalSink* sink = nullptr;
 };
 
+class TestMode;
+
+// Where the reading operations put what they read, instead of showing it,
+// for a flow that reads the unit as a step of its own (the SMS test).
+class ResultViews {
+ public:
+  virtual ~ResultViews() = default;
+  virtual void ShowConfigDialog(ConfigData& data) = 0;
+  virtual void ShowInfoDialog(const std::wstring& firmwareVersionText,
+                              std::wstring& simNumberText) = 0;
+  virtual void ShowTestModeDialog(TestMode& testMode) = 0;
+};
+
 // The device state that lives for the whole run, once: the exchange with its
 // buffer, the log buffer, the file buffer and the two texts of the device
 // information. The configuration belongs to the front end's document.
@@ -116,6 +129,13 @@ class DeviceSession {
   // since, because an exchange got no answer or lost the line.
   void ForgetUnitAfterLostExchanges();
 
+  // The reading operations' results go to `views` while set, else to the
+  // front end's dialogs.
+  void TakeResults(ResultViews* views) { resultViews_ = views; }
+  void ShowConfigResult(ConfigData& data);
+  void ShowInfoResult();
+  void ShowTestModeResult(TestMode& testMode);
+
   // True while a device operation runs; a second one is then refused.
   bool OperationRunning() const { return operationRunning_; }
 
@@ -129,6 +149,7 @@ class DeviceSession {
   std::filesystem::path programFolder_;
   std::filesystem::path userFirmwareFolder_;
   bool operationRunning_ = false;
+  ResultViews* resultViews_ = nullptr;
 };
 
 // Marks a device operation as running for its lifetime, so that no second one

@@ -27,7 +27,7 @@ Outcome OnReadConfig(DeviceSession& session, ConfigData& data, ConfigText& text)
   }
   session.NotePodCode(parsed.PodCode);
   data = std::move(parsed);
-  session.Front().ShowConfigDialog(data);
+  session.ShowConfigResult(data);
   return Outcome::Done;
 }
 

@@ -236,7 +236,7 @@ Outcome OnTestMode(DeviceSession& session) {
   busy.Destroy();
 
   TestMode testMode(session);
-  session.Front().ShowTestModeDialog(testMode);
+  session.ShowTestModeResult(testMode);
   return testMode.Cancelled() ? Outcome::Failed : Outcome::Done;
 }
 
