@@ -28,6 +28,7 @@ enum CommandId : unsigned {
   kCmdRegistryWindow = 32840,
   kCmdRegistrySettings = 32841,
   kCmdIdentifyModuleOnSend = 32842,
+  kCmdSmsTest = 32843,
   kCmdAppAbout = 57664,
   kCmdAppExit = 57665,
   kCmdViewToolbar = 59392,

@@ -10,10 +10,10 @@ class CMainFrame;
 
 // The commands that talk to the device, or reopen its port: while a device
 // operation runs they are disabled, so that no second one starts.
-inline constexpr std::array<unsigned, 9> kDeviceCommands{
-    kCmdReadConfiguration, kCmdReadLog,           kCmdDeviceInfo,
-    kCmdTestMode,          kCmdSendConfiguration, kCmdFactoryDefaults,
-    kCmdClearLog,          kCmdFirmwareUpdate,    kCmdSelectSerialPort,
+inline constexpr std::array<unsigned, 10> kDeviceCommands{
+    kCmdReadConfiguration, kCmdReadLog,         kCmdDeviceInfo, kCmdTestMode,
+    kCmdSendConfiguration, kCmdFactoryDefaults, kCmdClearLog,   kCmdFirmwareUpdate,
+    kCmdSelectSerialPort,  kCmdSmsTest,
 };
 
 // Enables or disables the device commands' menu items and toolbar buttons.

@@ -35,6 +35,7 @@ constexpr std::array kCommunicationMenu{
     MenuItem{L"Lettura informazioni &Tavio ...", kCmdDeviceInfo},
     kSeparator,
     MenuItem{L"&Modalità di test ...", kCmdTestMode},
+    MenuItem{L"Prova &SMS ...", kCmdSmsTest},
     kSeparator,
     MenuItem{L"In&vio dati configurazione", kCmdSendConfiguration},
     MenuItem{L"&Identifica il modulo (IMEI) all'invio", kCmdIdentifyModuleOnSend},

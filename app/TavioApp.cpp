@@ -18,6 +18,7 @@
 #include "app/ParametriRegistro.h"
 #include "app/ProgramName.h"
 #include "app/ProgrammazioneSerie.h"
+#include "app/ProvaSms.h"
 #include "app/QtText.h"
 #include "app/RegistroImpianti.h"
 #include "app/ScreenPlacement.h"
@@ -28,8 +29,10 @@
 #include "base/PathText.h"
 #include "base/UserName.h"
 #include "config/ToolSettings.h"
+#include "link/LineSpeed.h"
 #include "link/Link.h"
 #include "link/LinkTrace.h"
+#include "link/SerialLink.h"
 #include "operations/CommandLog.h"
 #include "operations/DeviceExchange.h"
 #include "operations/DeviceInfo.h"
@@ -43,12 +46,14 @@
 #include "operations/SafetyNet.h"
 #include "operations/SendConfig.h"
 #include "operations/TestMode.h"
+#include "operations/UnitSmsTest.h"
 #include "res/StringTable.h"
+#include "sms/SmsModemOpening.h"
 
 namespace tavio {
 namespace {
 
-constexpr std::array<CommandEntry<CTavioApp>, 24> kCommandTable{{
+constexpr std::array<CommandEntry<CTavioApp>, 25> kCommandTable{{
     {kCmdFileNew, &CTavioApp::OnFileNew},
     {kCmdFileOpen, &CTavioApp::OnFileOpen},
     {kCmdFileSave, &CTavioApp::OnFileSave},
@@ -73,6 +78,7 @@ constexpr std::array<CommandEntry<CTavioApp>, 24> kCommandTable{{
     {kCmdProvisioningStation, &CTavioApp::OnProvisioningStation},
     {kCmdRegistryWindow, &CTavioApp::OnRegistryWindow},
     {kCmdRegistrySettings, &CTavioApp::OnRegistrySettings},
+    {kCmdSmsTest, &CTavioApp::OnSmsTest},
 }};
 
 }  // namespace
@@ -82,7 +88,15 @@ CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
       environment_(std::move(environment)),
       fileDialogs_(environment_.runFileDialog),
       portKeeper_(link_, frontEnd_, environment_.portScan, PortNumber),
-      registryPassword_(DesktopRegistryPasswordPrompt()) {
+      registryPassword_(DesktopRegistryPasswordPrompt()),
+      modemLinkOpener_([](int port, std::wstring& failure) -> std::unique_ptr<Link> {
+        auto link = std::make_unique<tavio::SerialLink>();
+        if (link->OpenCOM(static_cast<std::uint8_t>(port), kLineSpeed) == 0) {
+          failure = Utf8ToWide(link->LastError());
+          return nullptr;
+        }
+        return link;
+      }) {
   DeclareTaskbarIdentity();
   QCoreApplication::setOrganizationName(QStringLiteral("Melk"));
   QCoreApplication::setApplicationName(ToQString(LoadResString(AFX_IDS_APP_TITLE)));
@@ -94,6 +108,7 @@ CTavioApp::~CTavioApp() {
   stationRunning_ = false;
   stationWindow_.reset();
   registryWindow_.reset();
+  smsTestWindow_.reset();
   // The link outlives the application: it must stop writing into the window first.
   link_.SetTrace(nullptr);
   linkTrace_.reset();
@@ -140,7 +155,7 @@ bool CTavioApp::InitInstance() {
   frontEnd_.SetDeviceOperationHandler([this](bool running) { DeviceOperationChanged(running); });
   mainFrame_->SetCloseGuard([this] { return MayCloseNow(); });
   sessionEndHook_ = std::make_unique<SessionEndHook>(
-      [this] { return session_->OperationRunning() || stationRunning_; });
+      [this] { return session_->OperationRunning() || stationRunning_ || smsTestRunning_; });
 
   const std::optional<std::filesystem::path> documents = environment_.documentsFolder();
   if (!documents) {
@@ -297,6 +312,13 @@ bool CTavioApp::MayCloseNow() {
     closeHeld_ = true;
     return false;
   }
+  // The SMS test waits on a thread of its own: its wait ends at once, then
+  // the program.
+  if (smsTestRunning_) {
+    closeHeld_ = true;
+    smsTestWindow_->close();
+    return false;
+  }
   // The station's units end their running step first, recorded as they
   // end, then the program; unless the operator keeps the station running.
   if (stationRunning_) {
@@ -318,6 +340,10 @@ bool CTavioApp::AskYesNo(std::wstring_view question) {
 }
 
 void CTavioApp::DeviceOperationChanged(bool running) {
+  // Between the SMS test's readings the commands stay off: its wait follows.
+  if (smsTestRunning_) {
+    return;
+  }
   EnableDeviceCommands(*mainFrame_, !running);
   BlockSessionEnd(*mainFrame_, running);
   if (!running && closeHeld_) {
@@ -350,7 +376,7 @@ void CTavioApp::OnProvisioningStation() {
 }
 
 bool CTavioApp::StationStarting(std::span<const int> ports) {
-  if (session_->OperationRunning() || stationRunning_) {
+  if (session_->OperationRunning() || stationRunning_ || smsTestRunning_) {
     return false;
   }
   stationRunning_ = true;
@@ -563,6 +589,92 @@ void CTavioApp::OnRegistrySettings() {
   // The window holds the registry it was opened on: the next opening takes the new one.
   registryWindow_.reset();
   UpdateRegistryCommand();
+}
+
+void CTavioApp::OnSmsTest() {
+  if (DocumentsFolder.empty()) {
+    return;  // before start-up has found where the journal goes
+  }
+  if (!smsTestWindow_) {
+    ProvaSmsHost host;
+    host.portScan = environment_.portScan;
+    host.unitPort = [this] { return PortNumber; };
+    host.runTest = [this](CProvaSms& window) { RunSmsTest(window); };
+    smsTestWindow_ = std::make_unique<CProvaSms>(std::move(host));
+  }
+  smsTestWindow_->show();
+  smsTestWindow_->raise();
+  smsTestWindow_->activateWindow();
+}
+
+void CTavioApp::RunSmsTest(CProvaSms& window) {
+  if (session_->OperationRunning() || stationRunning_ || smsTestRunning_) {
+    return;
+  }
+  const SmsModemSetting choices = window.Choices();
+  WriteSmsModemSetting(choices);
+  window.Begin();
+  smsTestRunning_ = true;
+  EnableDeviceCommands(*mainFrame_, false);
+  BlockSessionEnd(*mainFrame_, true);
+
+  // The modem first: one that is not ready is told before the unit is
+  // touched. Its replies may take seconds each: off this thread.
+  const std::wstring modemPort = L"COM" + std::to_wstring(choices.port);
+  std::wstring openFailure;
+  std::optional<OpenedSmsModem> opened;
+  RunServingWindows([&] {
+    if (std::unique_ptr<Link> link = modemLinkOpener_(choices.port, openFailure)) {
+      opened =
+          PrepareSmsModem(modemPort, std::move(link),
+                          {.serviceCentre = choices.serviceCentre, .ownNumber = choices.ownNumber});
+    }
+  });
+  if (!opened) {
+    std::vector<std::wstring> lines{ModemOpenFailureText(modemPort)};
+    if (!openFailure.empty()) {
+      lines.push_back(openFailure);
+    }
+    window.ShowRefusal(lines);
+  } else if (!opened->state.Ready()) {
+    window.ShowRefusal(ModemNotReadyLines(*opened));
+  } else {
+    const SmsModemState& state = opened->state;
+    window.ShowLine(L"Modem su " + modemPort + L": numero " + state.ownNumber +
+                    L", centro servizi " + state.serviceCentre +
+                    (state.roaming ? L" (in roaming)" : L""));
+    UnitSmsTestResult result;
+    RunDeviceOperation(kJournalSmsTest, [&] {
+      result = RunUnitSmsTest(*session_, *opened->modem, state.ownNumber,
+                              {.timeout = std::chrono::seconds(choices.timeoutSeconds)},
+                              &window.Observer(), &window.StopRequested(),
+                              [](const std::function<SmsCheckOutcome()>& check) {
+                                SmsCheckOutcome outcome;
+                                RunServingWindows([&] { outcome = check(); });
+                                return outcome;
+                              });
+      if (result.reading != Outcome::Done) {
+        return result.reading;
+      }
+      return result.Ok() ? Outcome::Done : Outcome::Failed;
+    });
+    // What the check's thread posted comes first.
+    QCoreApplication::sendPostedEvents(&window);
+    if (result.reading == Outcome::Done) {
+      window.ShowVerdict(
+          result.verdict + (result.check.verdict == SmsCheckVerdict::NotSent
+                                ? std::wstring()
+                                : L" (" + SmsSecondsText(result.check.seconds) + L")"),
+          result.Ok());
+    } else {
+      window.ShowVerdict(L"Prova SMS: lettura del Tavio non riuscita", false);
+    }
+  }
+  opened.reset();  // the modem's port is closed once the test has ended
+  window.End();
+  smsTestRunning_ = false;
+  // The commands back on, and a close held meanwhile goes ahead.
+  DeviceOperationChanged(false);
 }
 
 }  // namespace tavio

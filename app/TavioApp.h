@@ -28,6 +28,7 @@ class LinkTrace;
 class CTraccia;
 class CProgrammazioneSerie;
 class CRegistroImpianti;
+class CProvaSms;
 
 // The application: its start-up, the main window, the configuration being
 // worked on, and the handlers of every command of the tool's own. The port
@@ -97,6 +98,17 @@ class CTavioApp final : public CommandTarget {
   // when the station takes it, is handed over and taken back at its end.
   void OnProvisioningStation();
   CProgrammazioneSerie* StationWindow() const { return stationWindow_.get(); }
+  // "Prova SMS ...": the over-the-air check of the unit on the port in use,
+  // from a GSM modem on a port of its own, the one flow tavio-cli sms-test
+  // runs too (operations/UnitSmsTest.h). While it runs, the device commands
+  // are disabled; its wait runs on a thread of its own, so that the window
+  // can stop it.
+  void OnSmsTest();
+  CProvaSms* SmsTestWindow() const { return smsTestWindow_.get(); }
+  // Opens the modem's link on COM`port` (a serial link unless a test says
+  // otherwise); null when it does not open.
+  using ModemLinkOpener = std::function<std::unique_ptr<Link>(int port, std::wstring& failure)>;
+  void SetModemLinkOpener(ModemLinkOpener opener) { modemLinkOpener_ = std::move(opener); }
   // ? menu.
   void OnAppAbout();
   // The safety net: "Apri copia di sicurezza ..." (File), "Copia di
@@ -145,6 +157,7 @@ class CTavioApp final : public CommandTarget {
   bool StationStarting(std::span<const int> ports);
   void StationEnded();
   void UpdateRegistryCommand();
+  void RunSmsTest(CProvaSms& window);
 
   Link& link_;
   AppEnvironment environment_;
@@ -162,7 +175,10 @@ class CTavioApp final : public CommandTarget {
   std::unique_ptr<CTraccia> traceWindow_;
   std::unique_ptr<CProgrammazioneSerie> stationWindow_;
   std::unique_ptr<CRegistroImpianti> registryWindow_;
+  std::unique_ptr<CProvaSms> smsTestWindow_;
   RegistryPasswordPrompt registryPassword_;
+  ModemLinkOpener modemLinkOpener_;
+  bool smsTestRunning_ = false;
   bool stationRunning_ = false;
   std::unique_ptr<LinkTrace> linkTrace_;
   std::unique_ptr<SessionEndHook> sessionEndHook_;

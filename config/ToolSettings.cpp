@@ -1,5 +1,7 @@
 #include "config/ToolSettings.h"
 
+#include <array>
+
 #include "base/CodePage.h"
 #include "config/SettingsStore.h"
 
@@ -14,6 +16,11 @@ constexpr SettingKey kReviewBeforeSendKey = NumberKey("ReviewBeforeSend", 1);
 constexpr SettingKey kIdentifyModuleOnSendKey = NumberKey("IdentifyModuleOnSend", 0);
 constexpr SettingKey kAdapterKey = TextKey("SerialPortAdapter");
 constexpr SettingKey kRegistryKey = TextKey("registro");
+constexpr SettingKey kSmsModemPortKey = NumberKey("SmsModemPort", 0, {0, 255});
+constexpr SettingKey kSmsTimeoutKey = NumberKey("SmsTimeout", kDefaultSmsTimeoutSeconds,
+                                                {kMinSmsTimeoutSeconds, kMaxSmsTimeoutSeconds});
+constexpr SettingKey kSmsCentreKey = TextKey("SmsCentre");
+constexpr SettingKey kSmsNumberKey = TextKey("SmsNumber");
 
 // A switch: 1 or 0, any other number on.
 bool ReadSwitch(const SettingKey& key) {
@@ -72,6 +79,25 @@ std::wstring ReadRegistrySetting() {
 
 bool WriteRegistrySetting(std::wstring_view location) {
   return WriteSetting(kRegistryKey, WideToUtf8(location));
+}
+
+SmsModemSetting ReadSmsModemSetting() {
+  constexpr std::array keys{kSmsModemPortKey, kSmsTimeoutKey, kSmsCentreKey, kSmsNumberKey};
+  const SettingValues values = ReadSettings(keys);
+  return {.port = values.Number(kSmsModemPortKey),
+          .timeoutSeconds = values.Number(kSmsTimeoutKey),
+          .serviceCentre = Utf8ToWide(values.Text(kSmsCentreKey)),
+          .ownNumber = Utf8ToWide(values.Text(kSmsNumberKey))};
+}
+
+bool WriteSmsModemSetting(const SmsModemSetting& setting) {
+  const std::array<SettingWrite, 4> values{{
+      {kSmsModemPortKey, setting.port},
+      {kSmsTimeoutKey, setting.timeoutSeconds},
+      {kSmsCentreKey, WideToUtf8(setting.serviceCentre)},
+      {kSmsNumberKey, WideToUtf8(setting.ownNumber)},
+  }};
+  return WriteSettings(values);
 }
 
 }  // namespace tavio

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "sms/SmsDefaults.h"
+
 namespace tavio {
 
 // The tool's per-user settings, in section "Settings" of company "Melk",
@@ -37,6 +39,18 @@ bool WriteIdentifyModuleOnSendSetting(bool on);
 // empty identity forgets it.
 std::string ReadSerialPortAdapterSetting();
 bool WriteSerialPortAdapterSetting(std::string_view identity);
+// The GSM modem of the desktop's "Prova SMS": "SmsModemPort" (its COM
+// number, 0 for none chosen yet), "SmsTimeout" (seconds, default 120),
+// "SmsCentre" and "SmsNumber" (the service centre and the modem's own
+// number, for a SIM that holds none; empty by default).
+struct SmsModemSetting {
+  int port = 0;
+  int timeoutSeconds = kDefaultSmsTimeoutSeconds;
+  std::wstring serviceCentre;
+  std::wstring ownNumber;
+};
+SmsModemSetting ReadSmsModemSetting();
+bool WriteSmsModemSetting(const SmsModemSetting& setting);
 // Where the fleet registry is kept: "registro", as ParseRegistryLocation
 // reads it (empty for the default file on this computer, "no" for none, a
 // file, a PostgreSQL connection string). Never a password.

@@ -41,6 +41,9 @@ constexpr std::array kStrings{
     Entry{32840, L"Cerca le unità nel registro impianti, con la storia di ciascuna"},
     Entry{32841, L"Sceglie dove si trova il registro impianti"},
     Entry{32842, L"All'invio della configurazione chiede al modulo il suo IMEI e l'IMSI della SIM"},
+    Entry{
+        32843,
+        L"Invia al Tavio il suo comando stato per SMS da un modem GSM e ne controlla la risposta"},
     Entry{57344, L"Tavio"},
     Entry{57345, L"Pronto"},
     Entry{57664,

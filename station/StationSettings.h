@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/SettingRange.h"
+#include "sms/SmsDefaults.h"
 
 namespace tavio {
 
@@ -19,8 +20,6 @@ inline constexpr SettingRange kSignalSecondsRange{0, 3600};
 // The least mean CSQ of a unit that passes (99, "not known", is no level).
 inline constexpr int kDefaultMinSignal = 10;
 inline constexpr SettingRange kMinSignalRange{0, 31};
-// How long a unit's answer to the status command by SMS is awaited, in seconds.
-inline constexpr int kDefaultSmsTimeoutSeconds = 120;
 // Whether each unit's module is asked its IMEI and its SIM's IMSI during the
 // send, so that the unit is known by its module whatever SIM it holds.
 inline constexpr bool kDefaultIdentifyModule = true;

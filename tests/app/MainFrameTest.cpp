@@ -62,6 +62,8 @@ const Row kExpectedMenu[] = {
     {"&Comunicazione", "", 0, ""},
     {"&Comunicazione", "&Modalità di test ...", 32779,
      "Modalità di test (lettura stati e comando relè)"},
+    {"&Comunicazione", "Prova &SMS ...", 32843,
+     "Invia al Tavio il suo comando stato per SMS da un modem GSM e ne controlla la risposta"},
     {"&Comunicazione", "", 0, ""},
     {"&Comunicazione", "In&vio dati configurazione", 32777, "Invia il file di configurazione"},
     {"&Comunicazione", "&Identifica il modulo (IMEI) all'invio", 32842,
