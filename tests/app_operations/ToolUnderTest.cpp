@@ -109,6 +109,9 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs, bool backupBefore
                  if (listSimPort_) {
                    table[1] = sim_->DevicePath();
                  }
+                 for (const auto& [number, device] : extraPorts_) {
+                   table[number] = device;
+                 }
                  return table;
                },
                {},

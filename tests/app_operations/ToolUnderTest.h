@@ -90,6 +90,9 @@ class ToolUnderTest {
   // From now on the port scan lists COM1, the simulator's, as a port that
   // exists (by default it lists none).
   void ListSimPort() { listSimPort_ = true; }
+  // From now on the port scan lists COM`number` too, behind `device` (a
+  // port the tool opens through a link of the test's own, as the modem's).
+  void ListPort(int number, std::string device) { extraPorts_[number] = std::move(device); }
 
   // A value of the simulator's state.txt ("mode", "relay" ...).
   std::string SimState(const std::string& key) const;
@@ -110,6 +113,7 @@ class ToolUnderTest {
   std::vector<BusySighting> busyBoxes_;
   std::unique_ptr<QObject> busyWatcher_;
   bool listSimPort_ = false;
+  std::map<int, std::string> extraPorts_;
 };
 
 // A message box as the operator sees it: text, caption, icon and buttons;
