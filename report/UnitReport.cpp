@@ -471,6 +471,15 @@ void LayOut(Flow& flow, const UnitRecord& unit) {
   flow.Row(QStringLiteral("Inizio"), paper::LocalDateTime(unit.started));
   flow.Row(QStringLiteral("Fine"), paper::LocalDateTime(unit.ended));
   flow.Row(QStringLiteral("Durata"), Duration(unit.Seconds()));
+  if (unit.smsTest) {
+    // Empty: the unit failed before the step.
+    const bool reached = !unit.smsTest->empty();
+    QString shown = reached ? Text(*unit.smsTest) : QStringLiteral("non eseguita");
+    if (reached && unit.smsSeconds && *unit.smsSeconds > 0) {
+      shown += QStringLiteral(" (") + Duration(*unit.smsSeconds) + QStringLiteral(")");
+    }
+    flow.Row(QStringLiteral("Prova SMS"), shown, !reached);
+  }
 
   flow.Heading(QStringLiteral("Segnale"));
   if (!unit.signal) {

@@ -10,7 +10,8 @@ namespace tavio {
 
 // The paper report of one provisioned unit, in Italian, on A4: the unit (POD
 // code, SIM number, firmware, port, row, the copy of its configuration), the
-// station's operator and the times, the verdict, the signal figures with a
+// station's operator and the times, the verdict, how "Prova SMS" ended when
+// the station ran it, the signal figures with a
 // chart of the readings, the read-back and the fields that changed and were
 // sent. Lists too long for the first page go on over the next ones.
 //

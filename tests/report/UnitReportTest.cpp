@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -99,6 +100,40 @@ TEST_F(UnitReportPdf, MeasurementWithoutALevelSaysSo) {
   EXPECT_SHOWS(text, "dBm min / medio / max nessun livello letto");
   EXPECT_SHOWS(text, "Esito: Misura del segnale: nessuna lettura con un livello");
 }
+
+struct SmsLineCase {
+  const char* name;
+  std::optional<std::wstring> smsTest;
+  std::optional<double> smsSeconds;
+  const char* shown;  // null: no line of the step at all
+};
+
+class UnitReportSmsLine : public UnitReportPdf,
+                          public ::testing::WithParamInterface<SmsLineCase> {};
+
+TEST_P(UnitReportSmsLine, SaysHowTheCheckOverTheAirEnded) {
+  UnitRecord unit = OkUnit();
+  unit.smsTest = GetParam().smsTest;
+  unit.smsSeconds = GetParam().smsSeconds;
+  const QString text = Written(unit);
+  if (GetParam().shown == nullptr) {
+    EXPECT_FALSE(text.contains(QStringLiteral("Prova SMS"))) << text.toStdString();
+  } else {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().shown)))
+        << "no \"" << GetParam().shown << "\" in: " << text.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, UnitReportSmsLine,
+    ::testing::Values(SmsLineCase{"Ok", L"OK", 12.4, "Prova SMS OK (12 s)"},
+                      SmsLineCase{"NoAnswer", L"nessuna risposta entro 120 s", 120.0,
+                                  "Prova SMS nessuna risposta entro 120 s (2 min 00 s)"},
+                      SmsLineCase{"NotSent", L"non inviato: numero SIM del Tavio non valido", 0.0,
+                                  "Prova SMS non inviato: numero SIM del Tavio non valido"},
+                      SmsLineCase{"NotReached", L"", std::nullopt, "Prova SMS non eseguita"},
+                      SmsLineCase{"StepOff", std::nullopt, std::nullopt, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Long values wrap within the page (a list of numbers without a blank
 // included) and a long list goes on over the next pages: no word leaves the
