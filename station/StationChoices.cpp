@@ -23,9 +23,15 @@ constexpr SettingKey kFirmwareVersionKey = TextKey("StationFirmwareVersion");
 constexpr SettingKey kIdentifyModuleKey =
     NumberKey("StationIdentifyModule", kDefaultIdentifyModule ? 1 : 0);
 
+constexpr SettingKey kSmsTestKey = NumberKey("StationSmsTest", 0);
+constexpr SettingKey kSmsModemKey = NumberKey("StationSmsModem", 0, {0, 255});
+constexpr SettingKey kSmsTimeoutKey = NumberKey("StationSmsTimeout", kDefaultSmsTimeoutSeconds,
+                                                {kMinSmsTimeoutSeconds, kMaxSmsTimeoutSeconds});
+
 constexpr SettingKey kStationKeys[] = {
-    kUnitsFileKey, kBaseFileKey,       kReportFileKey,      kPortsKey,          kSignalSecondsKey,
-    kMinSignalKey, kFirmwareFolderKey, kFirmwareVersionKey, kIdentifyModuleKey,
+    kUnitsFileKey,      kBaseFileKey,  kReportFileKey,     kPortsKey,
+    kSignalSecondsKey,  kMinSignalKey, kFirmwareFolderKey, kFirmwareVersionKey,
+    kIdentifyModuleKey, kSmsTestKey,   kSmsModemKey,       kSmsTimeoutKey,
 };
 
 // The COM numbers a stored list may name: the link takes a port's low 8 bits.
@@ -101,6 +107,9 @@ StationChoices ReadStationChoices() {
       .firmwareVersion = stored.Text(kFirmwareVersionKey),
       // A switch, as the tool's own: any number but 0 is on.
       .identifyModule = stored.Number(kIdentifyModuleKey) != 0,
+      .smsTest = stored.Number(kSmsTestKey) != 0,
+      .smsModemPort = stored.Number(kSmsModemKey),
+      .smsTimeout = stored.Number(kSmsTimeoutKey),
   };
   ParsePortList(stored.Text(kPortsKey), choices);
   return choices;
@@ -117,6 +126,9 @@ bool WriteStationChoices(const StationChoices& choices) {
       {kFirmwareFolderKey, choices.firmwareFolder},
       {kFirmwareVersionKey, choices.firmwareVersion},
       {kIdentifyModuleKey, choices.identifyModule ? 1 : 0},
+      {kSmsTestKey, choices.smsTest ? 1 : 0},
+      {kSmsModemKey, choices.smsModemPort},
+      {kSmsTimeoutKey, choices.smsTimeout},
   };
   return WriteSettings(values);
 }

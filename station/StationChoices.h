@@ -16,7 +16,9 @@ namespace tavio {
 // followed by "=" and its adapter's identity when it has one:
 // "3=usb:0403:6001:A10K3XYZ:if00,5"),
 // "StationSignalSeconds", "StationMinSignal", "StationFirmwareFolder",
-// "StationFirmwareVersion" and "StationIdentifyModule" (1 or 0) in the tool's settings section
+// "StationFirmwareVersion", "StationIdentifyModule" (1 or 0), and for "Prova
+// SMS" "StationSmsTest" (1 or 0, default 0), "StationSmsModem" (the modem's
+// COM number, 0 for none) and "StationSmsTimeout" (seconds) in the tool's settings section
 // (config/ToolSettings.h). Paths and texts in UTF-8.
 struct StationChoices {
   std::string unitsFile;
@@ -31,6 +33,9 @@ struct StationChoices {
   std::string firmwareFolder;  // empty: no update
   std::string firmwareVersion;
   bool identifyModule = kDefaultIdentifyModule;
+  bool smsTest = false;  // "Prova SMS" after the signal
+  int smsModemPort = 0;  // the GSM modem's COM number; 0: none chosen
+  int smsTimeout = kDefaultSmsTimeoutSeconds;
 
   friend bool operator==(const StationChoices&, const StationChoices&) = default;
 };

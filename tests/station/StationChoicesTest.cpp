@@ -51,6 +51,9 @@ TEST_F(StationChoicesTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
       .firmwareFolder = "/srv/fw 1.12",
       .firmwareVersion = "Tavio FW 1.12",
       .identifyModule = false,
+      .smsTest = true,
+      .smsModemPort = 9,
+      .smsTimeout = 45,
   };
   ASSERT_TRUE(WriteStationChoices(choices));
   EXPECT_EQ(ReadStationChoices(), choices);
@@ -58,7 +61,8 @@ TEST_F(StationChoicesTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
 
   WriteSettingsFile(
       "[Settings]\nStationPorts=3,x,0,300,7\nStationSignalSeconds=-1\n"
-      "StationMinSignal=32\nStationUnitsFile=u.csv\nStationIdentifyModule=no\n");
+      "StationMinSignal=32\nStationUnitsFile=u.csv\nStationIdentifyModule=no\n"
+      "StationSmsTimeout=3601\nStationSmsModem=256\n");
   const StationChoices read = ReadStationChoices();
   EXPECT_EQ(read.ports, (std::vector<int>{3, 7}));
   EXPECT_EQ(read.portAdapters, std::vector<std::string>{});
@@ -66,6 +70,9 @@ TEST_F(StationChoicesTest, StationChoicesComeBackAndBadValuesGiveTheDefaults) {
   EXPECT_EQ(read.minSignal, 10);
   EXPECT_EQ(read.unitsFile, "u.csv");
   EXPECT_TRUE(read.identifyModule);
+  EXPECT_FALSE(read.smsTest);
+  EXPECT_EQ(read.smsModemPort, 0);
+  EXPECT_EQ(read.smsTimeout, 120);
 }
 
 // A stored number is taken up to the station's own limits, the ones its
@@ -100,7 +107,8 @@ TEST_F(StationChoicesTest, WritingTheChoicesKeepsTheRestOfTheFile) {
             "[Window]\ngeometry=@ByteArray(x)\n\n[Settings]\nSerialPort=6\n"
             "StationUnitsFile=\nStationBaseFile=\nStationReportFile=\nStationPorts=2\n"
             "StationSignalSeconds=30\nStationMinSignal=10\nStationFirmwareFolder=\n"
-            "StationFirmwareVersion=\nStationIdentifyModule=1\n");
+            "StationFirmwareVersion=\nStationIdentifyModule=1\nStationSmsTest=0\n"
+            "StationSmsModem=0\nStationSmsTimeout=120\n");
   EXPECT_EQ(ReadSerialPortSetting(), 6);
 }
 
