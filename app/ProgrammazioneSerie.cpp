@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -32,16 +33,21 @@
 
 #include "app/FileDialogs.h"
 #include "app/MessageBox.h"
+#include "app/ProvaSms.h"
 #include "app/QtText.h"
 #include "app/ScreenPlacement.h"
 #include "base/CodePage.h"
 #include "base/PathText.h"
 #include "config/ToolSettings.h"
+#include "link/Clock.h"
 #include "operations/FrontEnd.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
 #include "res/StringTable.h"
+#include "sms/SmsModemOpening.h"
+#include "sms/SmsStatusCheck.h"
 #include "station/ReportLock.h"
+#include "station/SmsStartCheck.h"
 #include "station/StationChoices.h"
 #include "station/StationFiles.h"
 #include "station/StationLinks.h"
@@ -230,7 +236,7 @@ void CProgrammazioneSerie::CreateControls() {
   const std::array<std::tuple<QString, QLineEdit*, QPushButton*>, 3> fileRows = {{
       {QStringLiteral("File delle &unità (CSV):"), unitsEdit_, unitsBrowse},
       {QStringLiteral("Configurazione di &base:"), baseEdit_, baseBrowse},
-      {QStringLiteral("&Registro della programmazione:"), reportEdit_, reportBrowse},
+      {QStringLiteral("Registro della programma&zione:"), reportEdit_, reportBrowse},
   }};
   int fileRow = 0;
   for (const auto& [text, line, browse] : fileRows) {
@@ -256,7 +262,7 @@ void CProgrammazioneSerie::CreateControls() {
   portList_->setMinimumHeight(3 * lineHeight);
   portList_->setMaximumHeight(6 * lineHeight);
   left->addWidget(
-      BuddyLabel(QStringLiteral("Porte &da usare (al massimo 8):"), portList_, content));
+      BuddyLabel(QStringLiteral("Porte da usare (al massimo &8):"), portList_, content));
   left->addWidget(portList_, 1);
   searchButton_ = button(QStringLiteral("&Cerca"));
   searchButton_->setToolTip(
@@ -301,6 +307,27 @@ void CProgrammazioneSerie::CreateControls() {
       QStringLiteral("Durante l'invio chiede al modulo il suo IMEI e l'IMSI della SIM (AT+CGSN, "
                      "AT+CIMI): l'unità resta riconoscibile anche se la SIM viene cambiata"));
   left->addWidget(identifyModuleBox_);
+  // "Prova SMS": the status command by SMS after the signal, from a GSM
+  // modem on a port of its own.
+  // Untitled: its check box names it.
+  auto* smsGroup = new QGroupBox(content);
+  auto* sms = new QFormLayout(smsGroup);
+  smsTestBox_ = new QCheckBox(QStringLiteral("P&rova SMS"), smsGroup);
+  smsTestBox_->setToolTip(
+      QStringLiteral("Dopo il segnale invia a ogni unità il suo comando stato per SMS dal modem "
+                     "e ne attende la risposta"));
+  sms->addRow(smsTestBox_);
+  smsModemList_ = new QComboBox(smsGroup);
+  smsModemList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  smsModemList_->setMinimumContentsLength(12);
+  sms->addRow(BuddyLabel(QStringLiteral("Porta &del modem:"), smsModemList_, smsGroup),
+              smsModemList_);
+  smsTimeoutBox_ = new QSpinBox(smsGroup);
+  smsTimeoutBox_->setRange(kMinSmsTimeoutSeconds, kMaxSmsTimeoutSeconds);
+  smsTimeoutBox_->setToolTip(QStringLiteral("Secondi di attesa della risposta di ogni unità"));
+  sms->addRow(BuddyLabel(QStringLiteral("Attesa &SMS (s):"), smsTimeoutBox_, smsGroup),
+              smsTimeoutBox_);
+  left->addWidget(smsGroup);
   left->addStretch(1);
 
   // Right: what a run shows and takes (the rows of the units file, the
@@ -353,7 +380,7 @@ void CProgrammazioneSerie::CreateControls() {
   auto* commands = new QHBoxLayout;
   startButton_ = button(QStringLiteral("&Avvia"));
   stopButton_ = button(QStringLiteral("&Ferma"));
-  labelsButton_ = button(QStringLiteral("&Stampa etichette"));
+  labelsButton_ = button(QStringLiteral("Stampa etic&hette"));
   commands->addWidget(startButton_);
   commands->addWidget(stopButton_);
   commands->addWidget(labelsButton_);
@@ -399,14 +426,15 @@ void CProgrammazioneSerie::CreateControls() {
 
   choiceControls_.insert(choiceControls_.end(),
                          {unitsEdit_, baseEdit_, reportEdit_, portList_, searchButton_, signalBox_,
-                          minSignalBox_, firmwareEdit_, versionEdit_, identifyModuleBox_});
+                          minSignalBox_, firmwareEdit_, versionEdit_, identifyModuleBox_,
+                          smsTestBox_, smsModemList_, smsTimeoutBox_});
 
   // The tab order: left column top to bottom, then the table.
-  const QList<QWidget*> order = {unitsEdit_,     unitsBrowse,   baseEdit_,          baseBrowse,
-                                 reportEdit_,    reportBrowse,  faultList_,         portList_,
-                                 searchButton_,  signalBox_,    minSignalBox_,      firmwareEdit_,
-                                 firmwareBrowse, versionEdit_,  identifyModuleBox_, startButton_,
-                                 stopButton_,    labelsButton_, podEdit_,           table_};
+  const QList<QWidget*> order = {
+      unitsEdit_,     unitsBrowse,  baseEdit_,          baseBrowse,  reportEdit_,   reportBrowse,
+      faultList_,     portList_,    searchButton_,      signalBox_,  minSignalBox_, firmwareEdit_,
+      firmwareBrowse, versionEdit_, identifyModuleBox_, smsTestBox_, smsModemList_, smsTimeoutBox_,
+      startButton_,   stopButton_,  labelsButton_,      podEdit_,    table_};
   for (qsizetype i = 1; i < order.size(); ++i) {
     setTabOrder(order[i - 1], order[i]);
   }
@@ -498,6 +526,9 @@ void CProgrammazioneSerie::RestoreChoices() {
   firmwareEdit_->setText(Utf8Path(choices.firmwareFolder));
   versionEdit_->setText(Utf8Path(choices.firmwareVersion));
   identifyModuleBox_->setChecked(choices.identifyModule);
+  smsTestBox_->setChecked(choices.smsTest);
+  smsTimeoutBox_->setValue(choices.smsTimeout);
+  storedSmsModem_ = choices.smsModemPort;
   // Checked once the ports are listed, where each one's adapter is then.
   for (std::size_t i = 0; i < choices.ports.size(); ++i) {
     const int port = choices.ports[i];
@@ -531,6 +562,9 @@ void CProgrammazioneSerie::StoreChoices() const {
   choices.firmwareFolder = PathUtf8(firmwareEdit_->text());
   choices.firmwareVersion = PathUtf8(versionEdit_->text());
   choices.identifyModule = identifyModuleBox_->isChecked();
+  choices.smsTest = smsTestBox_->isChecked();
+  choices.smsModemPort = SmsModemPort();
+  choices.smsTimeout = smsTimeoutBox_->value();
   WriteStationChoices(choices);
 }
 
@@ -700,6 +734,16 @@ void CProgrammazioneSerie::ShowPorts(const tavio::PortList& list,
   }
   const std::vector<int> checked = RememberedPortsNow(tickedPorts, tickedAdapters, list.adapters);
   const int mainPort = host_.mainWindowPort ? host_.mainWindowPort() : 0;
+  // The modem's choice: the ports the system names, each by its adapter.
+  const int modem = SmsModemPort();
+  smsModemList_->clear();
+  for (const FoundPort& port : list.ports) {
+    smsModemList_->addItem(
+        PortName(port.number) + QStringLiteral("   ") +
+            Utf8ToQString(port.adapter.name.empty() ? port.device : port.adapter.name),
+        port.number);
+  }
+  smsModemList_->setCurrentIndex(smsModemList_->findData(modem));
   QSignalBlocker quiet(portList_);
   portList_->clear();
   for (const FoundPort& port : list.ports) {
@@ -749,6 +793,71 @@ void CProgrammazioneSerie::UpdateButtons() {
   }));
 }
 
+struct CProgrammazioneSerie::StationModem {
+  explicit StationModem(OpenedSmsModem modem)
+      : opened(std::move(modem)), shared(*opened.modem, clock, kStationSmsPollInterval) {}
+
+  // How often the modem's list is read while some unit's answer is awaited.
+  static constexpr std::chrono::milliseconds kStationSmsPollInterval{1000};
+  OpenedSmsModem opened;
+  SteadyClock clock;
+  SharedSmsModem shared;
+};
+
+int CProgrammazioneSerie::SmsModemPort() const {
+  return smsModemList_->currentIndex() >= 0 ? smsModemList_->currentData().toInt()
+                                            : storedSmsModem_;
+}
+
+std::unique_ptr<CProgrammazioneSerie::StationModem> CProgrammazioneSerie::OpenSmsModem(
+    const std::vector<int>& unitPorts) {
+  const auto refuse = [this](const std::vector<std::wstring>& lines) {
+    for (const std::wstring& line : lines) {
+      auto* item = new QListWidgetItem(ToQString(line), faultList_);
+      item->setForeground(Qt::red);
+    }
+    ShowStatus(QStringLiteral("Prova SMS: il modem non può servire; nulla viene inviato."));
+    return std::unique_ptr<StationModem>();
+  };
+  const int port = SmsModemPort();
+  if (port == 0) {
+    return refuse({L"Prova SMS: scegliere la porta del modem."});
+  }
+  const std::wstring name = PortName(port).toStdWString();
+  const int mainPort = host_.mainWindowPort ? host_.mainWindowPort() : 0;
+  if (std::ranges::find(unitPorts, port) != unitPorts.end()) {
+    return refuse({L"Il modem e un Tavio sono sulla stessa porta " + name + L"."});
+  }
+  if (port == mainPort) {
+    return refuse({L"Il modem è sulla porta della finestra principale " + name + L"."});
+  }
+  // The modem's replies may take seconds each: off this thread, the window
+  // served meanwhile.
+  std::wstring failure;
+  std::optional<OpenedSmsModem> opened;
+  RunServingWindows([&] {
+    if (std::unique_ptr<Link> link =
+            host_.openModemLink ? host_.openModemLink(port, failure) : nullptr) {
+      opened = PrepareSmsModem(name, std::move(link), {});
+    }
+  });
+  if (!opened) {
+    std::vector<std::wstring> lines{ModemOpenFailureText(name)};
+    if (!failure.empty()) {
+      lines.push_back(failure);
+    }
+    return refuse(lines);
+  }
+  if (!opened->state.Ready()) {
+    return refuse(ModemNotReadyLines(*opened));
+  }
+  if (const std::wstring refusal = ModemCallerRefusal(*queue_, opened->state.ownNumber);
+      !refusal.empty()) {
+    return refuse({refusal});
+  }
+  return std::make_unique<StationModem>(std::move(*opened));
+}
+
 void CProgrammazioneSerie::OnStart() {
   if (Running()) {
     return;
@@ -779,6 +888,15 @@ void CProgrammazioneSerie::OnStart() {
   for (const int port : ports) {
     portNames += (portNames.empty() ? L"" : L", ") + PortName(port).toStdWString();
   }
+  // The modem before anything else is taken: one that cannot serve is
+  // told, reason by reason, with the files' faults, and nothing is sent.
+  std::unique_ptr<StationModem> modem;
+  if (smsTestBox_->isChecked()) {
+    modem = OpenSmsModem(ports);
+    if (!modem) {
+      return;
+    }
+  }
   auto lock = ReportLock::Take(ReportFile(), portNames);
   if (const auto* holder = std::get_if<ReportLock::Holder>(&lock)) {
     ShowStatus(ToQString(ReportLock::HeldText(*holder)) + QStringLiteral(": nulla viene inviato."));
@@ -793,7 +911,13 @@ void CProgrammazioneSerie::OnStart() {
   StoreChoices();
 
   relay_ = std::make_unique<Relay>(*this);
-  auto station = std::make_unique<Station>(*queue_, std::get<StationSettings>(start), *relay_);
+  StationSettings settings = std::get<StationSettings>(start);
+  if (modem) {
+    settings.smsModem = &modem->shared;
+    settings.smsTimeout = std::chrono::seconds(smsTimeoutBox_->value());
+  }
+  smsModem_ = std::move(modem);
+  auto station = std::make_unique<Station>(*queue_, settings, *relay_);
   std::vector<StationPort> stationPorts;
   for (const int port : ports) {
     stationPorts.push_back({PortName(port).toStdWString(), port, {}});
@@ -807,6 +931,7 @@ void CProgrammazioneSerie::OnStart() {
     }
     ShowStatus(why + QStringLiteral("; nulla è stato inviato."));
     station.reset();
+    smsModem_.reset();
     relay_.reset();
     if (host_.stationEnded) {
       host_.stationEnded();
@@ -1018,6 +1143,7 @@ void CProgrammazioneSerie::CheckFinished() {
   station_->Wait();
   const std::size_t unwritten = station_->UnwrittenReportLines();
   station_.reset();
+  smsModem_.reset();  // the modem's port closed once every slot has ended
   reportLock_.reset();
   relay_.reset();
   const auto ok = std::ranges::count_if(units_, [](const UnitRecord& u) { return u.ok; });

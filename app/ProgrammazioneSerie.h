@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/StationRowsModel.h"
+#include "link/Link.h"
 #include "link/PortFinder.h"
 #include "station/ReportLock.h"
 #include "station/Station.h"
@@ -23,6 +24,7 @@
 #include "station/UnitRecord.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -60,6 +62,8 @@ struct StationWindowHost {
   // Asks the operator a question as the tool's message boxes do, No by
   // default; true on Yes. Null: a message box of the window's own.
   std::function<bool(std::wstring_view question)> askYesNo;
+  // Opens the GSM modem of "Prova SMS" (ModemLinkOpener).
+  std::function<std::unique_ptr<Link>(int port, std::wstring& failure)> openModemLink;
   // Runs the prepared "Stampa etichette" dialog; returns QDialog::Accepted
   // or Rejected. Null: the dialog's own exec().
   std::function<int(QPrintDialog&)> runPrintDialog;
@@ -123,6 +127,9 @@ class CProgrammazioneSerie final : public QWidget {
   QLineEdit* FirmwareFolderEdit() const { return firmwareEdit_; }
   QLineEdit* FirmwareVersionEdit() const { return versionEdit_; }
   QCheckBox* IdentifyModuleBox() const { return identifyModuleBox_; }
+  QCheckBox* SmsTestBox() const { return smsTestBox_; }
+  QComboBox* SmsModemList() const { return smsModemList_; }
+  QSpinBox* SmsTimeoutBox() const { return smsTimeoutBox_; }
   QTableView* RowTable() const { return table_; }
   QPushButton* StartButton() const { return startButton_; }
   QPushButton* StopButton() const { return stopButton_; }
@@ -209,6 +216,15 @@ class CProgrammazioneSerie final : public QWidget {
   // The run: its queue outlives its station.
   std::unique_ptr<UnitQueue> queue_;
   std::unique_ptr<Relay> relay_;
+  // The modem the slots share for "Prova SMS", from the start to the end of
+  // a run with the check; it outlives the station.
+  struct StationModem;
+  std::unique_ptr<StationModem> smsModem_;
+  // The modem's port chosen (the one remembered until the ports are listed).
+  int SmsModemPort() const;
+  // The modem opened and read, its number among every row's callers; null
+  // when it cannot serve, each reason in the faults' list.
+  std::unique_ptr<StationModem> OpenSmsModem(const std::vector<int>& unitPorts);
   std::unique_ptr<Station> station_;
   // The report held while the station runs.
   std::optional<ReportLock> reportLock_;
@@ -235,6 +251,10 @@ class CProgrammazioneSerie final : public QWidget {
   QLineEdit* firmwareEdit_ = nullptr;
   QLineEdit* versionEdit_ = nullptr;
   QCheckBox* identifyModuleBox_ = nullptr;
+  QCheckBox* smsTestBox_ = nullptr;
+  QComboBox* smsModemList_ = nullptr;
+  QSpinBox* smsTimeoutBox_ = nullptr;
+  int storedSmsModem_ = 0;  // the modem's port remembered, until the ports are listed
   QPushButton* startButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
   QPushButton* labelsButton_ = nullptr;

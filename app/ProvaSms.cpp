@@ -18,8 +18,21 @@
 
 #include "app/QtText.h"
 #include "base/CodePage.h"
+#include "link/LineSpeed.h"
+#include "link/SerialLink.h"
 
 namespace tavio {
+
+ModemLinkOpener SerialModemLinkOpener() {
+  return [](int port, std::wstring& failure) -> std::unique_ptr<Link> {
+    auto link = std::make_unique<SerialLink>();
+    if (link->OpenCOM(static_cast<std::uint8_t>(port), kLineSpeed) == 0) {
+      failure = Utf8ToWide(link->LastError());
+      return nullptr;
+    }
+    return link;
+  };
+}
 
 void RunServingWindows(const std::function<void()>& work) {
   std::atomic<bool> done = false;

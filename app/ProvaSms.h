@@ -24,6 +24,12 @@ namespace tavio {
 
 class CProvaSms;
 
+// Opens the GSM modem's link on COM`port`; null, with why in `failure` when
+// the system says, when it does not open. A serial link unless a test says
+// otherwise.
+using ModemLinkOpener = std::function<std::unique_ptr<Link>(int port, std::wstring& failure)>;
+ModemLinkOpener SerialModemLinkOpener();
+
 // What the window needs of the rest of the tool.
 struct ProvaSmsHost {
   // Which COM ports there are and what is behind them.

@@ -89,14 +89,7 @@ CTavioApp::CTavioApp(Link& link, AppEnvironment environment)
       fileDialogs_(environment_.runFileDialog),
       portKeeper_(link_, frontEnd_, environment_.portScan, PortNumber),
       registryPassword_(DesktopRegistryPasswordPrompt()),
-      modemLinkOpener_([](int port, std::wstring& failure) -> std::unique_ptr<Link> {
-        auto link = std::make_unique<tavio::SerialLink>();
-        if (link->OpenCOM(static_cast<std::uint8_t>(port), kLineSpeed) == 0) {
-          failure = Utf8ToWide(link->LastError());
-          return nullptr;
-        }
-        return link;
-      }) {
+      modemLinkOpener_(SerialModemLinkOpener()) {
   DeclareTaskbarIdentity();
   QCoreApplication::setOrganizationName(QStringLiteral("Melk"));
   QCoreApplication::setApplicationName(ToQString(LoadResString(AFX_IDS_APP_TITLE)));
@@ -368,6 +361,9 @@ void CTavioApp::OnProvisioningStation() {
     host.stationStarting = [this](std::span<const int> ports) { return StationStarting(ports); };
     host.stationEnded = [this] { StationEnded(); };
     host.askYesNo = [this](std::wstring_view question) { return AskYesNo(question); };
+    host.openModemLink = [this](int port, std::wstring& failure) {
+      return modemLinkOpener_(port, failure);
+    };
     stationWindow_ = std::make_unique<CProgrammazioneSerie>(std::move(host));
   }
   stationWindow_->show();

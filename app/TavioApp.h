@@ -12,6 +12,7 @@
 #include "app/DesktopFrontEnd.h"
 #include "app/FileDialogs.h"
 #include "app/PortKeeper.h"
+#include "app/ProvaSms.h"
 #include "app/SessionEnd.h"
 #include "config/ConfigDocument.h"
 #include "link/Clock.h"
@@ -105,9 +106,7 @@ class CTavioApp final : public CommandTarget {
   // can stop it.
   void OnSmsTest();
   CProvaSms* SmsTestWindow() const { return smsTestWindow_.get(); }
-  // Opens the modem's link on COM`port` (a serial link unless a test says
-  // otherwise); null when it does not open.
-  using ModemLinkOpener = std::function<std::unique_ptr<Link>(int port, std::wstring& failure)>;
+  // How the modem's link is opened, for "Prova SMS ..." and the station.
   void SetModemLinkOpener(ModemLinkOpener opener) { modemLinkOpener_ = std::move(opener); }
   // ? menu.
   void OnAppAbout();

@@ -3,6 +3,7 @@
 // lines say of the files, and the labels it prints after an earlier run.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -75,6 +76,16 @@ std::string ReportCsv(const std::vector<ReportedUnit>& units) {
 }
 
 // The mnemonic of a text ("Sfo&glia ..." gives G); none for a text without one.
+// A combo box's own popup list, which the box's key reaches with the box.
+bool InsideComboBox(const QWidget* control) {
+  for (const QWidget* up = control->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (qobject_cast<const QComboBox*>(up) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<QChar> Mnemonic(const QString& text) {
   for (qsizetype i = 0; i + 1 < text.size(); ++i) {
     if (text[i] == u'&') {
@@ -173,10 +184,10 @@ class StationWindowControlsTest : public QObject {
         {"units file's browse", {u"Sfo&glia ..."_s, {}}},
         {"base file", {u"Configurazione di &base:"_s, [](W w) { return w.BaseFileEdit(); }}},
         {"base file's browse", {u"Sfogl&ia ..."_s, {}}},
-        {"report", {u"&Registro della programmazione:"_s, [](W w) { return w.ReportFileEdit(); }}},
+        {"report", {u"Registro della programma&zione:"_s, [](W w) { return w.ReportFileEdit(); }}},
         {"report's browse", {u"Sf&oglia ..."_s, {}}},
         {"faults", {u"&Errori dei file:"_s, [](W w) { return w.FaultList(); }}},
-        {"ports", {u"Porte &da usare (al massimo 8):"_s, [](W w) { return w.PortList(); }}},
+        {"ports", {u"Porte da usare (al massimo &8):"_s, [](W w) { return w.PortList(); }}},
         {"search", {u"&Cerca"_s, [](W w) { return w.SearchButton(); }}},
         {"signal time", {u"&Tempo segnale (s):"_s, [](W w) { return w.SignalTimeBox(); }}},
         {"least signal", {u"Livello minimo (CS&Q):"_s, [](W w) { return w.MinSignalBox(); }}},
@@ -186,9 +197,12 @@ class StationWindowControlsTest : public QObject {
          {u"&Versione firmware:"_s, [](W w) { return w.FirmwareVersionEdit(); }}},
         {"module identity",
          {u"Identifica il &modulo (IMEI)"_s, [](W w) { return w.IdentifyModuleBox(); }}},
+        {"sms test", {u"P&rova SMS"_s, [](W w) { return w.SmsTestBox(); }}},
+        {"sms modem", {u"Porta &del modem:"_s, [](W w) { return w.SmsModemList(); }}},
+        {"sms wait", {u"Attesa &SMS (s):"_s, [](W w) { return w.SmsTimeoutBox(); }}},
         {"start", {u"&Avvia"_s, [](W w) { return w.StartButton(); }}},
         {"stop", {u"&Ferma"_s, [](W w) { return w.StopButton(); }}},
-        {"labels", {u"&Stampa etichette"_s, [](W w) { return w.LabelsButton(); }}},
+        {"labels", {u"Stampa etic&hette"_s, [](W w) { return w.LabelsButton(); }}},
         {"scanned POD", {u"&POD letto:"_s, [](W w) { return w.PodEdit(); }}},
         {"rows", {u"Righe &nel file delle unità:"_s, [](W w) { return w.RowTable(); }}},
     };
@@ -232,7 +246,8 @@ class StationWindowControlsTest : public QObject {
     for (QWidget* control : window->findChildren<QWidget*>()) {
       const bool focusable = (control->focusPolicy() & Qt::TabFocus) != 0 &&
                              control->focusProxy() == nullptr &&
-                             qobject_cast<QAbstractSpinBox*>(control->parentWidget()) == nullptr;
+                             qobject_cast<QAbstractSpinBox*>(control->parentWidget()) == nullptr &&
+                             !InsideComboBox(control);
       if (focusable) {
         QVERIFY2(
             reached.contains(control),

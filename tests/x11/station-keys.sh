@@ -68,7 +68,7 @@ main=$(window 'Nuovo - Tavio')
 open_station_window
 
 # The buttons, each by its own key.
-press_opens s 'Stampa etichette'
+press_opens h 'Stampa etichette'
 press_opens g 'File delle unità'
 press_opens i 'Configurazione di base'
 press_opens o 'Registro della programmazione'
@@ -101,10 +101,15 @@ type_into w "$work/firmware"
 type_into v 9.9.9
 type_into t 7
 type_into q 15
+type_into s 45
 # The module was asked who it is, as by default; Alt+M unticks the choice.
 grep -q "^AT+CGSN$" "$work/received" || fail "the station did not ask the module its IMEI"
 focus_window "$station"
 xdotool key alt+m
+sleep 0.3
+# Alt+R ticks "Prova SMS", kept for the next start.
+focus_window "$station"
+xdotool key alt+r
 sleep 0.3
 focus_window "$station"
 xdotool key Escape
@@ -114,4 +119,6 @@ wait_window_gone 'Programmazione in serie' 10 || fail "Esc did not close the sta
 [[ $(setting StationSignalSeconds) == 7 ]] || fail "Alt+T: signal time"
 [[ $(setting StationMinSignal) == 15 ]] || fail "Alt+Q: least signal"
 [[ $(setting StationIdentifyModule) == 0 ]] || fail "Alt+M: module identity"
+[[ $(setting StationSmsTest) == 1 ]] || fail "Alt+R: Prova SMS"
+[[ $(setting StationSmsTimeout) == 45 ]] || fail "Alt+S: SMS wait"
 echo "station-keys: every access key tried reached its control, Enter pressed the focused button"
