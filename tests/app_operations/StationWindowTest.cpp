@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,7 +32,10 @@
 #include "base/PathText.h"
 #include "config/ConfigDocument.h"
 #include "operations/SafetyNet.h"
+#include "station/StationChoices.h"
 #include "tests/app_operations/ToolUnderTest.h"
+#include "tests/sms/ModemScript.h"
+#include "tests/support/FakeLink.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
@@ -98,12 +102,16 @@ class StationWindowTest : public testing::Test {
  protected:
   // The tool on tavio-sim playing `simUnits`, its station window opened
   // from the menu with the test's files, COM1 listed and checked.
-  void Open(const std::string& simUnits, const std::string& units) {
+  // With `modemPort`, that port is listed too, for the GSM modem.
+  void Open(const std::string& simUnits, const std::string& units, int modemPort = 0) {
     files_.WriteSimUnits(simUnits);
     files_.WriteUnits(units);
     tool_ = std::make_unique<ToolUnderTest>(std::vector<std::string>{
         "--units", files_.SimUnits().string(), "--received", files_.Received().string()});
     tool_->ListSimPort();
+    if (modemPort != 0) {
+      tool_->ListPort(modemPort, "/dev/tavio-test-modem");
+    }
     tool_->Trigger(kCmdProvisioningStation);
     window_ = tool_->App().StationWindow();
     ASSERT_NE(window_, nullptr);
@@ -622,6 +630,93 @@ TEST_F(StationWindowTest, ClosingTheStationWindowWhileItRunsAsksFirst) {
             std::string::npos)
       << ReportLine(files_.Report());
 }
+
+// "Prova SMS": the modem on COM5, a scripted link of the test's own. A
+// modem that cannot serve refuses the start, each reason in the faults'
+// list, before any unit is sent anything; the choices are kept.
+struct SmsStartCase {
+  const char* name;
+  int modemPort;
+  // The modem's replies, in order; none: its link is not even opened.
+  std::vector<std::pair<int, std::string>> replies;
+  QStringList faults;
+};
+
+void PrintTo(const SmsStartCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StationSmsStartTest : public StationWindowTest,
+                            public testing::WithParamInterface<SmsStartCase> {};
+
+TEST_P(StationSmsStartTest, AModemThatCannotServeRefusesTheStart) {
+  const SmsStartCase& c = GetParam();
+  Open("--number +39001\n", kThreeRows, 5);
+  Timeline timeline;
+  auto modem = std::make_unique<FakeLink>(timeline);
+  for (const auto& [result, reply] : c.replies) {
+    modem->Answer(result, reply);
+  }
+  std::vector<int> opened;
+  tool_->App().SetModemLinkOpener([&](int port, std::wstring&) -> std::unique_ptr<Link> {
+    opened.push_back(port);
+    return std::move(modem);
+  });
+  window_->SmsTestBox()->setChecked(true);
+  window_->SmsModemList()->setCurrentIndex(window_->SmsModemList()->findData(c.modemPort));
+  ASSERT_GE(window_->SmsModemList()->currentIndex(), 0);
+  window_->SmsTimeoutBox()->setValue(33);
+
+  window_->StartButton()->click();
+
+  EXPECT_FALSE(window_->Running());
+  EXPECT_EQ(FaultLines(), c.faults) << FaultLines().join('\n').toStdString();
+  EXPECT_EQ(opened, c.replies.empty() ? std::vector<int>{} : std::vector<int>{5});
+  EXPECT_TRUE(DeviceCommandsEnabled(true));
+  EXPECT_TRUE(tool_->PortOpen()) << "the main window's port was handed over";
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::file_size(files_.Received(), error), error ? -1 : 0u)
+      << "the unit was sent something";
+
+  window_->close();
+  const StationChoices stored = ReadStationChoices();
+  EXPECT_TRUE(stored.smsTest);
+  EXPECT_EQ(stored.smsModemPort, c.modemPort);
+  EXPECT_EQ(stored.smsTimeout, 33);
+}
+
+std::vector<std::pair<int, std::string>> ReadyModem() {
+  return {{kLinkDone, "ATE0\r" + ModemOk()},
+          {kLinkDone, ModemOk()},
+          {kLinkDone, ModemOk()},
+          {kLinkDone, ModemOk("+CPIN: READY")},
+          {kLinkDone, ModemOk("+CREG: 0,1")},
+          {kLinkDone, ModemOk("+CSCA: \"+393359609600\",145")},
+          {kLinkDone, ModemOk("+CNUM: \"\",\"+393401234567\",145")}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modems, StationSmsStartTest,
+    testing::Values(
+        SmsStartCase{"NotReady",
+                     5,
+                     {{kLinkDone, ModemOk()},
+                      {kLinkDone, ModemOk()},
+                      {kLinkDone, ModemOk()},
+                      {kLinkDone, ModemOk("+CPIN: SIM PIN")}},
+                     {QStringLiteral("Modem su COM5 non pronto:"),
+                      QStringLiteral("SIM del modem non pronta: la SIM chiede il PIN")}},
+        SmsStartCase{"NotAmongTheCallers",
+                     5,
+                     ReadyModem(),
+                     {QStringLiteral("Il numero del modem +393401234567 non è tra i chiamanti "
+                                     "abilitati (numeri) delle righe 2, 3 e 4: i Tavio "
+                                     "ignorerebbero il comando della prova SMS")}},
+        SmsStartCase{"OnTheUnitsPort",
+                     1,
+                     {},
+                     {QStringLiteral("Il modem e un Tavio sono sulla stessa porta COM1.")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavio::test
