@@ -631,6 +631,16 @@ TEST_F(StationWindowTest, ClosingTheStationWindowWhileItRunsAsksFirst) {
       << ReportLine(files_.Report());
 }
 
+std::vector<std::pair<int, std::string>> ReadyModem() {
+  return {{kLinkDone, "ATE0\r" + ModemOk()},
+          {kLinkDone, ModemOk()},
+          {kLinkDone, ModemOk()},
+          {kLinkDone, ModemOk("+CPIN: READY")},
+          {kLinkDone, ModemOk("+CREG: 0,1")},
+          {kLinkDone, ModemOk("+CSCA: \"+393359609600\",145")},
+          {kLinkDone, ModemOk("+CNUM: \"\",\"+393401234567\",145")}};
+}
+
 // "Prova SMS": the modem on COM5, a scripted link of the test's own. A
 // modem that cannot serve refuses the start, each reason in the faults'
 // list, before any unit is sent anything; the choices are kept.
@@ -685,16 +695,6 @@ TEST_P(StationSmsStartTest, AModemThatCannotServeRefusesTheStart) {
   EXPECT_EQ(stored.smsTimeout, 33);
 }
 
-std::vector<std::pair<int, std::string>> ReadyModem() {
-  return {{kLinkDone, "ATE0\r" + ModemOk()},
-          {kLinkDone, ModemOk()},
-          {kLinkDone, ModemOk()},
-          {kLinkDone, ModemOk("+CPIN: READY")},
-          {kLinkDone, ModemOk("+CREG: 0,1")},
-          {kLinkDone, ModemOk("+CSCA: \"+393359609600\",145")},
-          {kLinkDone, ModemOk("+CNUM: \"\",\"+393401234567\",145")}};
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Modems, StationSmsStartTest,
     testing::Values(
@@ -717,6 +717,48 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {QStringLiteral("Il modem e un Tavio sono sulla stessa porta COM1.")}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With the modem ready and its number among the row's callers, the station
+// runs "Prova SMS" through it after the signal: the status command goes to
+// the unit's SIM, and a unit whose answer does not come fails with the
+// step's reason, which the report's columns say.
+TEST_F(StationWindowTest, AReadyModemRunsTheCheckAfterTheSignal) {
+  Open("--number +393331234567 --unplug-after-vivo 2\n",
+       "codice POD;numeri\r\nIT001E00000001;3401234567\r\n", 5);
+  Timeline timeline;
+  auto modem = std::make_unique<FakeLink>(timeline);
+  for (const auto& [result, reply] : ReadyModem()) {
+    modem->Answer(result, reply);
+  }
+  modem->Answer(kLinkDone, CmglReply({})).Answer(kLinkDone, ModemOk("+CMGS: 7"));
+  for (int poll = 0; poll < 8; ++poll) {
+    modem->Answer(kLinkDone, CmglReply({}));
+  }
+  tool_->App().SetModemLinkOpener(
+      [&](int, std::wstring&) -> std::unique_ptr<Link> { return std::move(modem); });
+  window_->SmsTestBox()->setChecked(true);
+  window_->SmsModemList()->setCurrentIndex(window_->SmsModemList()->findData(5));
+  window_->SmsTimeoutBox()->setValue(2);
+
+  StartStation();
+  // The row failed waits for another unit: the station is stopped.
+  EXPECT_TRUE(RunUntil(
+      [this] {
+        return ReadAll(files_.Report()).find("Prova SMS: nessuna risposta entro 2 s") !=
+               std::string::npos;
+      },
+      60))
+      << ReadAll(files_.Report());
+  window_->StopButton()->click();
+  WaitForTheEnd(30);
+
+  const std::string report = ReadAll(files_.Report());
+  EXPECT_NE(report.find("prova SMS;secondi SMS"), std::string::npos) << report;
+  EXPECT_TRUE(std::ranges::any_of(timeline, [](const std::string& call) {
+    return call.starts_with("InviaFile AT+CMGS=");
+  })) << "nothing was sent by SMS";
+  EXPECT_EQ(modem, nullptr);
+}
 
 }  // namespace
 }  // namespace tavio::test
