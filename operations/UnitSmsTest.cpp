@@ -91,9 +91,12 @@ UnitSmsTestResult RunUnitSmsTest(DeviceSession& session, SmsModem& modem,
     observer->UnitRead(request);
   }
 
-  // The unit ignores commands from callers it does not know: the tool never
-  // adds the modem's number by itself.
-  if (!CallersInclude(config.Callers, modemNumber)) {
+  // A stop asked while the unit was read: nothing goes out. The unit
+  // ignores commands from callers it does not know: the tool never adds the
+  // modem's number by itself.
+  if (stop != nullptr && *stop) {
+    result.check.text = L"fermato dall'operatore prima dell'invio";
+  } else if (!CallersInclude(config.Callers, modemNumber)) {
     result.check.text = L"non inviato: il numero del modem " + std::wstring(modemNumber) +
                         L" non è tra i chiamanti abilitati del Tavio (numeri), che ignorerebbe "
                         L"il comando";

@@ -49,7 +49,7 @@ struct UnitSmsTestResult {
 
 // The modem must be ready (SmsModem::Prepare); `modemNumber` is its own
 // number. The verdict is noted as the operation's outcome for its journal
-// line. `stop`, when set, ends the wait.
+// line. `stop`, when set, ends the wait; set before the send, nothing is sent.
 UnitSmsTestResult RunUnitSmsTest(DeviceSession& session, SmsModem& modem,
                                  std::wstring_view modemNumber, const UnitSmsTestSettings& settings,
                                  UnitSmsTestObserver* observer = nullptr,

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -165,11 +166,17 @@ TEST_F(SmsTestWindowTest, NoAnswerCountsDownThenFails) {
 
 TEST_F(SmsTestWindowTest, InterrompiEndsTheWait) {
   ScriptModem(std::vector<std::string>(40, CmglReply({})));
-  QTimer::singleShot(1500, [this] {
+  // Pressed once the countdown shows: the command has gone out.
+  QTimer press;
+  press.setInterval(50);
+  QObject::connect(&press, &QTimer::timeout, [this, &press] {
     CProvaSms* window = tool_.App().SmsTestWindow();
-    ASSERT_TRUE(window->StopButton()->isEnabled());
-    window->StopButton()->click();
+    if (!window->Countdown().isEmpty() && window->StopButton()->isEnabled()) {
+      window->StopButton()->click();
+      press.stop();
+    }
   });
+  press.start();
 
   CProvaSms& window = RunTest(60);
 
@@ -178,6 +185,30 @@ TEST_F(SmsTestWindowTest, InterrompiEndsTheWait) {
       << window.Verdict().toStdString();
   EXPECT_LT(seconds_, 30);
   EXPECT_TRUE(window.StartButton()->isEnabled());
+}
+
+// Interrompi pressed before the send (here while the modem is read): the
+// unit is read, and nothing goes out by SMS.
+TEST_F(SmsTestWindowTest, InterrompiBeforeTheSendSendsNothing) {
+  ScriptModem({});
+  // Pressed as soon as the test runs: the modem is being read.
+  QTimer press;
+  press.setInterval(0);
+  QObject::connect(&press, &QTimer::timeout, [this, &press] {
+    CProvaSms* window = tool_.App().SmsTestWindow();
+    if (window != nullptr && window->Running()) {
+      window->StopButton()->click();
+      press.stop();
+    }
+  });
+  press.start();
+
+  CProvaSms& window = RunTest(60);
+
+  EXPECT_EQ(window.Verdict(), QStringLiteral("Prova SMS: fermato dall'operatore prima dell'invio"));
+  EXPECT_FALSE(std::ranges::any_of(timeline_, [](const std::string& call) {
+    return call.find("AT+CMGS") != std::string::npos;
+  })) << "a message was sent";
 }
 
 }  // namespace
