@@ -124,7 +124,7 @@ void InstallStopSignals() {
   sigdelset(&waitMask, SIGINT);
 }
 
-int Serve(int master, UnitSequence& units, const SimOptions& options) {
+int Serve(int master, PortPeer& units, const SimOptions& options) {
   std::array<char, 4096> chunk{};
   // While a file body is taken: when it is given up, bytes last arriving.
   std::optional<Clock::time_point> bodyGiveUp;
