@@ -112,7 +112,7 @@ class FaultyNetwork {
   void Schedule(InFlight flight);
   void Record(std::string_view what, const NetworkPart& part, int partNumber, int total);
 
-  const SimOptions& options_;
+  SimOptions options_;  // a copy: the network may outlive what it was made from
   Recorder recorder_;
   std::vector<InFlight> inFlight_;
   std::map<MessageKey, HeldMessage> held_;
