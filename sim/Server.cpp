@@ -175,6 +175,13 @@ int Serve(int master, PortPeer& units, const SimOptions& options) {
     if (!SendAll(master, outputs, options)) {
       return stopRequested ? kExitStopped : kExitFailure;
     }
+    // A tool that never pauses long enough for a time-out must not keep
+    // what is due (an SMS arriving, the next dribbled byte) from happening.
+    if (const auto due = units.NextDue(); due && Clock::now() >= *due && !units.InBody()) {
+      if (!SendAll(master, units.Due(), options)) {
+        return stopRequested ? kExitStopped : kExitFailure;
+      }
+    }
   }
 }
 
