@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "0051000C919333133254760000A70F0500032A0202C2E170381C0E8701", L"", 0,
                        L"+393331234567", kInternationalNumber, 24h, SmsEncoding::Gsm7, L"aaaaaaaa",
                        SmsConcatenation{0x2A, false, 2, 2}, 28},
+        // What Debian's gammu 1.42 hands a modem for `gammu sendsms TEXT
+        // +393330000001 -text ...`: the centre the modem gave, 63 weeks.
+        SubmitReadCase{"WrittenByGammu",
+                       "0791934307000000"
+                       "11000C919333030000100000FF2A757AD9AD0F839254182C5684C16030180C1603CDE961"
+                       "FA1B9474C3EB74500BF4ACD3E1753A",
+                       L"+393470000000", 0, L"+393330000001", kInternationalNumber,
+                       std::chrono::weeks(63), SmsEncoding::Gsm7,
+                       L"utenza IT001E00000001 stato Input - Output", std::nullopt, 51},
         SubmitReadCase{"EmptyText", "0011000C919333133254760000A700", L"", 0, L"+393331234567",
                        kInternationalNumber, 24h, SmsEncoding::Gsm7, L"", std::nullopt, 14}),
     test::kCaseName);
