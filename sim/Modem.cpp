@@ -148,7 +148,20 @@ Modem::Modem(const SimOptions& options, SmsMailboxes* mailboxes, Recorder comman
       ownNumber_(InternationalPhoneNumber(Utf8ToWide(options.modemNumber))
                      .value_or(Utf8ToWide(options.modemNumber))),
       serviceCentre_(options.noServiceCentre ? std::string() : options.serviceCentre),
-      simPin_(options.simPin) {}
+      simPin_(options.simPin) {
+  for (const auto& [from, text] : options.stored) {
+    const std::wstring sender =
+        InternationalPhoneNumber(Utf8ToWide(from)).value_or(Utf8ToWide(from));
+    const DeliverEncoding encoding =
+        EncodeDeliver(sender, Utf8ToWide(text),
+                      {.serviceCentre = std::wstring(kNetworkServiceCentre),
+                       .timeStamp = LocalTimeStamp(),
+                       .concatenationReference = strayReference_++});
+    for (const std::string& pdu : encoding.pdus) {
+      store_.push_back({static_cast<int>(store_.size()) + 1, 0, pdu});
+    }
+  }
+}
 
 std::string Modem::Info(std::string_view line) const {
   return "\r\n" + std::string(line) + "\r\n";

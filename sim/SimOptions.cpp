@@ -400,6 +400,11 @@ class OptionDeclarations {
           "an SMS from FROM (a number, or a name of up to 11\n"
           "letters) with TEXT reaches the modem right after its\n"
           "first send, through the network's faults");
+      Form(
+          "--stored", "FROM=TEXT", "FROM=TEXT with FROM a number or a name", ParseStray,
+          [&o](std::pair<std::string, std::string> sms) { o.stored.push_back(std::move(sms)); },
+          "an SMS from FROM with TEXT is in the store, unread, when\n"
+          "the modem starts (an old message of someone else's)");
     }
 
     // Each option is taken as it comes: the last of an option given twice

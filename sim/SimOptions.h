@@ -102,6 +102,8 @@ struct SimOptions {
   std::optional<std::pair<int, int>> refuseSend;
   // --stray FROM=TEXT: an SMS from FROM reaches the modem after its first send.
   std::vector<std::pair<std::string, std::string>> stray;
+  // --stored FROM=TEXT: an SMS from FROM already in the store, unread, at start.
+  std::vector<std::pair<std::string, std::string>> stored;
 
   friend bool operator==(const SimOptions&, const SimOptions&) = default;
 };

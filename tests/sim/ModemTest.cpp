@@ -305,6 +305,17 @@ TEST_F(ModemDialogue, AStrayMessageComesAfterTheFirstSend) {
   EXPECT_EQ(ParseCmglList(At("AT+CMGL=4")).size(), 3u);
 }
 
+TEST_F(ModemDialogue, OldMessagesOfOthersAreInTheStoreAtStart) {
+  Start(With([](SimOptions& o) {
+    o.stored = {{"3481234567", "vecchio"}, {"Gestore", "offerta"}};
+  }));
+  const std::vector<CmglEntry> unread = ParseCmglList(At("AT+CMGL=0"));
+  ASSERT_EQ(unread.size(), 2u);
+  EXPECT_EQ(unread[1].index, 2);
+  EXPECT_EQ(DecodeDeliver(unread[0].pdu).message->sender, L"+393481234567");
+  EXPECT_EQ(DecodeDeliver(unread[1].pdu).message->text, L"offerta");
+}
+
 TEST_F(ModemDialogue, AReplyInPartsIsStoredPartByPart) {
   Start(With([](SimOptions& o) { o.netReorder = {"received"}; }));
   Answer(std::wstring(200, L'x'));

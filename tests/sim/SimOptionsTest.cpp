@@ -41,7 +41,7 @@ const std::vector<std::string> kCommandLineOnly = {
     // The SMS network's folder and the modem's options.
     "--sms-net", "--modem", "--modem-number", "--service-centre", "--no-service-centre",
     "--registration", "--sim-pin", "--no-own-number", "--net-delay", "--net-delay-on", "--net-lose",
-    "--net-duplicate", "--net-reorder", "--refuse-send", "--stray"};
+    "--net-duplicate", "--net-reorder", "--refuse-send", "--stray", "--stored"};
 
 // The blank-separated words of `text`.
 Args Words(std::string_view text) {
