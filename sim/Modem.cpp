@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <ctime>
 
 #include "base/CodePage.h"
 #include "base/PhoneNumber.h"
@@ -116,19 +115,6 @@ int TpduLength(std::string_view pdu) {
   return static_cast<int>(pdu.size() / 2) - 1 - centre;
 }
 
-SmsTimeStamp LocalTimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900,
-          local.tm_mon + 1,
-          local.tm_mday,
-          local.tm_hour,
-          local.tm_min,
-          local.tm_sec,
-          static_cast<int>(local.tm_gmtoff / (15 * 60))};
-}
-
 std::string Final(std::string_view code) {
   return "\r\n" + std::string(code) + "\r\n";
 }
@@ -155,7 +141,7 @@ Modem::Modem(const SimOptions& options, SmsMailboxes* mailboxes, Recorder comman
     const DeliverEncoding encoding =
         EncodeDeliver(sender, Utf8ToWide(text),
                       {.serviceCentre = std::wstring(kNetworkServiceCentre),
-                       .timeStamp = LocalTimeStamp(),
+                       .timeStamp = NetworkTimeStamp(),
                        .concatenationReference = strayReference_++});
     for (const std::string& pdu : encoding.pdus) {
       store_.push_back({static_cast<int>(store_.size()) + 1, 0, pdu});
@@ -575,7 +561,7 @@ std::string Modem::FinishSend(std::string_view pdu) {
   const std::wstring to = InternationalPhoneNumber(submit.destination).value_or(submit.destination);
   const DeliverEncoding relayed = RelaySubmit(
       submit, ownNumber_,
-      {.serviceCentre = std::wstring(kNetworkServiceCentre), .timeStamp = LocalTimeStamp()});
+      {.serviceCentre = std::wstring(kNetworkServiceCentre), .timeStamp = NetworkTimeStamp()});
   if (!relayed.pdus.empty()) {
     faults_.Put({ownNumber_, to, relayed.pdus.front()}, true, Clock::now());
   }
@@ -594,7 +580,7 @@ void Modem::StrayAfterFirstSend() {
     const DeliverEncoding encoding =
         EncodeDeliver(sender, Utf8ToWide(text),
                       {.serviceCentre = std::wstring(kNetworkServiceCentre),
-                       .timeStamp = LocalTimeStamp(),
+                       .timeStamp = NetworkTimeStamp(),
                        .concatenationReference = strayReference_++});
     for (const std::string& pdu : encoding.pdus) {
       faults_.Put({sender, ownNumber_, pdu}, false, Clock::now());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -11,7 +13,6 @@
 
 #include "base/CodePage.h"
 #include "base/PhoneNumber.h"
-#include "sms/SmsPdu.h"
 
 namespace tavio::sim {
 
@@ -152,8 +153,38 @@ std::vector<PartSelector> Selectors(const std::vector<std::string>& texts) {
 
 }  // namespace
 
+SmsTimeStamp NetworkTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900,
+          local.tm_mon + 1,
+          local.tm_mday,
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
+          static_cast<int>(local.tm_gmtoff / (15 * 60))};
+}
+
 FaultyNetwork::FaultyNetwork(const SimOptions& options, Recorder recorder)
-    : options_(options), recorder_(std::move(recorder)) {}
+    : delayMs_(options.netDelayMs),
+      lose_(Selectors(options.netLose)),
+      duplicate_(Selectors(options.netDuplicate)),
+      reorder_(Selectors(options.netReorder)),
+      recorder_(std::move(recorder)) {
+  for (const auto& [text, ms] : options.netDelayOn) {
+    if (const auto selector = ParsePartSelector(text)) {
+      delayOn_.emplace_back(*selector, ms);
+    }
+  }
+}
+
+bool FaultyNetwork::SelectsAny(const std::vector<PartSelector>& selectors, const NetworkPart& part,
+                               int partNumber, bool sentByModem) const {
+  return std::any_of(selectors.begin(), selectors.end(), [&](const PartSelector& selector) {
+    return Selects(selector, part, partNumber, sentByModem);
+  });
+}
 
 bool FaultyNetwork::Selects(const PartSelector& selector, const NetworkPart& part, int partNumber,
                             bool sentByModem) const {
@@ -190,27 +221,21 @@ void FaultyNetwork::Put(NetworkPart part, bool sentByModem, Clock::time_point no
   }
   const int number = concatenation ? concatenation->number : 1;
   const int total = concatenation ? concatenation->total : 1;
-  const auto selects = [&](const std::vector<std::string>& texts) {
-    const std::vector<PartSelector> selectors = Selectors(texts);
-    return std::any_of(selectors.begin(), selectors.end(), [&](const PartSelector& selector) {
-      return Selects(selector, part, number, sentByModem);
-    });
-  };
-  if (selects(options_.netLose)) {
+  if (SelectsAny(lose_, part, number, sentByModem)) {
     Record("lost", part, number, total);
     return;
   }
-  int delayMs = options_.netDelayMs;
-  for (const auto& [text, ms] : options_.netDelayOn) {
-    const auto selector = ParsePartSelector(text);
-    if (selector && Selects(*selector, part, number, sentByModem)) {
+  int delayMs = delayMs_;
+  for (const auto& [selector, ms] : delayOn_) {
+    if (Selects(selector, part, number, sentByModem)) {
       delayMs += ms;
       break;
     }
   }
-  const int copies = selects(options_.netDuplicate) ? 2 : 1;
+  const int copies = SelectsAny(duplicate_, part, number, sentByModem) ? 2 : 1;
   Record(copies == 2 ? "duplicated" : "carried", part, number, total);
-  const bool reorder = concatenation && total > 1 && selects(options_.netReorder);
+  const bool reorder =
+      concatenation && total > 1 && SelectsAny(reorder_, part, number, sentByModem);
   for (int copy = 0; copy < copies; ++copy) {
     InFlight flight{now + std::chrono::milliseconds(delayMs), nextOrder_++, part};
     if (!reorder) {

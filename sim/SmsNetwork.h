@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/SimOptions.h"
+#include "sms/SmsPdu.h"
 
 namespace tavio::sim {
 
@@ -57,6 +58,10 @@ class SmsMailboxes {
 
 // The centre every SMS of the network passes, as its recipient's list shows it.
 inline constexpr std::wstring_view kNetworkServiceCentre = L"+393470000000";
+
+// The centre's time stamp of an SMS handed over now: the local time and its
+// offset from UTC.
+SmsTimeStamp NetworkTimeStamp();
 
 // How often a process looks into its mailboxes.
 inline constexpr std::chrono::milliseconds kMailboxPollInterval{10};
@@ -109,10 +114,16 @@ class FaultyNetwork {
 
   bool Selects(const PartSelector& selector, const NetworkPart& part, int partNumber,
                bool sentByModem) const;
+  bool SelectsAny(const std::vector<PartSelector>& selectors, const NetworkPart& part,
+                  int partNumber, bool sentByModem) const;
   void Schedule(InFlight flight);
   void Record(std::string_view what, const NetworkPart& part, int partNumber, int total);
 
-  SimOptions options_;  // a copy: the network may outlive what it was made from
+  int delayMs_ = 0;
+  std::vector<std::pair<PartSelector, int>> delayOn_;
+  std::vector<PartSelector> lose_;
+  std::vector<PartSelector> duplicate_;
+  std::vector<PartSelector> reorder_;
   Recorder recorder_;
   std::vector<InFlight> inFlight_;
   std::map<MessageKey, HeldMessage> held_;

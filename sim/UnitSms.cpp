@@ -1,6 +1,5 @@
 #include "sim/UnitSms.h"
 
-#include <ctime>
 #include <fstream>
 
 #include "base/CodePage.h"
@@ -67,19 +66,6 @@ std::wstring Filled(std::wstring_view text, std::wstring_view pod, int input, in
     }
   }
   return filled;
-}
-
-SmsTimeStamp LocalTimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900,
-          local.tm_mon + 1,
-          local.tm_mday,
-          local.tm_hour,
-          local.tm_min,
-          local.tm_sec,
-          static_cast<int>(local.tm_gmtoff / (15 * 60))};
 }
 
 }  // namespace
@@ -194,7 +180,7 @@ void UnitsRadio::Serve(Receiver& receiver, const ReceivedSms& message) {
       InternationalPhoneNumber(AnsiToWide(state.number)).value_or(AnsiToWide(state.number));
   const DeliverEncoding reply = EncodeDeliver(self, answer.reply,
                                               {.serviceCentre = std::wstring(kNetworkServiceCentre),
-                                               .timeStamp = LocalTimeStamp(),
+                                               .timeStamp = NetworkTimeStamp(),
                                                .concatenationReference = receiver.nextReference++});
   for (const std::string& pdu : reply.pdus) {
     mailboxes_.Post({self, message.sender, pdu});
