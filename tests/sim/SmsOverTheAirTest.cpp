@@ -248,6 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"AnswerDelayed", {"--net-delay-on", "received=300"}, 1, 300ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(OverTheAir, TheModemRegistersAsAComPortAsAUnitDoes) {
+  const fs::path ports = dir_.Path() / "ports";
+  fs::create_directories(ports);
+  const auto modem = StartModem({"--ports-dir", ports.string(), "--com", "9"});
+  EXPECT_EQ(fs::read_symlink(ports / "com9"), modem->DevicePath());
+  ModemPort port((ports / "com9").string());
+  EXPECT_EQ(port.At("AT"), "AT\r\r\nOK\r\n");  // echo on at start
+}
+
 // The modem's state and refusals as its command line sets them.
 TEST_F(OverTheAir, TheModemsOptionsReachItsAnswers) {
   const SubmitPdu pdu = EncodeSubmit(L"+393330000001", L"stato").pdus.front();
