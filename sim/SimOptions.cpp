@@ -344,6 +344,10 @@ class OptionDeclarations {
     Flag("--no-sms", o.smsOff,
          "the unit's SIM is not on the network: what is sent to\n"
          "it is lost, it never answers");
+    Text("--sms-sender", o.smsSender, "NUM",
+         "the sender the unit's answers carry (default its --number:\n"
+         "with another, a SIM whose number is not the one \"numero\"\n"
+         "reports)");
 
     if (commandLine) {
       group_ = kModemGroup;
@@ -541,7 +545,8 @@ answers an SMS as its config.txt says: only from a caller of "numeri"
 command of the four with $POD filled, matched whole, capitals distinguished
 unless "case =0"; the reply is the command's "risposta" with $POD, $IN,
 $OUT and $ESITO (ESEGUITO) filled; DISTACCO switches the relay on and
-RIPRISTINO off, both logged. Each unit's sms.log tells what it did with each:
+RIPRISTINO off, both logged. Give each unit a --number of its own. Each
+unit's sms.log tells what it did with each SMS:
 )HELP",
      kSmsGroup},
     {R"HELP(

@@ -82,6 +82,9 @@ struct SimOptions {
   // units meet; empty: no network.
   std::string smsNetDir;  // --sms-net
   bool smsOff = false;    // --no-sms: the unit's SIM is not on the network
+  // --sms-sender NUM: the sender its answers carry, when not its --number
+  // (a SIM that is not the number the unit reports).
+  std::optional<std::string> smsSender;
 
   // The modem simulator (--modem; see Modem.h), and the network's faults,
   // which it applies to every part it sends and is sent.

@@ -176,8 +176,9 @@ void UnitsRadio::Serve(Receiver& receiver, const ReceivedSms& message) {
   state.AppendLog("SMS da " + WideToAnsi(message.sender) + ": " + WideToAnsi(message.text));
   state.AppendLog(std::string(kNames[static_cast<int>(answer.command)]) + " eseguito - Input=" +
                   std::to_string(state.input) + " - Output=" + std::to_string(state.relay));
-  const std::wstring self =
-      InternationalPhoneNumber(AnsiToWide(state.number)).value_or(AnsiToWide(state.number));
+  const std::wstring number =
+      AnsiToWide(receiver.unit.sender.empty() ? state.number : receiver.unit.sender);
+  const std::wstring self = InternationalPhoneNumber(number).value_or(number);
   const DeliverEncoding reply = EncodeDeliver(self, answer.reply,
                                               {.serviceCentre = std::wstring(kNetworkServiceCentre),
                                                .timeStamp = NetworkTimeStamp(),

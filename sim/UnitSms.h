@@ -49,6 +49,7 @@ class UnitsRadio {
   struct Unit {
     DeviceState* state;
     bool onNetwork = true;
+    std::string sender;  // of its answers; empty: its own number
   };
 
   UnitsRadio(std::filesystem::path networkFolder, std::vector<Unit> units);

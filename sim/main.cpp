@@ -151,7 +151,8 @@ int Run(SimOptions& options) {
   if (!options.smsNetDir.empty()) {
     std::vector<UnitsRadio::Unit> onAir;
     for (std::size_t i = 0; i < units.Count(); ++i) {
-      onAir.push_back({&units.State(i), !units.Options(i).smsOff});
+      onAir.push_back(
+          {&units.State(i), !units.Options(i).smsOff, units.Options(i).smsSender.value_or("")});
     }
     radio.emplace(options.smsNetDir, std::move(onAir));
   }

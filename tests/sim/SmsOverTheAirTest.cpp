@@ -327,6 +327,18 @@ TEST_F(OverTheAir, AStrayMessageFromAnotherSenderIsStoredBesideTheAnswer) {
   EXPECT_EQ(senders, (std::vector<std::wstring>{L"+393330000001", L"+393481234567"}));
 }
 
+TEST_F(OverTheAir, AUnitWhoseSimIsAnotherNumberAnswersFromThatNumber) {
+  const auto unit = StartUnit("+393330000001", "3409990000", "1", {"--sms-sender", "3330000009"});
+  const auto modem = StartModem();
+  ModemPort port(modem->DevicePath());
+  port.At("ATE0");
+  port.SendSms(L"+393330000001", L"utenza IT001E00000001 stato Input - Output");
+  const std::vector<SmsDeliver> messages = port.WaitForMessages(1, 3s);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].sender, L"+393330000009");
+  EXPECT_EQ(messages[0].text, kStatusAnswer);
+}
+
 TEST_F(OverTheAir, AUnitOffTheNetworkNeverAnswers) {
   const auto unit = StartUnit("+393330000001", "3409990000", "1", {"--no-sms"});
   const auto modem = StartModem();
