@@ -148,6 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"AnErrorEndsTheLine", {}, "AT+XYZZY;+CSQ", "\r\nERROR\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the tool's own parsers read of the modem's answers, echo on as at start.
+TEST_F(ModemDialogue, TheToolsParsersReadItsAnswers) {
+  At("ATE1");
+  EXPECT_TRUE(ParseCpinReply(At("AT+CPIN?")).value_or(SimPinState{}).Ready());
+  const auto registration = ParseRegistrationReply(At("AT+CEREG?"));
+  ASSERT_TRUE(registration.has_value());
+  EXPECT_EQ(registration->domain, RegistrationDomain::Eps);
+  EXPECT_TRUE(registration->Registered());
+  EXPECT_EQ(ParseCscaReply(At("AT+CSCA?")), (ModemNumber{L"+393470000000", 145}));
+  EXPECT_EQ(ParseCnumReply(At("AT+CNUM")), (ModemNumber{L"+393409990000", 145}));
+  EXPECT_EQ(ParseModemError(At("AT+CMGR=9")), (ModemError{ModemErrorKind::Messaging, 321, "321"}));
+  Start(With([](SimOptions& o) { o.registration = 2; }));
+  EXPECT_FALSE(ParseRegistrationReply(At("AT+CREG?")).value_or(NetworkRegistration{}).Registered());
+}
+
 TEST_F(ModemDialogue, EchoAndVerboseErrorsAsAsked) {
   EXPECT_EQ(At("ATE1"), "\r\nOK\r\n");
   EXPECT_EQ(At("AT"), "AT\r\r\nOK\r\n");
