@@ -59,7 +59,7 @@ SmsMailboxes::SmsMailboxes(fs::path folder) : folder_(std::move(folder)) {
   }
 }
 
-void SmsMailboxes::Post(const NetworkPart& part) {
+bool SmsMailboxes::Post(const NetworkPart& part) {
   const fs::path box = folder_ / MailboxName(part.to);
   std::error_code error;
   fs::create_directories(box, error);
@@ -78,10 +78,16 @@ void SmsMailboxes::Post(const NetworkPart& part) {
         << "to=" << WideToUtf8(part.to) << "\n"
         << "pdu=" << part.pdu << "\n";
     if (!out) {
-      throw std::runtime_error("cannot write " + aside.string());
+      fs::remove(aside, error);
+      return false;
     }
   }
-  fs::rename(aside, box / (std::string(name) + std::string(kPartSuffix)));
+  fs::rename(aside, box / (std::string(name) + std::string(kPartSuffix)), error);
+  if (error) {
+    fs::remove(aside, error);
+    return false;
+  }
+  return true;
 }
 
 std::vector<NetworkPart> SmsMailboxes::Take(std::wstring_view number) {

@@ -44,8 +44,9 @@ class SmsMailboxes {
   // Creates the folder when missing. Throws std::runtime_error when it cannot.
   explicit SmsMailboxes(std::filesystem::path folder);
 
-  // Drops `part` into its recipient's mailbox.
-  void Post(const NetworkPart& part);
+  // Drops `part` into its recipient's mailbox; false when the folder takes
+  // nothing (gone, full): the part is lost, as a network loses one.
+  bool Post(const NetworkPart& part);
   // The parts waiting for `number`, oldest first, taken out of the mailbox.
   std::vector<NetworkPart> Take(std::wstring_view number);
 

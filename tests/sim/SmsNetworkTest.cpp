@@ -86,6 +86,14 @@ TEST(Mailboxes, PartsComeOutOnceOldestFirstForTheirNumberOnly) {
   EXPECT_TRUE(receiver.Take(L"+393330000009").empty());  // no mailbox yet
 }
 
+TEST(Mailboxes, AFolderGoneLosesThePartAndNothingElse) {
+  test::TempDir dir;
+  SmsMailboxes network(dir.Path() / "net");
+  std::filesystem::remove_all(dir.Path() / "net");
+  EXPECT_FALSE(network.Post({kModem, kUnit, "lost"}));
+  EXPECT_TRUE(network.Take(kUnit).empty());
+}
+
 TEST(PartSelectors, WhoAndWhichPart) {
   EXPECT_EQ(ParsePartSelector("all"), (PartSelector{PartSelector::Who::All, L"", 0}));
   EXPECT_EQ(ParsePartSelector("sent"), (PartSelector{PartSelector::Who::Sent, L"", 0}));
