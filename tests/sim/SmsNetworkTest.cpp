@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,11 @@ TEST(Mailboxes, PartsComeOutOnceOldestFirstForTheirNumberOnly) {
   EXPECT_TRUE(receiver.Take(L"+393330000009").empty());  // no mailbox yet
 }
 
-TEST(Mailboxes, AFolderGoneLosesThePartAndNothingElse) {
+TEST(Mailboxes, AFolderThatTakesNothingLosesThePartAndNothingElse) {
   test::TempDir dir;
   SmsMailboxes network(dir.Path() / "net");
   std::filesystem::remove_all(dir.Path() / "net");
+  std::ofstream(dir.Path() / "net") << "a file where the folder was";
   EXPECT_FALSE(network.Post({kModem, kUnit, "lost"}));
   EXPECT_TRUE(network.Take(kUnit).empty());
 }
