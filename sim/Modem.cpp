@@ -510,8 +510,9 @@ std::string Modem::MessageStorage(std::string_view rest) {
   if (!rest.starts_with('=')) {
     return CmsError(kCmsOperationNotAllowed);
   }
+  // One store under the names modems give it: the SIM's, the phone's, both.
   for (const std::string& memory : Parameters(rest.substr(1))) {
-    if (Upper(memory) != "SM") {
+    if (Upper(memory) != "SM" && Upper(memory) != "ME" && Upper(memory) != "MT") {
       return CmsError(kCmsOperationNotAllowed);
     }
   }

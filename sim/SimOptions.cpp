@@ -554,8 +554,8 @@ The modem (--modem): an AT modem in PDU mode on its own pseudo-terminal, its
 "ready DEVICE" line as a unit's. ATE1 (echo) at start; every reply ends in
 OK, ERROR, +CME ERROR or +CMS ERROR (always with its number). It answers AT,
 ATE0/1, ATZ, ATI, AT+CMEE, +CPIN?, +CREG/+CGREG/+CEREG (? =n =?), +CSQ, +COPS?,
-+CSCA? and =, +CNUM, +CMGF=0 (=1 refused, 303), +CSMS, +CPMS ("SM", 50
-messages), +CNMI (with <mt> 1 or more, +CMTI: "SM",<index> as a message is
++CSCA? and =, +CNUM, +CMGF=0 (=1 refused, 303), +CSMS, +CPMS (one store of
+50 messages, "SM", also taken as "ME" or "MT"), +CNMI (with <mt> 1 or more, +CMTI: "SM",<index> as a message is
 stored), +CSCS, +CGMI, +CGMM, +CGMR, +CGSN, +CIMI, +CMGS=<length> ("> ",
 then the PDU and Ctrl-Z; Esc cancels: OK; a PDU that does not read or whose
 length differs: 304), +CMGL=<stat> (0 to 4; a listed unread one becomes
