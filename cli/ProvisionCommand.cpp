@@ -19,6 +19,8 @@
 #include "cli/FileArgument.h"
 #include "cli/ProvisionPaper.h"
 #include "cli/Terminal.h"
+#include "registry/OpenRegistry.h"
+#include "registry/RegistryStationLedger.h"
 #include "station/ReportLock.h"
 #include "station/Station.h"
 #include "station/StationLinks.h"
@@ -45,6 +47,7 @@ struct ProvisionArgs {
   std::optional<std::filesystem::path> labels;
   bool verbose = false;
   bool journal = true;
+  std::wstring registry;  // as given with --registry; empty: the default file
 };
 
 constexpr std::string_view kFirmwareTogether =
@@ -54,6 +57,41 @@ constexpr std::string_view kFirmwareTogether =
 std::string NeedsNumber(const std::string& option, SettingRange range) {
   return option + " needs a number from " + std::to_string(range.min) + " to " +
          std::to_string(range.max);
+}
+
+// --registry WHERE: the fleet registry the station claims its rows in.
+void DeclareRegistry(CommandLine& line, ProvisionArgs& args) {
+  line.Refusing(line.App()
+                    .add_option_function<std::string>(
+                        "--registry",
+                        [&args](const std::string& where) { args.registry = Utf8ToWide(where); })
+                    ->check(kNotEmpty),
+                "--registry needs a file, a server's connection string or \"no\"");
+}
+
+// The ledger of the registry `where` names, reachable; null for none
+// ("no"). Otherwise `refusal` says why the station does not start.
+std::unique_ptr<RegistryStationLedger> OpenLedger(std::wstring_view where, std::wstring& refusal) {
+  const RegistryLocation location = ParseRegistryLocation(where);
+  if (location.kind == RegistryKind::Off) {
+    return nullptr;
+  }
+  const std::optional<std::filesystem::path> outbox = OutboxPathFor(location);
+  if (!outbox) {
+    refusal =
+        L"nessuna cartella dei dati dell'applicazione per il registro: indicare un file "
+        L"con --registry";
+    return nullptr;
+  }
+  const RegistryOptions options;
+  auto ledger = std::make_unique<RegistryStationLedger>(
+      [location, options] { return OpenRegistry(location, options); }, RegistryOutbox(*outbox),
+      options.machine);
+  if (const std::optional<std::wstring> why = ledger->CheckReachable()) {
+    refusal = L"registro non raggiungibile: " + *why;
+    return nullptr;
+  }
+  return ledger;
 }
 
 void DeclareProvision(CommandLine& line, ProvisionArgs& args) {
@@ -123,6 +161,7 @@ void DeclareProvision(CommandLine& line, ProvisionArgs& args) {
   };
   path("--pdf", args.pdf)->each(needsPaper);
   path("--labels", args.labels)->each(needsPaper);
+  DeclareRegistry(line, args);
   app.add_flag("--once", args.once);
   app.add_flag("-v,--verbose", args.verbose);
   app.add_flag_callback("--no-journal", [&args] { args.journal = false; });
@@ -135,7 +174,8 @@ const Command kProvisionCommand{
     .synopsis =
         "provision --units FILE --base FILE --report FILE [DEVICE OPTIONS]... [--once]\n"
         "          [--pod CODE] [--signal-seconds S] [--min-signal CSQ]\n"
-        "          [--firmware DIR --firmware-version TEXT] [--pdf DIR] [--labels FILE]",
+        "          [--firmware DIR --firmware-version TEXT] [--pdf DIR] [--labels FILE]\n"
+        "          [--registry WHERE]",
     .summary = "Provision a day's units from a units file, on one or more ports at once.",
     .help =
         "The provisioning station. Each row of the units file (CSV; the header names\n"
@@ -176,12 +216,16 @@ const Command kProvisionCommand{
         "  --labels FILE         one 62 x 29 mm label per unit that ended OK, into FILE (PDF)\n"
         "  --verbose             each step's detail on standard error\n"
         "  --no-journal          append no line to the journal of device operations\n"
+        "  --registry WHERE      the fleet registry each row's POD is claimed in before a\n"
+        "                        unit gets it (default: this computer's registry file;\n"
+        "                        a file, a PostgreSQL connection string, or \"no\" for\n"
+        "                        none); not reachable at the start: nothing is sent\n"
         "\n"
         "Each unit's outcome goes to standard output as it ends; progress to standard\n"
         "error (one line per port on a terminal).\n"
         "Exit codes: 0 every unit provisioned in the run is OK, 1 one failed (or a port,\n"
-        "the report, a PDF could not be opened or written), 2 usage error or refused\n"
-        "units file.",
+        "the report, a PDF could not be opened or written), 2 usage error, refused\n"
+        "units file or registry not reachable.",
     .declare = Declare<ProvisionArgs, DeclareProvision, RunProvision>,
 };
 const CommandRegistration kProvisionRegistration(kProvisionCommand);
@@ -390,8 +434,17 @@ int RunProvision(const ProvisionArgs& parsed) {
     return kExitUsage;
   }
 
+  std::wstring registryRefusal;
+  const std::unique_ptr<RegistryStationLedger> ledger =
+      OpenLedger(parsed.registry, registryRefusal);
+  if (!registryRefusal.empty()) {
+    std::cerr << "tavio-cli provision: " << WideToUtf8(registryRefusal)
+              << "; nulla è stato inviato\n";
+    return kExitUsage;
+  }
+
   ProgressPrinter printer(parsed.ports, parsed.verbose);
-  Station station(queue, settings, printer);
+  Station station(queue, settings, printer, ledger.get());
   std::vector<StationPort> ports;
   for (std::size_t i = 0; i < parsed.ports.size(); ++i) {
     ports.push_back({parsed.ports[i], parsed.portNumbers[i],
@@ -467,6 +520,18 @@ int RunProvision(const ProvisionArgs& parsed) {
               << (unwritten == 1 ? " riga del rapporto non scritta in "
                                  : " righe del rapporto non scritte in ")
               << WideToUtf8(PathToWide(*parsed.report)) << "\n";
+  }
+  if (ledger) {
+    // What the registry could not take before the end waits in the outbox,
+    // written by the next run that reaches it.
+    ledger->CheckReachable();
+    if (const std::size_t owed = ledger->Outbox().Pending().pending.size() + ledger->HeldInMemory();
+        owed > 0) {
+      std::cerr << "tavio-cli provision: " << owed
+                << (owed == 1 ? " esito in attesa del registro, in "
+                              : " esiti in attesa del registro, in ")
+                << WideToUtf8(PathToWide(ledger->Outbox().File())) << "\n";
+    }
   }
   return ok ? kExitOk : kExitFailed;
 }

@@ -41,6 +41,10 @@ fs::path DocumentsOf(const fs::path& scratch) {
   return scratch / "Documents";
 }
 
+fs::path DataHomeOf(const fs::path& scratch) {
+  return scratch / "data";
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const fs::path& scratch,
                  int timeLimitSeconds) {
   return RunCliAt(TAVIO_CLI_PATH, args, scratch, timeLimitSeconds);
@@ -49,7 +53,9 @@ CliResult RunCli(const std::vector<std::string>& args, const fs::path& scratch,
 CliResult RunCliAt(const fs::path& program, const std::vector<std::string>& args,
                    const fs::path& scratch, int timeLimitSeconds) {
   // The journal goes to the test's own Documents folder, never the user's.
-  std::string command = "XDG_DOCUMENTS_DIR=" + ShellQuoted(DocumentsOf(scratch).string()) + " ";
+  // So does the default registry, to the test's own data folder.
+  std::string command = "XDG_DOCUMENTS_DIR=" + ShellQuoted(DocumentsOf(scratch).string()) +
+                        " XDG_DATA_HOME=" + ShellQuoted(DataHomeOf(scratch).string()) + " ";
   if (timeLimitSeconds > 0) {
     command += "timeout -s KILL " + std::to_string(timeLimitSeconds) + " ";
   }
@@ -91,6 +97,7 @@ CliResult RunCliWithTerminal(const std::vector<std::string>& args, const fs::pat
   pointers.push_back(nullptr);
   // The journal goes to the test's own Documents folder, as with Run.
   const ScopedEnv documents("XDG_DOCUMENTS_DIR", DocumentsOf(scratch).c_str());
+  const ScopedEnv dataHome("XDG_DATA_HOME", DataHomeOf(scratch).c_str());
   const pid_t child = fork();
   if (child == 0) {
     const int err = open(terminal.c_str(), O_RDWR | O_NOCTTY);

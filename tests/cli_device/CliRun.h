@@ -22,6 +22,8 @@ ConfigData Defaults();
 
 // The Documents folder tavio-cli is given by RunCli (where its journal goes).
 std::filesystem::path DocumentsOf(const std::filesystem::path& scratch);
+// The data folder it is given (XDG_DATA_HOME): where its default registry goes.
+std::filesystem::path DataHomeOf(const std::filesystem::path& scratch);
 
 // Runs tavio-cli with `args`, standard input empty, its two outputs collected
 // through files in `scratch`, its Documents folder in `scratch` too. With a
