@@ -69,31 +69,6 @@ void DeclareRegistry(CommandLine& line, ProvisionArgs& args) {
                 "--registry needs a file, a server's connection string or \"no\"");
 }
 
-// The ledger of the registry `where` names, reachable; null for none
-// ("no"). Otherwise `refusal` says why the station does not start.
-std::unique_ptr<RegistryStationLedger> OpenLedger(std::wstring_view where, std::wstring& refusal) {
-  const RegistryLocation location = ParseRegistryLocation(where);
-  if (location.kind == RegistryKind::Off) {
-    return nullptr;
-  }
-  const std::optional<std::filesystem::path> outbox = OutboxPathFor(location);
-  if (!outbox) {
-    refusal =
-        L"nessuna cartella dei dati dell'applicazione per il registro: indicare un file "
-        L"con --registry";
-    return nullptr;
-  }
-  const RegistryOptions options;
-  auto ledger = std::make_unique<RegistryStationLedger>(
-      [location, options] { return OpenRegistry(location, options); }, RegistryOutbox(*outbox),
-      options.machine);
-  if (const std::optional<std::wstring> why = ledger->CheckReachable()) {
-    refusal = L"registro non raggiungibile: " + *why;
-    return nullptr;
-  }
-  return ledger;
-}
-
 void DeclareProvision(CommandLine& line, ProvisionArgs& args) {
   CLI::App& app = line.App();
   const auto text = [&](const std::string& name, std::string_view what,
@@ -436,7 +411,7 @@ int RunProvision(const ProvisionArgs& parsed) {
 
   std::wstring registryRefusal;
   const std::unique_ptr<RegistryStationLedger> ledger =
-      OpenLedger(parsed.registry, registryRefusal);
+      OpenRegistryStationLedger(ParseRegistryLocation(parsed.registry), registryRefusal);
   if (!registryRefusal.empty()) {
     std::cerr << "tavio-cli provision: " << WideToUtf8(registryRefusal)
               << "; nulla è stato inviato\n";

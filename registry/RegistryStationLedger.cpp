@@ -174,6 +174,29 @@ std::optional<std::filesystem::path> OutboxPathFor(const RegistryLocation& locat
   return file;
 }
 
+std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(const RegistryLocation& location,
+                                                                 std::wstring& refusal) {
+  if (location.kind == RegistryKind::Off) {
+    return nullptr;
+  }
+  const std::optional<std::filesystem::path> outbox = OutboxPathFor(location);
+  if (!outbox) {
+    refusal =
+        L"registro non raggiungibile: il sistema non indica una cartella dei dati "
+        L"dell'applicazione per il registro";
+    return nullptr;
+  }
+  const RegistryOptions options;
+  auto ledger = std::make_unique<RegistryStationLedger>(
+      [location, options] { return OpenRegistry(location, options); }, RegistryOutbox(*outbox),
+      options.machine);
+  if (const std::optional<std::wstring> why = ledger->CheckReachable()) {
+    refusal = L"registro non raggiungibile: " + *why;
+    return nullptr;
+  }
+  return ledger;
+}
+
 std::size_t RegistryStationLedger::HeldInMemory() const {
   std::lock_guard lock(mutex_);
   return held_.size();

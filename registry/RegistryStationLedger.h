@@ -79,4 +79,10 @@ class RegistryStationLedger final : public StationLedger {
 // names no folder for it.
 std::optional<std::filesystem::path> OutboxPathFor(const RegistryLocation& location);
 
+// The ledger of the registry at `location`, reachable, with its outbox
+// (OutboxPathFor); null for none (Off), or when it cannot be reached:
+// then `refusal` says why, in Italian, for a station that does not start.
+std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(const RegistryLocation& location,
+                                                                 std::wstring& refusal);
+
 }  // namespace tavio
