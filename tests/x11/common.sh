@@ -44,11 +44,12 @@ start_x_server() {
   export DISPLAY
 }
 
-# The tool's settings, ports folder and Documents folder (its journal and
-# copies) inside the work folder, never the user's; Qt's own event loop as
-# the tool chooses it.
+# The tool's settings, ports folder, data folder (the station's registry)
+# and Documents folder (its journal and copies) inside the work folder, never
+# the user's; Qt's own event loop as the tool chooses it.
 prepare_tool_environment() {
   export XDG_CONFIG_HOME=$work/config
+  export XDG_DATA_HOME=$work/data
   export TAVIO_PORTS_DIR=$work/ports
   export QT_QPA_PLATFORM=xcb
   unset QT_NO_GLIB
