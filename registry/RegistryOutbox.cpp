@@ -10,7 +10,6 @@
 #include "base/CodePage.h"
 #include "base/PathText.h"
 #include "config/ConfigFields.h"
-#include "registry/RegistryPlace.h"
 
 namespace tavio {
 namespace {
@@ -126,8 +125,15 @@ class LineReader {
     return number;
   }
   std::optional<std::chrono::system_clock::time_point> Time() {
+    // A time the system clock counts (its nanoseconds end in 2262), not an overflow.
+    using std::chrono::milliseconds;
+    using std::chrono::system_clock;
+    constexpr std::int64_t kLeastMs =
+        std::chrono::duration_cast<milliseconds>(system_clock::duration::min()).count() + 1;
+    constexpr std::int64_t kMostMs =
+        std::chrono::duration_cast<milliseconds>(system_clock::duration::max()).count() - 1;
     const std::optional<std::int64_t> ms = Number();
-    if (!ms) {
+    if (!ms || *ms < kLeastMs || *ms > kMostMs) {
       return std::nullopt;
     }
     return std::chrono::system_clock::time_point(
@@ -441,14 +447,6 @@ OutboxRead ReadOutbox(std::string_view bytes) {
     }
   }
   return read;
-}
-
-std::optional<std::filesystem::path> DefaultOutboxPath() {
-  const std::optional<std::filesystem::path> registry = DefaultRegistryPath();
-  if (!registry) {
-    return std::nullopt;
-  }
-  return registry->parent_path() / "registro-in-attesa.txt";
 }
 
 bool RegistryOutbox::Append(const std::string& line) {

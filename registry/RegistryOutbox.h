@@ -50,10 +50,6 @@ struct OutboxRead {
 // The writes of an outbox's bytes that no "written" mark names.
 OutboxRead ReadOutbox(std::string_view bytes);
 
-// Where the registry's pending writes are kept unless the caller names a
-// file: beside the default registry file.
-std::optional<std::filesystem::path> DefaultOutboxPath();
-
 // The file of the registry's pending writes: appended to, never rewritten,
 // so that whatever was kept stays until it is written. Several processes
 // may share it (each line is one write of the system); a write replayed

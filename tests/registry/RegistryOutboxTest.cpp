@@ -185,6 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"FieldMissing", Framed("R\t1\t+39333\ttolto")},
                       DamagedCase{"FieldTooMany", Framed("R\t1\t+39333\ttolto\tio\tdi troppo")},
                       DamagedCase{"BadEscape", Framed("R\t1\t+39333\tto\\xlto\tio")},
+                      DamagedCase{"TimePastTheClock",
+                                  [] {
+                                    const std::string line = OutboxLine({1, HostileFinish()});
+                                    std::string payload = line.substr(0, line.rfind('\t'));
+                                    const std::string started = "\t1797282903000\t";
+                                    payload.replace(payload.find(started), started.size(),
+                                                    "\t9223372036854775807\t");
+                                    return Framed(payload);
+                                  }()},
                       DamagedCase{"UnknownConfigKey",
                                   [] {
                                     PendingFinish finish = HostileFinish();
