@@ -93,6 +93,40 @@ constexpr const char* kFailedThenOk =
     "--number +393330000001 --keep-pod --unplug-after-vivo 2\n"
     "--number +393330000002 --unplug-after-vivo 2 --gap 8000\n";
 
+// The station's registry (with the data folder it is in) of each test's
+// own: one test's units are not known as done in the next (under Windows
+// the tests share one process).
+class OwnDataFolder {
+ public:
+  OwnDataFolder() : oldData_(Old("XDG_DATA_HOME")), oldLocal_(Old("LOCALAPPDATA")) {
+    qputenv("XDG_DATA_HOME", folder_.Path().string().c_str());
+    qputenv("LOCALAPPDATA", folder_.Path().string().c_str());
+  }
+  ~OwnDataFolder() {
+    Restore("XDG_DATA_HOME", oldData_);
+    Restore("LOCALAPPDATA", oldLocal_);
+  }
+  OwnDataFolder(const OwnDataFolder&) = delete;
+  OwnDataFolder& operator=(const OwnDataFolder&) = delete;
+
+ private:
+  static std::optional<QByteArray> Old(const char* name) {
+    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                           : std::nullopt;
+  }
+  static void Restore(const char* name, const std::optional<QByteArray>& value) {
+    if (value) {
+      qputenv(name, *value);
+    } else {
+      qunsetenv(name);
+    }
+  }
+
+  std::optional<QByteArray> oldData_;
+  std::optional<QByteArray> oldLocal_;
+  TempDir folder_{"tavio-station-data"};
+};
+
 class StationWindowTest : public testing::Test {
  protected:
   // The tool on tavio-sim playing `simUnits`, its station window opened
@@ -160,6 +194,7 @@ class StationWindowTest : public testing::Test {
         << "the station still runs; status: " << window_->StatusLabel()->text().toStdString();
   }
 
+  OwnDataFolder dataFolder_;
   StationFiles files_;
   std::unique_ptr<ToolUnderTest> tool_;
   CProgrammazioneSerie* window_ = nullptr;
