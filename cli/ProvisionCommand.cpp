@@ -490,6 +490,15 @@ int RunProvision(const ProvisionArgs& parsed) {
     done += unit.ok ? 1 : 0;
   }
   std::cerr << "tavio-cli provision: " << done << " unità OK su " << units.size() << "\n";
+  // The rows the registry knew as done, or taken, at another bench: none of them was sent.
+  const std::vector<RowStatus> statuses = queue.Statuses();
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    if (statuses[i].state == RowState::Skipped && statuses[i].verdict != L"OK") {
+      std::cerr << "tavio-cli provision: riga " << queue.Row(i).row << " ("
+                << WideToUtf8(queue.Row(i).PodCode())
+                << ") lasciata: " << WideToUtf8(statuses[i].verdict) << "\n";
+    }
+  }
   if (unwritten > 0) {
     std::cerr << "tavio-cli provision: " << unwritten
               << (unwritten == 1 ? " riga del rapporto non scritta in "

@@ -272,6 +272,14 @@ TEST_F(CliProvisionRegistry, ARerunOnAnotherBenchSkipsTheRowsTheRegistryKnowsDon
   EXPECT_TRUE(report[0].ok) << WideToUtf8(report[0].verdict);
   EXPECT_EQ(report[0].podCode, Utf8ToWide(Pod(3)));
   EXPECT_EQ(report[0].unitsRow, 4);
+  // The rows passed over are told, with where they were done.
+  for (const std::string row : {"riga 2 (IT003E00000001)", "riga 3 (IT003E00000002)"}) {
+    EXPECT_NE(rerun.err.find("tavio-cli provision: " + row + " lasciata: Il POD "),
+              std::string::npos)
+        << rerun.err;
+  }
+  EXPECT_NE(rerun.err.find("è già servito dal Tavio con SIM +39333900000"), std::string::npos)
+      << rerun.err;
 }
 
 TEST_F(CliProvisionRegistry, ARegistryThatCannotBeOpenedStopsTheStart) {
