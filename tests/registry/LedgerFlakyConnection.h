@@ -17,7 +17,10 @@ namespace tavio::test {
 // network, or back.
 struct RegistryLine {
   std::atomic<bool> lost{false};
-  std::atomic<int> calls{0};  // every call that reached the registry
+  // When above 0, the line is lost as that many station records more are
+  // being written, the last of them not: a registry gone in the middle of
+  // the outbox's replay.
+  std::atomic<int> lostAtStationRecord{0};
 };
 
 // A real SQLite connection that fails every call, as a lost server does,
@@ -42,6 +45,10 @@ class FlakyConnection final : public RegistryConnection {
   }
   void Rollback() noexcept override { inner_->Rollback(); }
   std::int64_t Execute(std::string_view sql, std::span<const SqlValue> parameters) override {
+    if (sql.starts_with("INSERT INTO station_units") && line_->lostAtStationRecord > 0 &&
+        --line_->lostAtStationRecord == 0) {
+      line_->lost = true;
+    }
     Reach();
     return inner_->Execute(sql, parameters);
   }
@@ -55,7 +62,6 @@ class FlakyConnection final : public RegistryConnection {
     if (line_->lost) {
       throw RegistryError(RegistryFault::CannotOpen, L"server del registro non raggiungibile");
     }
-    ++line_->calls;
   }
 
   std::unique_ptr<RegistryConnection> inner_;

@@ -3,11 +3,9 @@
 // units that ended meanwhile kept in the outbox and written once each.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "base/CodePage.h"
 #include "registry/RegistryStationLedger.h"
@@ -177,19 +175,13 @@ TEST_F(LedgerTest, LostAgainDuringTheReplayLosesNothing) {
         claims[static_cast<std::size_t>(i)].token,
         Ended(L"IT001E0000000" + std::to_wstring(i + 1), L"+39333000000" + std::to_wstring(i + 1)));
   }
-  // Back for the open, the first write and a little more, then gone again.
+  // Back, and gone again as the second record is being written.
   line_->lost = false;
-  std::atomic<bool> stop{false};
-  const int start = line_->calls;
-  std::thread cut([&] {
-    while (!stop && line_->calls < start + 25) {
-      std::this_thread::yield();
-    }
-    line_->lost = true;
-  });
-  ledger->CheckReachable();
-  stop = true;
-  cut.join();
+  line_->lostAtStationRecord = 2;
+  EXPECT_TRUE(ledger->CheckReachable());
+  EXPECT_EQ(Owed(*ledger), 2u);
+  EXPECT_EQ(StationRecordsOf(L"+393330000001"), 1u);
+  EXPECT_EQ(StationRecordsOf(L"+393330000002"), 0u);
   line_->lost = false;
   ASSERT_EQ(ledger->CheckReachable(), std::nullopt);
   EXPECT_EQ(Owed(*ledger), 0u);
