@@ -509,12 +509,20 @@ int RunProvision(const ProvisionArgs& parsed) {
     // What the registry could not take before the end waits in the outbox,
     // written by the next run that reaches it.
     ledger->CheckReachable();
-    if (const std::size_t owed = ledger->Outbox().Pending().pending.size() + ledger->HeldInMemory();
-        owed > 0) {
+    const std::string outbox = WideToUtf8(PathToWide(ledger->Outbox().File()));
+    if (const std::size_t owed = ledger->Outbox().Pending().pending.size(); owed > 0) {
       std::cerr << "tavio-cli provision: " << owed
                 << (owed == 1 ? " esito in attesa del registro, in "
                               : " esiti in attesa del registro, in ")
-                << WideToUtf8(PathToWide(ledger->Outbox().File())) << "\n";
+                << outbox << "\n";
+    }
+    // Neither in the registry nor on the disk: they end with the run.
+    if (const std::size_t lost = ledger->HeldInMemory(); lost > 0) {
+      ok = false;
+      std::cerr << "tavio-cli provision: " << lost
+                << (lost == 1 ? " esito non registrato: impossibile scrivere in "
+                              : " esiti non registrati: impossibile scrivere in ")
+                << outbox << "\n";
     }
   }
   return ok ? kExitOk : kExitFailed;
