@@ -38,6 +38,8 @@
 #include "base/PathText.h"
 #include "config/ToolSettings.h"
 #include "operations/FrontEnd.h"
+#include "registry/OpenRegistry.h"
+#include "registry/RegistryStationLedger.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
 #include "res/StringTable.h"
@@ -183,6 +185,7 @@ CProgrammazioneSerie::~CProgrammazioneSerie() {
     station_->RequestStop();
     station_->Wait();
     station_.reset();
+    ledger_.reset();
     if (host_.stationEnded) {
       host_.stationEnded();
     }
@@ -784,6 +787,14 @@ void CProgrammazioneSerie::OnStart() {
     ShowStatus(ToQString(ReportLock::HeldText(*holder)) + QStringLiteral(": nulla viene inviato."));
     return;
   }
+  // The registry of this computer: a station whose rows it cannot claim does not start.
+  std::wstring registryRefusal;
+  std::unique_ptr<StationLedger> ledger =
+      OpenRegistryStationLedger(ParseRegistryLocation(ReadRegistrySetting()), registryRefusal);
+  if (!registryRefusal.empty()) {
+    ShowStatus(ToQString(registryRefusal) + QStringLiteral("; nulla viene inviato."));
+    return;
+  }
   if (host_.stationStarting && !host_.stationStarting(ports)) {
     ShowStatus(
         QStringLiteral("Un'operazione della finestra principale è in corso: riprovare alla "
@@ -793,7 +804,9 @@ void CProgrammazioneSerie::OnStart() {
   StoreChoices();
 
   relay_ = std::make_unique<Relay>(*this);
-  auto station = std::make_unique<Station>(*queue_, std::get<StationSettings>(start), *relay_);
+  ledger_ = std::move(ledger);
+  auto station =
+      std::make_unique<Station>(*queue_, std::get<StationSettings>(start), *relay_, ledger_.get());
   std::vector<StationPort> stationPorts;
   for (const int port : ports) {
     stationPorts.push_back({PortName(port).toStdWString(), port, {}});
@@ -807,6 +820,7 @@ void CProgrammazioneSerie::OnStart() {
     }
     ShowStatus(why + QStringLiteral("; nulla è stato inviato."));
     station.reset();
+    ledger_.reset();
     relay_.reset();
     if (host_.stationEnded) {
       host_.stationEnded();
@@ -1018,6 +1032,7 @@ void CProgrammazioneSerie::CheckFinished() {
   station_->Wait();
   const std::size_t unwritten = station_->UnwrittenReportLines();
   station_.reset();
+  ledger_.reset();
   reportLock_.reset();
   relay_.reset();
   const auto ok = std::ranges::count_if(units_, [](const UnitRecord& u) { return u.ok; });

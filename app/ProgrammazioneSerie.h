@@ -209,6 +209,8 @@ class CProgrammazioneSerie final : public QWidget {
   // The run: its queue outlives its station.
   std::unique_ptr<UnitQueue> queue_;
   std::unique_ptr<Relay> relay_;
+  // The registry the run claims its rows in; null without one. It outlives the station.
+  std::unique_ptr<StationLedger> ledger_;
   std::unique_ptr<Station> station_;
   // The report held while the station runs.
   std::optional<ReportLock> reportLock_;
