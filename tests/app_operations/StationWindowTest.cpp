@@ -365,7 +365,7 @@ class StationWindowModuleTest : public StationWindowTest,
 
 TEST_P(StationWindowModuleTest, TheModuleIsAskedAsTheWindowSays) {
   const bool ticked = GetParam();
-  Open("--number +39001 --unplug-after-vivo 2\n", kOneRow);
+  Open("--number +393330000001 --unplug-after-vivo 2\n", kOneRow);
   window_->IdentifyModuleBox()->setChecked(ticked);
   ASSERT_NO_FATAL_FAILURE(StartStation());
   WaitForTheEnd(60);
