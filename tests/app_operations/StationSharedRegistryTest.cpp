@@ -39,6 +39,9 @@
 #include "registry/RegistryImport.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/support/FileText.h"
+#ifdef TAVIO_TEST_POSTGRES_BACK_END
+#include "tests/support/PostgresCluster.h"
+#endif
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
@@ -53,7 +56,9 @@ using namespace std::chrono_literals;
 
 constexpr int kRows = 10;
 
-std::string Pod(int i) { return "IT004E000000" + std::to_string(10 + i); }
+std::string Pod(int i) {
+  return "IT004E000000" + std::to_string(10 + i);
+}
 
 fs::path Write(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
@@ -180,8 +185,25 @@ int OkLines(const fs::path& report) {
   return ok;
 }
 
-class StationSharedRegistryTest : public testing::Test {
+enum class BackEnd { SqliteFile, PostgresServer };
+
+// The shared registry: a SQLite file in a folder of the test's, or a
+// database of its own on the tests' PostgreSQL server.
+class StationSharedRegistryTest : public testing::TestWithParam<BackEnd> {
  protected:
+  // The place both stations are given: the desktop as its "registro"
+  // setting, the cli as --registry.
+  std::string Location() {
+#ifdef TAVIO_TEST_POSTGRES_BACK_END
+    if (GetParam() == BackEnd::PostgresServer) {
+      database_.emplace();
+      return database_->Connection();
+    }
+#endif
+    fs::create_directories(RegistryFile().parent_path());
+    return RegistryFile().string();
+  }
+
   // Three units one after the other on a port, numbered from `first`; the
   // first pulled during the send when `pulledFirst`.
   std::string PortUnits(int first, bool pulledFirst) const {
@@ -211,20 +233,34 @@ class StationSharedRegistryTest : public testing::Test {
     EXPECT_FALSE(base.SaveAs(dir_.Path() / "base.txt").has_value());
     return dir_.Path() / "base.txt";
   }
-  fs::path DesktopReport() const { return dir_.Path() / "banco-desktop" / "registro.csv"; }
-  fs::path CliReport() const { return dir_.Path() / "banco-cli" / "report.csv"; }
-  fs::path RegistryFile() const { return dir_.Path() / "condiviso" / "registro.sqlite"; }
+  fs::path DesktopReport() const {
+    return dir_.Path() / "banco-desktop" / "registro.csv";
+  }
+  fs::path CliReport() const {
+    return dir_.Path() / "banco-cli" / "report.csv";
+  }
+  fs::path RegistryFile() const {
+    return dir_.Path() / "condiviso" / "registro.sqlite";
+  }
 
   TempDir dir_{"tavio-shared-registry"};
   // The desktop's data folder (its default registry) is the test's own.
   TempDir dataFolder_{"tavio-shared-registry-data"};
   ScopedEnv dataHome_{"XDG_DATA_HOME", dataFolder_.Path().string().c_str()};
   ScopedEnv localAppData_{"LOCALAPPDATA", dataFolder_.Path().string().c_str()};
+#ifdef TAVIO_TEST_POSTGRES_BACK_END
+  std::optional<PostgresDatabase> database_;
+#endif
 };
 
-TEST_F(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRowOnce) {
-  fs::create_directories(RegistryFile().parent_path());
-  const std::wstring location = PathToWide(RegistryFile());
+TEST_P(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRowOnce) {
+#ifndef TAVIO_TEST_POSTGRES_BACK_END
+  if (GetParam() == BackEnd::PostgresServer) {
+    GTEST_SKIP() << "built without the PostgreSQL back end";
+  }
+#endif
+  const std::string where = Location();
+  const std::wstring location = Utf8ToWide(where);
   RegistrySetting setting(location);
   const fs::path units = Units();
   const fs::path base = Base();
@@ -232,8 +268,8 @@ TEST_F(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRo
   // The desktop: COM1 (the main window's) and COM2.
   auto tool = std::make_unique<ToolUnderTest>(std::vector<std::string>{
       "--units", Write(dir_.Path() / "com1.txt", PortUnits(1, true)).string(), "--fast"});
-  tool->AddSimPort(2, {"--units", Write(dir_.Path() / "com2.txt", PortUnits(4, false)).string(),
-                       "--fast"});
+  tool->AddSimPort(
+      2, {"--units", Write(dir_.Path() / "com2.txt", PortUnits(4, false)).string(), "--fast"});
   tool->ListSimPort();
   tool->Trigger(kCmdProvisioningStation);
   CProgrammazioneSerie* window = tool->App().StationWindow();
@@ -255,8 +291,8 @@ TEST_F(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRo
   // The cli station: two ports of its own.
   std::vector<std::unique_ptr<SimProcess>> cliPorts;
   for (const auto& [first, pulled] : {std::pair{7, true}, std::pair{10, false}}) {
-    const fs::path list = Write(dir_.Path() / ("cli" + std::to_string(first) + ".txt"),
-                                PortUnits(first, pulled));
+    const fs::path list =
+        Write(dir_.Path() / ("cli" + std::to_string(first) + ".txt"), PortUnits(first, pulled));
     cliPorts.push_back(std::make_unique<SimProcess>(
         SimProcess::Settings{.args = {"--units", list.string(), "--fast"}}));
   }
@@ -274,7 +310,7 @@ TEST_F(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRo
                                 "--signal-seconds",
                                 "0",
                                 "--registry",
-                                RegistryFile().string()};
+                                where};
   for (const auto& port : cliPorts) {
     args.insert(args.end(), {"--device", port->DevicePath()});
   }
@@ -289,8 +325,8 @@ TEST_F(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRo
   // rows were done: once every row shows OK in one report or the other, it
   // is given a few seconds to end by itself, then its operator stops it
   // ("Ferma" at the desktop, Ctrl-C at the cli).
-  const bool allDone = RunUntil(
-      [&] { return OkLines(DesktopReport()) + OkLines(CliReport()) >= kRows; }, 150);
+  const bool allDone =
+      RunUntil([&] { return OkLines(DesktopReport()) + OkLines(CliReport()) >= kRows; }, 150);
   EXPECT_TRUE(allDone) << "desktop report:\n"
                        << ReadAll(DesktopReport()) << "\ncli report:\n"
                        << ReadAll(CliReport()) << "\ncli:\n"
@@ -358,6 +394,13 @@ TEST_F(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRo
     EXPECT_EQ(current, std::vector<std::wstring>{sim}) << WideToUtf8(pod);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Registry, StationSharedRegistryTest,
+                         testing::Values(BackEnd::SqliteFile, BackEnd::PostgresServer),
+                         [](const auto& info) {
+                           return info.param == BackEnd::SqliteFile ? "SqliteFile"
+                                                                    : "PostgresServer";
+                         });
 
 }  // namespace
 }  // namespace tavio::test
