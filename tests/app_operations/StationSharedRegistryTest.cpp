@@ -187,6 +187,13 @@ int OkLines(const fs::path& report) {
 
 enum class BackEnd { SqliteFile, PostgresServer };
 
+std::string NameOf(BackEnd backEnd) {
+  return backEnd == BackEnd::SqliteFile ? "SqliteFile" : "PostgresServer";
+}
+void PrintTo(BackEnd backEnd, std::ostream* out) {
+  *out << NameOf(backEnd);
+}
+
 // The shared registry: a SQLite file in a folder of the test's, or a
 // database of its own on the tests' PostgreSQL server.
 class StationSharedRegistryTest : public testing::TestWithParam<BackEnd> {
@@ -397,10 +404,7 @@ TEST_P(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRo
 
 INSTANTIATE_TEST_SUITE_P(Registry, StationSharedRegistryTest,
                          testing::Values(BackEnd::SqliteFile, BackEnd::PostgresServer),
-                         [](const auto& info) {
-                           return info.param == BackEnd::SqliteFile ? "SqliteFile"
-                                                                    : "PostgresServer";
-                         });
+                         [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace
 }  // namespace tavio::test
