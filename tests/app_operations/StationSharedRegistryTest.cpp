@@ -328,10 +328,13 @@ TEST_P(StationSharedRegistryTest, ADesktopAndACliStationOnOneRegistryGiveEveryRo
 
   // Twelve units, two pulled: ten that end OK, one a row. A station learns
   // that a row was done at the other only when a unit of its own asks for
-  // it, so the one whose ports fall silent first cannot know that the last
-  // rows were done: once every row shows OK in one report or the other, it
-  // is given a few seconds to end by itself, then its operator stops it
-  // ("Ferma" at the desktop, Ctrl-C at the cli).
+  // it, so the one whose last unit went first cannot know that the last
+  // rows were done: once every row shows OK in one report or the other,
+  // both are given a few seconds to end by themselves, then the one still
+  // running is stopped by its operator ("Ferma" at the desktop, Ctrl-C at
+  // the cli). As timed here it is the desktop that is stopped; the cli,
+  // whose last units ask for the last rows, ends by itself. Which ended by
+  // itself is recorded in the test's properties.
   const bool allDone =
       RunUntil([&] { return OkLines(DesktopReport()) + OkLines(CliReport()) >= kRows; }, 150);
   EXPECT_TRUE(allDone) << "desktop report:\n"
