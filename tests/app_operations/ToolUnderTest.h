@@ -90,6 +90,9 @@ class ToolUnderTest {
   // From now on the port scan lists COM1, the simulator's, as a port that
   // exists (by default it lists none).
   void ListSimPort() { listSimPort_ = true; }
+  // Another tavio-sim with `simArgs`, registered as COM`com` beside COM1 and
+  // listed with it by the port scan once ListSimPort was called.
+  SimProcess& AddSimPort(int com, std::vector<std::string> simArgs);
 
   // A value of the simulator's state.txt ("mode", "relay" ...).
   std::string SimState(const std::string& key) const;
@@ -101,6 +104,7 @@ class ToolUnderTest {
   TempDir programFolder_{"tavio-program"};
   TempDir documentsFolder_{"tavio-documents"};
   std::unique_ptr<SimProcess> sim_;
+  std::map<int, std::unique_ptr<SimProcess>> moreSims_;
   RecordingLink link_;
   std::unique_ptr<CTavioApp> app_;
   std::deque<int> answers_;
