@@ -98,11 +98,11 @@ class LibpqTest : public ::testing::Test {
   std::string root_cert_;
 };
 
-#define REQUIRE_TLS_SERVER()                                                              \
-  do {                                                                                    \
-    if (!ServerSpeaksTls()) {                                                             \
+#define REQUIRE_TLS_SERVER()                                                                   \
+  do {                                                                                         \
+    if (!ServerSpeaksTls()) {                                                                  \
       GTEST_SKIP() << "needs a server on TLS and TAVIO_TEST_POSTGRES_ROOT_CERT (postgres.sh)"; \
-    }                                                                                     \
+    }                                                                                          \
   } while (false)
 
 TEST_F(LibpqTest, IsLibpqFifteenAndThreadSafe) {
@@ -204,8 +204,7 @@ TEST_F(LibpqTest, RequireEncryptsTheConnectionWithOpenSsl) {
   EXPECT_STREQ(library != nullptr ? library : "(none)", "OpenSSL");
   const char* protocol = PQsslAttribute(connection.get(), "protocol");
   ASSERT_NE(protocol, nullptr);
-  EXPECT_TRUE(std::string(protocol) == "TLSv1.2" || std::string(protocol) == "TLSv1.3")
-      << protocol;
+  EXPECT_TRUE(std::string(protocol) == "TLSv1.2" || std::string(protocol) == "TLSv1.3") << protocol;
   EXPECT_NE(PQgetssl(connection.get()), nullptr);
   EXPECT_EQ(ServerSeesTls(connection.get()), "true");
   // Text with accents goes through it unchanged.
@@ -220,8 +219,7 @@ TEST_F(LibpqTest, VerifyFullAcceptsTheServerUnderTheNamesOfItsCertificate) {
   // reached at 127.0.0.1.
   for (const char* host : {"host=127.0.0.1", "host=localhost hostaddr=127.0.0.1"}) {
     for (const char* mode : {"verify-ca", "verify-full"}) {
-      Connection connection =
-          Connect(std::string(host) + " sslmode=" + mode + " " + RootCert());
+      Connection connection = Connect(std::string(host) + " sslmode=" + mode + " " + RootCert());
       ASSERT_EQ(PQstatus(connection.get()), CONNECTION_OK)
           << host << ", " << mode << ": " << PQerrorMessage(connection.get());
       EXPECT_EQ(PQsslInUse(connection.get()), 1) << host << ", " << mode;

@@ -6,7 +6,7 @@
 # certificate for localhost and 127.0.0.1). Each program gets its connection
 # string in TAVIO_TEST_POSTGRES and that certificate, as a Windows path, in
 # TAVIO_TEST_POSTGRES_ROOT_CERT (the root for sslmode=verify-ca and verify-full).
-# Exit 77 (skipped) when Wine or PostgreSQL's server is not installed.
+# Exit 77 (skipped) when Wine, PostgreSQL's server or openssl is not installed.
 #
 #   postgres.sh WINE_RUN WINEPREFIX PROGRAM.exe [PROGRAM.exe...]
 set -euo pipefail
@@ -22,6 +22,10 @@ if [ ! -x "$pg_bin/initdb" ] || [ ! -x "$pg_bin/pg_ctl" ]; then
   echo "SKIPPED: no PostgreSQL server in $pg_bin (apt-get install postgresql-15)"
   exit 77
 fi
+if ! command -v openssl >/dev/null; then
+  echo "SKIPPED: no openssl program for the server's certificate (apt-get install openssl)"
+  exit 77
+fi
 export WINEPREFIX=${WINEPREFIX:-$prefix}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavio-postgres.XXXXXX")
@@ -34,7 +38,7 @@ conninfo=$(TAVIO_POSTGRES_SSL=1 "$cluster_script" start "$work/cluster")
 # The certificate where Windows programs see it: a prefix's drive Z: is /.
 # (Not through winepath: Wine's services, if it started them, would hold
 # this substitution's pipe open.)
-root_cert=Z:$(tr / '\\' <<<"$work/cluster/root.crt")
+root_cert=Z:$(tr / "\\\\" <<<"$work/cluster/root.crt")
 echo "== PostgreSQL: $conninfo, on TLS too (root certificate $root_cert)"
 
 failures=0
