@@ -222,6 +222,8 @@ struct StationCase {
   // "$POD" the POD of the row the unit whose SIM is `podOf` had.
   std::vector<std::string> leftInModem;
   std::string podOf = "";
+  // What the network did, as the modem's network.log tells it.
+  std::vector<std::string> networkLog = {};
 };
 
 void PrintTo(const StationCase& c, std::ostream* out) {
@@ -252,7 +254,9 @@ const StationCase kStationCases[] = {
      {{"'+393330000001", "OK", "OK"},
       {"'+393330000002", "Prova SMS: " + kNoAnswer, kNoAnswer},
       {"'+393330000003", "OK", "OK"}},
-     {}},
+     {},
+     "",
+     {"lost part 1/1 from +393330000002"}},
     // The second port's first unit answers past the time-out, while the
     // next unit on that port, given the same row, waits for its own
     // answer: the late one, from another SIM, stays in the modem.
@@ -281,7 +285,11 @@ const StationCase kStationCases[] = {
      {{"'+393330000001", "OK", "OK"},
       {"'+393330000002", "OK", "OK"},
       {"'+393330000003", "OK", "OK"}},
-     {}},
+     {},
+     "",
+     {"reordered a message of 2 parts from +393330000001",
+      "reordered a message of 2 parts from +393330000002",
+      "reordered a message of 2 parts from +393330000003"}},
     {"AStrayMessageIsIgnoredAndLeftInTheModem",
      {"--stray", "+393471234567=Credito residuo 5,00 euro"},
      {{"--number +393330000001"}, {"--number +393330000002"}, {"--number +393330000003"}},
@@ -398,6 +406,10 @@ TEST_P(CliSmsStation, ReportsEachUnitsCheck) {
     }
   }
   EXPECT_EQ(ModemStore(modem->DevicePath()).Messages(), left);
+  const std::string network = modem->ReadStateFile("network.log");
+  for (const std::string& event : c.networkLog) {
+    EXPECT_NE(network.find(event), std::string::npos) << event << " not in\n" << network;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreePorts, CliSmsStation, testing::ValuesIn(kStationCases),
