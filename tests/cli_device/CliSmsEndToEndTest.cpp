@@ -302,7 +302,10 @@ const StationCase kStationCases[] = {
       {"'+393330000003", "OK", "OK"}},
      {"+393471234567: Credito residuo 5,00 euro"}},
     // The third unit's SIM is not the one its "numero" tells: its answer
-    // is another number's and is never taken for its own.
+    // comes from another number, no unit's of this run, and is never taken
+    // for its own; it stays in the modem. (From the number of a unit being
+    // checked at the same time, that unit's check takes it as its answer,
+    // the first whole message from its SIM, and fails it as different.)
     {"AnAnswerFromAnotherNumberIsNotTaken",
      {},
      {{"--number +393330000001"},
