@@ -41,6 +41,8 @@
 #include "config/ToolSettings.h"
 #include "link/Clock.h"
 #include "operations/FrontEnd.h"
+#include "registry/OpenRegistry.h"
+#include "registry/RegistryStationLedger.h"
 #include "report/Labels.h"
 #include "report/UnitReport.h"
 #include "res/StringTable.h"
@@ -189,6 +191,7 @@ CProgrammazioneSerie::~CProgrammazioneSerie() {
     station_->RequestStop();
     station_->Wait();
     station_.reset();
+    ledger_.reset();
     if (host_.stationEnded) {
       host_.stationEnded();
     }
@@ -902,6 +905,14 @@ void CProgrammazioneSerie::OnStart() {
     ShowStatus(ToQString(ReportLock::HeldText(*holder)) + QStringLiteral(": nulla viene inviato."));
     return;
   }
+  // The registry of this computer: a station whose rows it cannot claim does not start.
+  std::wstring registryRefusal;
+  std::unique_ptr<StationLedger> ledger =
+      OpenRegistryStationLedger(ParseRegistryLocation(ReadRegistrySetting()), registryRefusal);
+  if (!registryRefusal.empty()) {
+    ShowStatus(ToQString(registryRefusal) + QStringLiteral("; nulla viene inviato."));
+    return;
+  }
   if (host_.stationStarting && !host_.stationStarting(ports)) {
     ShowStatus(
         QStringLiteral("Un'operazione della finestra principale è in corso: riprovare alla "
@@ -911,13 +922,14 @@ void CProgrammazioneSerie::OnStart() {
   StoreChoices();
 
   relay_ = std::make_unique<Relay>(*this);
+  ledger_ = std::move(ledger);
   StationSettings settings = std::get<StationSettings>(start);
   if (modem) {
     settings.smsModem = &modem->shared;
     settings.smsTimeout = std::chrono::seconds(smsTimeoutBox_->value());
   }
   smsModem_ = std::move(modem);
-  auto station = std::make_unique<Station>(*queue_, settings, *relay_);
+  auto station = std::make_unique<Station>(*queue_, settings, *relay_, ledger_.get());
   std::vector<StationPort> stationPorts;
   for (const int port : ports) {
     stationPorts.push_back({PortName(port).toStdWString(), port, {}});
@@ -932,6 +944,7 @@ void CProgrammazioneSerie::OnStart() {
     ShowStatus(why + QStringLiteral("; nulla è stato inviato."));
     station.reset();
     smsModem_.reset();
+    ledger_.reset();
     relay_.reset();
     if (host_.stationEnded) {
       host_.stationEnded();
@@ -1144,6 +1157,7 @@ void CProgrammazioneSerie::CheckFinished() {
   const std::size_t unwritten = station_->UnwrittenReportLines();
   station_.reset();
   smsModem_.reset();  // the modem's port closed once every slot has ended
+  ledger_.reset();
   reportLock_.reset();
   relay_.reset();
   const auto ok = std::ranges::count_if(units_, [](const UnitRecord& u) { return u.ok; });

@@ -225,6 +225,8 @@ class CProgrammazioneSerie final : public QWidget {
   // The modem opened and read, its number among every row's callers; null
   // when it cannot serve, each reason in the faults' list.
   std::unique_ptr<StationModem> OpenSmsModem(const std::vector<int>& unitPorts);
+  // The registry the run claims its rows in; null without one. It outlives the station.
+  std::unique_ptr<StationLedger> ledger_;
   std::unique_ptr<Station> station_;
   // The report held while the station runs.
   std::optional<ReportLock> reportLock_;

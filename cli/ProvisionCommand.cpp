@@ -18,8 +18,11 @@
 #include "cli/DeviceCommands.h"
 #include "cli/FileArgument.h"
 #include "cli/ProvisionPaper.h"
+#include "cli/RegistryChoice.h"
 #include "cli/SmsModemOption.h"
 #include "cli/Terminal.h"
+#include "registry/OpenRegistry.h"
+#include "registry/RegistryStationLedger.h"
 #include "station/ReportLock.h"
 #include "station/Station.h"
 #include "station/StationLinks.h"
@@ -48,6 +51,7 @@ struct ProvisionArgs {
   bool journal = true;
   SmsModemArgs sms;                              // "Prova SMS" when --sms-modem is given
   bool identifyModule = kDefaultIdentifyModule;  // off with --no-imei
+  RegistryArgs registry;  // --registry WHERE, else the stored setting, else the default file
 };
 
 constexpr std::string_view kFirmwareTogether =
@@ -127,6 +131,7 @@ void DeclareProvision(CommandLine& line, ProvisionArgs& args) {
   path("--pdf", args.pdf)->each(needsPaper);
   path("--labels", args.labels)->each(needsPaper);
   DeclareSmsModemOptions(line, args.sms, false);
+  DeclareRegistryOption(line, args.registry);
   app.add_flag("--once", args.once);
   app.add_flag("-v,--verbose", args.verbose);
   app.add_flag_callback("--no-journal", [&args] { args.journal = false; });
@@ -141,7 +146,7 @@ const Command kProvisionCommand{
         "provision --units FILE --base FILE --report FILE [DEVICE OPTIONS]... [--once]\n"
         "          [--pod CODE] [--signal-seconds S] [--min-signal CSQ]\n"
         "          [--firmware DIR --firmware-version TEXT] [--pdf DIR] [--labels FILE]\n"
-        "          [--sms-modem PORT [--sms-timeout S]]",
+        "          [--sms-modem PORT [--sms-timeout S]] [--no-imei] [--registry WHERE]",
     .summary = "Provision a day's units from a units file, on one or more ports at once.",
     .help =
         "The provisioning station. Each row of the units file (CSV; the header names\n"
@@ -189,12 +194,17 @@ const Command kProvisionCommand{
         "  --no-journal          append no line to the journal of device operations\n"
         "  --no-imei             do not ask the module its IMEI and the SIM's IMSI\n"
         "                        (AT+CGSN, AT+CIMI) during the send\n"
+        "  --registry WHERE      the fleet registry each row's POD is claimed in before a\n"
+        "                        unit gets it (default: the setting \"registro\", else\n"
+        "                        this computer's registry file; a file, a PostgreSQL\n"
+        "                        connection string, or \"no\" for none); not reachable\n"
+        "                        at the start: nothing is sent\n"
         "\n"
         "Each unit's outcome goes to standard output as it ends; progress to standard\n"
         "error (one line per port on a terminal).\n"
         "Exit codes: 0 every unit provisioned in the run is OK, 1 one failed (or a port,\n"
-        "the report, a PDF could not be opened or written), 2 usage error or refused\n"
-        "units file.",
+        "the report, a PDF could not be opened or written), 2 usage error, refused\n"
+        "units file or registry not reachable.",
     .declare = Declare<ProvisionArgs, DeclareProvision, RunProvision>,
 };
 const CommandRegistration kProvisionRegistration(kProvisionCommand);
@@ -415,8 +425,17 @@ int RunProvision(const ProvisionArgs& parsed) {
     return kExitUsage;
   }
 
+  std::wstring registryRefusal;
+  const std::unique_ptr<RegistryStationLedger> ledger =
+      OpenRegistryStationLedger(ChosenRegistryLocation(parsed.registry), registryRefusal);
+  if (!registryRefusal.empty()) {
+    std::cerr << "tavio-cli provision: " << WideToUtf8(registryRefusal)
+              << "; nulla è stato inviato\n";
+    return kExitUsage;
+  }
+
   ProgressPrinter printer(parsed.ports, parsed.verbose);
-  Station station(queue, settings, printer);
+  Station station(queue, settings, printer, ledger.get());
   std::vector<StationPort> ports;
   for (std::size_t i = 0; i < parsed.ports.size(); ++i) {
     ports.push_back({parsed.ports[i], parsed.portNumbers[i],
@@ -487,11 +506,40 @@ int RunProvision(const ProvisionArgs& parsed) {
     done += unit.ok ? 1 : 0;
   }
   std::cerr << "tavio-cli provision: " << done << " unità OK su " << units.size() << "\n";
+  // The rows the registry knew as done, or taken, at another bench: none of them was sent.
+  const std::vector<RowStatus> statuses = queue.Statuses();
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    if (statuses[i].state == RowState::Skipped && statuses[i].verdict != L"OK") {
+      std::cerr << "tavio-cli provision: riga " << queue.Row(i).row << " ("
+                << WideToUtf8(queue.Row(i).PodCode())
+                << ") lasciata: " << WideToUtf8(statuses[i].verdict) << "\n";
+    }
+  }
   if (unwritten > 0) {
     std::cerr << "tavio-cli provision: " << unwritten
               << (unwritten == 1 ? " riga del rapporto non scritta in "
                                  : " righe del rapporto non scritte in ")
               << WideToUtf8(PathToWide(*parsed.report)) << "\n";
+  }
+  if (ledger) {
+    // What the registry could not take before the end waits in the outbox,
+    // written by the next run that reaches it.
+    ledger->CheckReachable();
+    const std::string outbox = WideToUtf8(PathToWide(ledger->Outbox().File()));
+    if (const std::size_t owed = ledger->Outbox().Pending().pending.size(); owed > 0) {
+      std::cerr << "tavio-cli provision: " << owed
+                << (owed == 1 ? " esito in attesa del registro, in "
+                              : " esiti in attesa del registro, in ")
+                << outbox << "\n";
+    }
+    // Neither in the registry nor on the disk: they end with the run.
+    if (const std::size_t lost = ledger->HeldInMemory(); lost > 0) {
+      ok = false;
+      std::cerr << "tavio-cli provision: " << lost
+                << (lost == 1 ? " esito non registrato: impossibile scrivere in "
+                              : " esiti non registrati: impossibile scrivere in ")
+                << outbox << "\n";
+    }
   }
   return ok ? kExitOk : kExitFailed;
 }

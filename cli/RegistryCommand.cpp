@@ -295,7 +295,11 @@ std::optional<std::chrono::year_month_day> DateOf(std::string_view text) {
   const std::chrono::year_month_day date{std::chrono::year(*year),
                                          std::chrono::month(static_cast<unsigned>(*month)),
                                          std::chrono::day(static_cast<unsigned>(*day))};
-  return date.ok() ? std::optional(date) : std::nullopt;
+  // Days the system clock counts in its own ticks (it ends in 2262): a
+  // registry holds none outside them.
+  const bool counted =
+      date.year() >= std::chrono::year(1970) && date.year() <= std::chrono::year(2200);
+  return date.ok() && counted ? std::optional(date) : std::nullopt;
 }
 
 // The first moment of `date` on this computer's clock.
@@ -327,7 +331,7 @@ int Export(Registry& registry, const RegistryCommandOptions& options) {
   const Clock::time_point begin = from ? LocalMidnight(*from) : Clock::time_point();
   const Clock::time_point end =
       to ? LocalMidnight(std::chrono::sys_days(*to) + std::chrono::days(1))
-         : Clock::time_point(std::chrono::sys_days(std::chrono::year(9999) / 1 / 1));
+         : Clock::time_point::max();
   const std::vector<AssignmentView> rows = registry.Export(begin, end);
   const fs::path file = PathFromUtf8(options.exportFile);
   if (!WriteFileAtomically(file, RegistryExportCsv(rows))) {

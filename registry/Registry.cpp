@@ -281,7 +281,13 @@ std::optional<std::wstring> Registry::Finish(const RegistryClaim& claim, const U
   row.startedMs = Millis(record.started);
   row.stationOperator = record.stationOperator;
   row.assignment = assignment;
-  InsertStationUnit(connection, row, claim.bench.machine, std::nullopt);
+  if (!InsertStationUnit(connection, row, claim.bench.machine, std::nullopt)) {
+    // This very end was recorded before (a station's pending record written
+    // again after a crash): nothing more to do.
+    transaction.Commit();
+    return L"L'esito del Tavio con SIM " + claim.simNumber + L" per il POD " + claim.podCode +
+           L" era già registrato.";
+  }
 
   const Bench bench{claim.bench.machine, record.port};
   if (!record.backupFile.empty()) {

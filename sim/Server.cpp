@@ -124,7 +124,7 @@ void InstallStopSignals() {
   sigdelset(&waitMask, SIGINT);
 }
 
-int Serve(int master, UnitSequence& units, const SimOptions& options) {
+int Serve(int master, PortPeer& units, const SimOptions& options) {
   std::array<char, 4096> chunk{};
   // While a file body is taken: when it is given up, bytes last arriving.
   std::optional<Clock::time_point> bodyGiveUp;
@@ -174,6 +174,13 @@ int Serve(int master, UnitSequence& units, const SimOptions& options) {
     }
     if (!SendAll(master, outputs, options)) {
       return stopRequested ? kExitStopped : kExitFailure;
+    }
+    // A tool that never pauses long enough for a time-out must not keep
+    // what is due (an SMS arriving, the next dribbled byte) from happening.
+    if (const auto due = units.NextDue(); due && Clock::now() >= *due && !units.InBody()) {
+      if (!SendAll(master, units.Due(), options)) {
+        return stopRequested ? kExitStopped : kExitFailure;
+      }
     }
   }
 }

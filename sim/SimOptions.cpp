@@ -1,12 +1,14 @@
 #include "sim/SimOptions.h"
 
 #include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <functional>
 #include <memory>
 #include <utility>
+#include "sim/SmsNetwork.h"
 
 namespace tavio::sim {
 
@@ -21,6 +23,8 @@ constexpr const char* kWhereGroup = "where";
 constexpr const char* kDeviceGroup = "device";
 constexpr const char* kUnitsGroup = "units";
 constexpr const char* kFaultsGroup = "faults";
+constexpr const char* kSmsGroup = "sms";
+constexpr const char* kModemGroup = "modem";
 // Told in the prose on the state folder's files, not in a list (an empty
 // group would hide it from CLI11, its name in refusals too).
 constexpr const char* kStateGroup = "state";
@@ -93,6 +97,46 @@ std::optional<CommandMs> ParseCommandDelay(std::string_view text) {
     return std::nullopt;
   }
   return CommandMs{CommandKey(text.substr(0, eq)), static_cast<int>(*ms)};
+}
+
+// "WHO=MS" of --net-delay-on: a part selector, then after the last "=" milliseconds.
+std::optional<std::pair<std::string, int>> ParseSelectorDelay(std::string_view text) {
+  const auto eq = text.rfind('=');
+  if (eq == std::string_view::npos || !ParsePartSelector(text.substr(0, eq))) {
+    return std::nullopt;
+  }
+  const auto ms = ParseNumber(text.substr(eq + 1), 0, 600000);
+  if (!ms) {
+    return std::nullopt;
+  }
+  return std::pair<std::string, int>{std::string(text.substr(0, eq)), static_cast<int>(*ms)};
+}
+
+// "CODE" or "CODE:N" of --refuse-send; N 0 for every send.
+std::optional<std::pair<int, int>> ParseRefusal(std::string_view text) {
+  const auto colon = text.find(':');
+  const auto code = ParseNumber(text.substr(0, colon), 0, 511);
+  const auto nth = colon == std::string_view::npos
+                       ? std::optional<long>(0)
+                       : ParseNumber(text.substr(colon + 1), 1, 1000000);
+  if (!code || !nth) {
+    return std::nullopt;
+  }
+  return std::pair<int, int>{static_cast<int>(*code), static_cast<int>(*nth)};
+}
+
+// "FROM=TEXT" of --stray: a sender (a number or a name) and its text.
+std::optional<std::pair<std::string, std::string>> ParseStray(std::string_view text) {
+  const auto eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0) {
+    return std::nullopt;
+  }
+  return std::pair<std::string, std::string>{std::string(text.substr(0, eq)),
+                                             std::string(text.substr(eq + 1))};
+}
+
+std::optional<std::string> ParseSelectorText(std::string_view text) {
+  return ParsePartSelector(text) ? std::optional<std::string>(std::string(text)) : std::nullopt;
 }
 
 std::string ExactName(std::string_view name) {
@@ -290,6 +334,83 @@ class OptionDeclarations {
           "-h,--help", [] { throw CLI::CallForHelp(); }, "this text");
     }
 
+    group_ = kSmsGroup;
+    if (commandLine) {
+      Text("--sms-net", o.smsNetDir, "DIR",
+           "the SMS network's folder, shared by the modem and the\n"
+           "units' processes (created if missing): each unit takes\n"
+           "the SMS sent to its --number there and answers them");
+    }
+    Flag("--no-sms", o.smsOff,
+         "the unit's SIM is not on the network: what is sent to\n"
+         "it is lost, it never answers");
+    Text("--sms-sender", o.smsSender, "NUM",
+         "the sender the unit's answers carry (default its --number:\n"
+         "with another, a SIM whose number is not the one \"numero\"\n"
+         "reports)");
+
+    if (commandLine) {
+      group_ = kModemGroup;
+      Flag("--modem", o.modem,
+           "be a GSM modem on the pseudo-terminal instead of a unit\n"
+           "(the device options above do not apply)");
+      Text("--modem-number", o.modemNumber, "NUM",
+           "the modem's SIM number: its answer to AT+CNUM and the\n"
+           "sender of what it sends (default +393409990000)");
+      Text("--service-centre", o.serviceCentre, "NUM",
+           "the centre AT+CSCA? gives (default +393470000000)");
+      Flag("--no-service-centre", o.noServiceCentre,
+           "the SIM holds no centre: +CSCA: \"\",129, and a send whose\n"
+           "PDU names none gets +CMS ERROR: 330 until AT+CSCA= sets one");
+      Number("--registration", o.registration, 0, 5, "STAT",
+             "<stat> of +CREG, +CGREG and +CEREG (default 1, home; 5\n"
+             "roaming): 0 or 2 is not registered, and a send gets\n"
+             "+CMS ERROR: 331");
+      Text("--sim-pin", o.simPin, "TEXT",
+           "what +CPIN? says (default READY): \"SIM PIN\" or \"SIM PUK\"\n"
+           "and every SMS command gets +CMS ERROR: 311 or 316;\n"
+           "\"NOT INSERTED\": +CME ERROR: 10, SMS commands 310");
+      Flag("--no-own-number", o.noOwnNumber, "AT+CNUM answers OK alone (the SIM does not know it)");
+      Number("--net-delay", o.netDelayMs, 0, 600000, "MS",
+             "every part takes MS milliseconds to arrive, both ways");
+      Form(
+          "--net-delay-on", "WHO=MS", "WHO=MS with WHO as below and MS up to 600000",
+          ParseSelectorDelay,
+          [&o](std::pair<std::string, int> delay) { o.netDelayOn.push_back(std::move(delay)); },
+          "MS milliseconds more for the parts WHO selects");
+      Form(
+          "--net-lose", "WHO[:N]", "WHO or WHO:N as below", ParseSelectorText,
+          [&o](std::string who) { o.netLose.push_back(std::move(who)); },
+          "lose the parts WHO selects (with :N only the N-th part\n"
+          "of each message; a message alone is part 1)");
+      Form(
+          "--net-duplicate", "WHO[:N]", "WHO or WHO:N as below", ParseSelectorText,
+          [&o](std::string who) { o.netDuplicate.push_back(std::move(who)); },
+          "deliver those parts twice");
+      Form(
+          "--net-reorder", "WHO", "WHO as below", ParseSelectorText,
+          [&o](std::string who) { o.netReorder.push_back(std::move(who)); },
+          "hand the parts of each message in parts that WHO\n"
+          "selects over last first, once all are in (or 2 s after\n"
+          "the first, whole or not)");
+      Form(
+          "--refuse-send", "CODE[:N]", "CODE or CODE:N with CODE from 0 to 511", ParseRefusal,
+          [&o](std::pair<int, int> refusal) { o.refuseSend = refusal; },
+          "answer AT+CMGS with +CMS ERROR: CODE (e.g. 42, network\n"
+          "congestion), nothing sent; with :N only the N-th send");
+      Form(
+          "--stray", "FROM=TEXT", "FROM=TEXT with FROM a number or a name", ParseStray,
+          [&o](std::pair<std::string, std::string> stray) { o.stray.push_back(std::move(stray)); },
+          "an SMS from FROM (a number, or a name of up to 11\n"
+          "letters) with TEXT reaches the modem right after its\n"
+          "first send, through the network's faults");
+      Form(
+          "--stored", "FROM=TEXT", "FROM=TEXT with FROM a number or a name", ParseStray,
+          [&o](std::pair<std::string, std::string> sms) { o.stored.push_back(std::move(sms)); },
+          "an SMS from FROM with TEXT is in the store, unread, when\n"
+          "the modem starts (an old message of someone else's)");
+    }
+
     // Each option is taken as it comes: the last of an option given twice
     // wins (--fast ... --paced), and the first faulty one is the one told.
     for (CLI::Option* option : app_.get_options()) {
@@ -415,6 +536,38 @@ Behaviour and faults (CMD is a command name, the text before any "=", in
 any case: vivo, config, AT, AT#wscript, AT#execscr, ...; repeatable):
 )HELP",
      kFaultsGroup},
+    {R"HELP(
+SMS over the air. The units and the modem meet in the folder of --sms-net
+(one tavio-sim a port; give them all the same folder): a part of an SMS is a
+file renamed into its recipient's mailbox, DIR/<digits of the number>/. A unit
+answers an SMS as its config.txt says: only from a caller of "numeri"
+(compared as numbers: 3331234567, 0039333... and +39333... are one), a
+command of the four with $POD filled, matched whole, capitals distinguished
+unless "case =0"; the reply is the command's "risposta" with $POD, $IN,
+$OUT and $ESITO (ESEGUITO) filled; DISTACCO switches the relay on and
+RIPRISTINO off, both logged. Give each unit a --number of its own. Each
+unit's sms.log tells what it did with each SMS:
+)HELP",
+     kSmsGroup},
+    {R"HELP(
+The modem (--modem): an AT modem in PDU mode on its own pseudo-terminal, its
+"ready DEVICE" line as a unit's. ATE1 (echo) at start; every reply ends in
+OK, ERROR, +CME ERROR or +CMS ERROR (always with its number). It answers AT,
+ATE0/1, ATZ, ATI, AT+CMEE, +CPIN?, +CREG/+CGREG/+CEREG (? =n =?), +CSQ, +COPS?,
++CSCA? and =, +CNUM, +CMGF=0 (=1 refused, 303), +CSMS, +CPMS (one store of
+50 messages, "SM", also taken as "ME" or "MT"), +CNMI (with <mt> 1 or more, +CMTI: "SM",<index> as a message is
+stored), +CSCS, +CGMI, +CGMM, +CGMR, +CGSN, +CIMI, +CMGS=<length> ("> ",
+then the PDU and Ctrl-Z; Esc cancels: OK; a PDU that does not read or whose
+length differs: 304), +CMGL=<stat> (0 to 4; a listed unread one becomes
+read), +CMGR=<index>, +CMGD=<index>[,<flag>] (no such index: 321). What it
+sends goes into the network from --modem-number; what comes is stored from
+index 1. Its state folder's network.log records every part's fate and
+commands.log every command line. WHO selects parts for the faults: "all",
+"sent" (what the modem sends), "received" (what it is sent) or a phone
+number (what that number sends); the faults apply in that order: lose,
+delay, duplicate, reorder.
+)HELP",
+     kModemGroup},
     {R"HELP(
 Exit status: 0 after SIGTERM/SIGINT, 3 after --disconnect-after, 2 on a
 usage error, 1 when the pseudo-terminal or the state folder cannot be made.

@@ -78,6 +78,36 @@ struct SimOptions {
   // first unit, kDefaultGapMs for the others.
   std::optional<int> gapMs;
 
+  // The SMS network (see SmsNetwork.h): the folder where the modem and the
+  // units meet; empty: no network.
+  std::string smsNetDir;  // --sms-net
+  bool smsOff = false;    // --no-sms: the unit's SIM is not on the network
+  // --sms-sender NUM: the sender its answers carry, when not its --number
+  // (a SIM that is not the number the unit reports).
+  std::optional<std::string> smsSender;
+
+  // The modem simulator (--modem; see Modem.h), and the network's faults,
+  // which it applies to every part it sends and is sent.
+  bool modem = false;
+  std::string modemNumber = "+393409990000";    // --modem-number
+  std::string serviceCentre = "+393470000000";  // --service-centre
+  bool noServiceCentre = false;                 // --no-service-centre
+  int registration = 1;                         // --registration: <stat> of +CREG and the others
+  std::string simPin = "READY";                 // --sim-pin: what +CPIN? says
+  bool noOwnNumber = false;                     // --no-own-number: AT+CNUM gives none
+  int netDelayMs = 0;                           // --net-delay
+  // --net-delay-on WHO=MS: more for the parts WHO selects (see ParsePartSelector).
+  std::vector<std::pair<std::string, int>> netDelayOn;
+  std::vector<std::string> netLose;       // --net-lose WHO[:N]
+  std::vector<std::string> netDuplicate;  // --net-duplicate WHO[:N]
+  std::vector<std::string> netReorder;    // --net-reorder WHO
+  // --refuse-send CODE[:N]: AT+CMGS answers +CMS ERROR: CODE, every time (N 0) or the N-th.
+  std::optional<std::pair<int, int>> refuseSend;
+  // --stray FROM=TEXT: an SMS from FROM reaches the modem after its first send.
+  std::vector<std::pair<std::string, std::string>> stray;
+  // --stored FROM=TEXT: an SMS from FROM already in the store, unread, at start.
+  std::vector<std::pair<std::string, std::string>> stored;
+
   friend bool operator==(const SimOptions&, const SimOptions&) = default;
 };
 

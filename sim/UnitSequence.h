@@ -99,6 +99,8 @@ class UnitSequence {
   // The unit plugged in (from 1); 0 while none is.
   int Current() const { return device_ ? static_cast<int>(current_) + 1 : 0; }
   DeviceState& State(std::size_t unit) { return *units_.at(unit)->state; }
+  const SimOptions& Options(std::size_t unit) const { return units_.at(unit)->options; }
+  std::size_t Count() const { return units_.size(); }
 
  private:
   struct Unit {

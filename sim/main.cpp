@@ -20,10 +20,14 @@
 #include "sim/Device.h"
 #include "sim/DeviceLink.h"
 #include "sim/DeviceState.h"
+#include "sim/Modem.h"
 #include "sim/Pty.h"
 #include "sim/Server.h"
 #include "sim/SimOptions.h"
+#include "sim/SmsNetwork.h"
 #include "sim/UnitSequence.h"
+#include "sim/UnitSms.h"
+#include "sim/UnitsOnPort.h"
 
 namespace {
 
@@ -53,6 +57,48 @@ bool TieToParent() {
 #endif
 }
 
+// The pseudo-terminal with its comK and --link names, announced ready.
+struct Port {
+  Pty pty;
+  std::optional<DeviceLink> comLink;
+  std::optional<DeviceLink> extraLink;
+
+  explicit Port(const SimOptions& options) {
+    if (options.comPort != 0) {
+      comLink.emplace(
+          std::filesystem::path(options.portsDir) / ("com" + std::to_string(options.comPort)),
+          pty.SlavePath());
+    }
+    if (!options.linkPath.empty()) {
+      extraLink.emplace(options.linkPath, pty.SlavePath());
+    }
+    std::printf("ready %s\n", pty.SlavePath().c_str());
+    std::fflush(stdout);
+  }
+};
+
+std::ofstream Record(const SimOptions& options, const char* name) {
+  return std::ofstream(std::filesystem::path(options.stateDir) / name,
+                       std::ios::app | std::ios::binary);
+}
+
+int RunModem(const SimOptions& options) {
+  std::optional<SmsMailboxes> mailboxes;
+  if (!options.smsNetDir.empty()) {
+    mailboxes.emplace(options.smsNetDir);
+  }
+  std::ofstream commands = Record(options, "commands.log");
+  std::ofstream network = Record(options, "network.log");
+  Modem modem(
+      options, mailboxes ? &*mailboxes : nullptr,
+      [&commands](std::string_view line) { commands << line << '\n'
+                                                    << std::flush; },
+      [&network](std::string_view event) { network << event << '\n'
+                                                   << std::flush; });
+  Port port(options);
+  return Serve(port.pty.Master(), modem, options);
+}
+
 int Run(SimOptions& options) {
   if (options.exitWithParent && !TieToParent()) {
     return 0;
@@ -61,6 +107,10 @@ int Run(SimOptions& options) {
     options.stateDir = NewStateFolder();
   }
   InstallStopSignals();
+  if (options.modem) {
+    std::filesystem::create_directories(options.stateDir);
+    return RunModem(options);
+  }
   std::vector<UnitSetup> setups;
   if (options.unitsFile.empty()) {
     setups.push_back({options, options.stateDir});
@@ -97,20 +147,18 @@ int Run(SimOptions& options) {
       received << line << '\n' << std::flush;  // read by others while the device serves
     });
   }
-  Pty pty;
-  std::optional<DeviceLink> comLink;
-  std::optional<DeviceLink> extraLink;
-  if (options.comPort != 0) {
-    comLink.emplace(
-        std::filesystem::path(options.portsDir) / ("com" + std::to_string(options.comPort)),
-        pty.SlavePath());
+  std::optional<UnitsRadio> radio;
+  if (!options.smsNetDir.empty()) {
+    std::vector<UnitsRadio::Unit> onAir;
+    for (std::size_t i = 0; i < units.Count(); ++i) {
+      onAir.push_back(
+          {&units.State(i), !units.Options(i).smsOff, units.Options(i).smsSender.value_or("")});
+    }
+    radio.emplace(options.smsNetDir, std::move(onAir));
   }
-  if (!options.linkPath.empty()) {
-    extraLink.emplace(options.linkPath, pty.SlavePath());
-  }
-  std::printf("ready %s\n", pty.SlavePath().c_str());
-  std::fflush(stdout);
-  return Serve(pty.Master(), units, options);
+  UnitsOnPort peer(units, radio ? &*radio : nullptr);
+  Port port(options);
+  return Serve(port.pty.Master(), peer, options);
 }
 
 }  // namespace

@@ -410,6 +410,112 @@ void AppendAddress(std::vector<std::uint8_t>& octets, const NumberToSend& number
   octets.insert(octets.end(), digits.begin(), digits.end());
 }
 
+// The header of part `index` (from 0) of `total`, its length octet first.
+std::vector<std::uint8_t> ConcatenationHeader(std::uint8_t reference, std::size_t total,
+                                              std::size_t index) {
+  return {0x05,      kConcatenation8BitReference,      0x03,
+          reference, static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(index + 1)};
+}
+
+// TP-UDL and TP-UD of one part: its septets packed after the header and its
+// fill bits, or its octets after the header.
+void AppendUserData(std::vector<std::uint8_t>& tpdu, bool gsm,
+                    const std::vector<std::uint8_t>& header,
+                    const std::vector<std::uint8_t>& part) {
+  if (gsm) {
+    const std::vector<std::uint8_t> packed = PackSeptets(part, FillBits(header.size()));
+    const std::size_t headerSeptets = header.empty() ? 0 : HeaderSeptets(header.size());
+    tpdu.push_back(static_cast<std::uint8_t>(headerSeptets + part.size()));
+    tpdu.insert(tpdu.end(), header.begin(), header.end());
+    tpdu.insert(tpdu.end(), packed.begin(), packed.end());
+  } else {
+    tpdu.push_back(static_cast<std::uint8_t>(header.size() + part.size()));
+    tpdu.insert(tpdu.end(), header.begin(), header.end());
+    tpdu.insert(tpdu.end(), part.begin(), part.end());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The network's side
+
+constexpr std::uint8_t kTypeMask = 0x03;
+constexpr std::uint8_t kValidityFormatMask = 0x18;
+constexpr std::uint8_t kStatusReportRequest = 0x20;
+// TP-MMS set: no more messages wait at the centre.
+constexpr std::uint8_t kDeliverNoMoreMessages = 0x04;
+constexpr std::size_t kMostNameCharacters = 11;
+
+// The service centre's address field: its length in octets, then as an
+// address; a lone 00 when there is none.
+std::optional<std::vector<std::uint8_t>> ServiceCentreField(std::wstring_view number) {
+  std::vector<std::uint8_t> field{0x00};
+  if (number.empty()) {
+    return field;
+  }
+  const std::optional<NumberToSend> centre = ParseNumberToSend(number);
+  if (!centre) {
+    return std::nullopt;
+  }
+  AppendAddress(field, *centre);
+  field[0] = static_cast<std::uint8_t>(field.size() - 1);
+  return field;
+}
+
+// TP-OA: a number, or a name in packed septets.
+std::optional<std::vector<std::uint8_t>> SenderField(std::wstring_view sender) {
+  std::vector<std::uint8_t> field;
+  if (const std::optional<NumberToSend> number = ParseNumberToSend(sender)) {
+    field.push_back(static_cast<std::uint8_t>(number->digits.size()));
+    AppendAddress(field, *number);
+    return field;
+  }
+  const std::optional<std::vector<std::uint8_t>> septets = TextToGsmSeptets(sender);
+  if (sender.empty() || !septets || septets->size() > kMostNameCharacters) {
+    return std::nullopt;
+  }
+  const std::vector<std::uint8_t> packed = PackSeptets(*septets);
+  // The length counts the semi-octets the septets fill.
+  field.push_back(static_cast<std::uint8_t>((septets->size() * 7 + 3) / 4));
+  field.push_back(kAlphanumericAddress);
+  field.insert(field.end(), packed.begin(), packed.end());
+  return field;
+}
+
+std::uint8_t SwappedDecimalOctet(int value) {
+  return static_cast<std::uint8_t>((value % 10) << 4 | (value / 10) % 10);
+}
+
+void AppendTimeStamp(std::vector<std::uint8_t>& tpdu, const SmsTimeStamp& stamp) {
+  for (const int field :
+       {stamp.year % 100, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second}) {
+    tpdu.push_back(SwappedDecimalOctet(field));
+  }
+  const int quarters = stamp.utcOffsetQuarterHours;
+  std::uint8_t zone = SwappedDecimalOctet(std::min(quarters < 0 ? -quarters : quarters, 79));
+  if (quarters < 0) {
+    zone |= 0x08;  // the sign, in the first semi-octet
+  }
+  tpdu.push_back(zone);
+}
+
+// The header of a DELIVER up to its time stamp, then the time stamp.
+std::optional<std::vector<std::uint8_t>> DeliverStart(std::wstring_view sender,
+                                                      std::uint8_t firstOctet,
+                                                      std::uint8_t protocolId,
+                                                      std::uint8_t dataCoding,
+                                                      const SmsTimeStamp& stamp) {
+  const std::optional<std::vector<std::uint8_t>> from = SenderField(sender);
+  if (!from) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> tpdu{firstOctet};
+  tpdu.insert(tpdu.end(), from->begin(), from->end());
+  tpdu.push_back(protocolId);
+  tpdu.push_back(dataCoding);
+  AppendTimeStamp(tpdu, stamp);
+  return tpdu;
+}
+
 }  // namespace
 
 std::uint8_t ValidityPeriodOctet(std::chrono::minutes period) {
@@ -490,27 +596,10 @@ SubmitEncoding EncodeSubmit(std::wstring_view destination, std::wstring_view tex
     if (options.validity) {
       tpdu.push_back(ValidityPeriodOctet(*options.validity));
     }
-    std::vector<std::uint8_t> header;
-    if (concatenated) {
-      header = {0x05,
-                kConcatenation8BitReference,
-                0x03,
-                options.concatenationReference,
-                static_cast<std::uint8_t>(split.parts.size()),
-                static_cast<std::uint8_t>(i + 1)};
-    }
-    const std::vector<std::uint8_t>& part = split.parts[i];
-    if (gsm) {
-      const std::vector<std::uint8_t> packed = PackSeptets(part, FillBits(header.size()));
-      const std::size_t headerSeptets = header.empty() ? 0 : HeaderSeptets(header.size());
-      tpdu.push_back(static_cast<std::uint8_t>(headerSeptets + part.size()));
-      tpdu.insert(tpdu.end(), header.begin(), header.end());
-      tpdu.insert(tpdu.end(), packed.begin(), packed.end());
-    } else {
-      tpdu.push_back(static_cast<std::uint8_t>(header.size() + part.size()));
-      tpdu.insert(tpdu.end(), header.begin(), header.end());
-      tpdu.insert(tpdu.end(), part.begin(), part.end());
-    }
+    const std::vector<std::uint8_t> header =
+        concatenated ? ConcatenationHeader(options.concatenationReference, split.parts.size(), i)
+                     : std::vector<std::uint8_t>();
+    AppendUserData(tpdu, gsm, header, split.parts[i]);
     encoding.pdus.push_back(
         SubmitPdu{OctetsToHex(serviceCentre) + OctetsToHex(tpdu), static_cast<int>(tpdu.size())});
   }
@@ -549,6 +638,8 @@ std::wstring_view PduErrorText(PduError error) {
       return L"testo UCS-2 con un numero dispari di byte";
     case PduError::CompressedText:
       return L"testo compresso, non supportato";
+    case PduError::NotSubmit:
+      return L"PDU che non è un SMS da inviare";
   }
   return L"errore sconosciuto";
 }
@@ -598,6 +689,142 @@ DeliverDecoding DecodeDeliver(std::string_view hex) {
     decoding.message = std::move(message);
   }
   return decoding;
+}
+
+SubmitDecoding DecodeSubmit(std::string_view hex) {
+  SubmitDecoding decoding;
+  std::vector<std::uint8_t> octets;
+  SmsSubmit message;
+  const auto decode = [&]() -> PduError {
+    if (const PduError error = HexToOctets(hex, octets); error != PduError::None) {
+      return error;
+    }
+    OctetReader reader(octets);
+    if (const PduError error = ReadServiceCentre(reader, message.serviceCentre);
+        error != PduError::None) {
+      return error;
+    }
+    decoding.tpduLength = static_cast<int>(reader.Rest().size());
+    const std::optional<std::uint8_t> firstOctet = reader.Next();
+    const std::optional<std::uint8_t> reference = reader.Next();
+    if (!firstOctet || !reference) {
+      return PduError::Truncated;
+    }
+    if ((*firstOctet & kTypeMask) != kSubmitType) {
+      return PduError::NotSubmit;
+    }
+    message.firstOctet = *firstOctet;
+    message.messageReference = *reference;
+    message.statusReportRequested = (*firstOctet & kStatusReportRequest) != 0;
+    // The destination is an address as a sender's is; the same reader serves.
+    SmsDeliver parts;
+    if (const PduError error = ReadSender(reader, parts); error != PduError::None) {
+      return error;
+    }
+    message.destination = parts.sender;
+    message.destinationType = parts.senderType;
+    const std::optional<std::uint8_t> protocolId = reader.Next();
+    const std::optional<std::uint8_t> dataCoding = reader.Next();
+    if (!protocolId || !dataCoding) {
+      return PduError::Truncated;
+    }
+    message.protocolId = *protocolId;
+    message.dataCoding = *dataCoding;
+    const Coding coding = CodingOf(*dataCoding);
+    message.encoding = parts.encoding = coding.encoding;
+    // TP-VPF: 00 none, 10 relative (one octet), 01 enhanced and 11 absolute (seven).
+    switch ((*firstOctet & kValidityFormatMask) >> 3) {
+      case 0:
+        break;
+      case 2: {
+        const std::optional<std::uint8_t> validity = reader.Next();
+        if (!validity) {
+          return PduError::Truncated;
+        }
+        message.validity = ValidityPeriodOf(*validity);
+        break;
+      }
+      default:
+        if (!reader.Take(7)) {
+          return PduError::Truncated;
+        }
+        break;
+    }
+    if (coding.compressed) {
+      return PduError::CompressedText;
+    }
+    const std::span<const std::uint8_t> userData = reader.Rest();
+    if (const PduError error = ReadUserData(reader, (*firstOctet & kHasUserDataHeader) != 0, parts);
+        error != PduError::None) {
+      return error;
+    }
+    message.userDataLength = userData.front();
+    message.userData.assign(userData.begin() + 1, userData.end());
+    message.concatenation = parts.concatenation;
+    message.payload = std::move(parts.payload);
+    message.text = std::move(parts.text);
+    return PduError::None;
+  };
+  decoding.error = decode();
+  if (decoding.error == PduError::None) {
+    decoding.message = std::move(message);
+  }
+  return decoding;
+}
+
+DeliverEncoding EncodeDeliver(std::wstring_view sender, std::wstring_view text,
+                              const DeliverOptions& options) {
+  DeliverEncoding encoding;
+  const std::optional<std::vector<std::uint8_t>> centre = ServiceCentreField(options.serviceCentre);
+  if (!centre) {
+    encoding.error = DeliverError::BadServiceCentre;
+    return encoding;
+  }
+  const SmsSplit split = SplitSms(text);
+  if (split.parts.size() > kMostSmsParts) {
+    encoding.error = DeliverError::TooLong;
+    return encoding;
+  }
+  const bool concatenated = split.parts.size() > 1;
+  const bool gsm = split.encoding == SmsEncoding::Gsm7;
+  const std::uint8_t firstOctet =
+      kDeliverNoMoreMessages | (concatenated ? kHasUserDataHeader : std::uint8_t{0});
+  for (std::size_t i = 0; i < split.parts.size(); ++i) {
+    std::optional<std::vector<std::uint8_t>> tpdu =
+        DeliverStart(sender, firstOctet, 0x00, gsm ? kDcsGsm7 : kDcsUcs2, options.timeStamp);
+    if (!tpdu) {
+      encoding.error = DeliverError::BadSender;
+      encoding.pdus.clear();
+      return encoding;
+    }
+    const std::vector<std::uint8_t> header =
+        concatenated ? ConcatenationHeader(options.concatenationReference, split.parts.size(), i)
+                     : std::vector<std::uint8_t>();
+    AppendUserData(*tpdu, gsm, header, split.parts[i]);
+    encoding.pdus.push_back(OctetsToHex(*centre) + OctetsToHex(*tpdu));
+  }
+  return encoding;
+}
+
+DeliverEncoding RelaySubmit(const SmsSubmit& submit, std::wstring_view sender,
+                            const DeliverOptions& options) {
+  DeliverEncoding encoding;
+  const std::optional<std::vector<std::uint8_t>> centre = ServiceCentreField(options.serviceCentre);
+  if (!centre) {
+    encoding.error = DeliverError::BadServiceCentre;
+    return encoding;
+  }
+  const std::uint8_t firstOctet = kDeliverNoMoreMessages | (submit.firstOctet & kHasUserDataHeader);
+  std::optional<std::vector<std::uint8_t>> tpdu =
+      DeliverStart(sender, firstOctet, submit.protocolId, submit.dataCoding, options.timeStamp);
+  if (!tpdu) {
+    encoding.error = DeliverError::BadSender;
+    return encoding;
+  }
+  tpdu->push_back(submit.userDataLength);
+  tpdu->insert(tpdu->end(), submit.userData.begin(), submit.userData.end());
+  encoding.pdus.push_back(OctetsToHex(*centre) + OctetsToHex(*tpdu));
+  return encoding;
 }
 
 }  // namespace tavio

@@ -129,6 +129,7 @@ enum class PduError {
   BadUserDataHeader,  // longer than the user data, or an element beyond the header
   OddUcs2Length,
   CompressedText,  // TS 23.038's compression, which nobody sends
+  NotSubmit,       // read as an SMS-SUBMIT (the network's side), another message type
 };
 
 // What the check shows when a PDU cannot be read.
@@ -142,5 +143,74 @@ struct DeliverDecoding {
 // Reads the hex PDU of a received SMS, upper or lower case digits. Any input
 // gives a message or an error; message class bits of the DCS are ignored.
 DeliverDecoding DecodeDeliver(std::string_view hex);
+
+// ---------------------------------------------------------------------------
+// The network's side: what a modem hands over and what it is handed
+
+// An SMS-SUBMIT as AT+CMGS gives it (TS 23.040, 9.2.2.2), to see what a
+// sender asked for and to carry its user data to the recipient unchanged.
+struct SmsSubmit {
+  std::wstring serviceCentre;  // empty when the PDU names none (the modem's own)
+  std::uint8_t firstOctet = 0x01;
+  std::uint8_t messageReference = 0;
+  // "+" and digits for an international number, digits for another.
+  std::wstring destination;
+  std::uint8_t destinationType = kInternationalNumber;
+  std::uint8_t protocolId = 0;
+  std::uint8_t dataCoding = 0;
+  SmsEncoding encoding = SmsEncoding::Gsm7;
+  // A relative validity period; none when the PDU has none or gives it in
+  // another format.
+  std::optional<std::chrono::minutes> validity;
+  bool statusReportRequested = false;
+  std::optional<SmsConcatenation> concatenation;  // as SmsDeliver's
+  std::vector<std::uint8_t> payload;              // as SmsDeliver's
+  std::wstring text;
+  // TP-UDL and TP-UD as sent, header included: what the recipient gets.
+  std::uint8_t userDataLength = 0;
+  std::vector<std::uint8_t> userData;
+};
+
+struct SubmitDecoding {
+  PduError error = PduError::None;
+  std::optional<SmsSubmit> message;  // set when error is None
+  int tpduLength = 0;  // octets after the service centre's address, the <length> of AT+CMGS
+};
+
+// Reads the hex PDU a sender gives after AT+CMGS. Any input gives a message
+// or an error.
+SubmitDecoding DecodeSubmit(std::string_view hex);
+
+// What a received SMS says of its centre and time.
+struct DeliverOptions {
+  std::wstring serviceCentre{};  // "+39..." or national digits; empty: none in the PDU
+  SmsTimeStamp timeStamp{};
+  // As SubmitOptions' for a text in parts.
+  std::uint8_t concatenationReference = 0;
+};
+
+enum class DeliverError {
+  None,
+  BadSender,         // empty, more than 20 digits, or a name of more than 11 GSM characters
+  BadServiceCentre,  // not "+digits" or digits, or more than 20 digits
+  TooLong,           // more than 255 parts
+};
+
+struct DeliverEncoding {
+  DeliverError error = DeliverError::None;
+  std::vector<std::string> pdus;  // hex, service centre first; one per part; none on an error
+};
+
+// The SMS-DELIVER PDUs a recipient lists for `text` from `sender`: "+digits"
+// as an international number (0x91), digits as another (0x81), any other
+// text of the GSM alphabet as an alphanumeric sender (0xD0, at most 11
+// characters); PID 00; DCS 00 or 08, in parts as EncodeSubmit cuts them.
+DeliverEncoding EncodeDeliver(std::wstring_view sender, std::wstring_view text,
+                              const DeliverOptions& options = {});
+
+// The SMS-DELIVER the recipient of `submit` gets from `sender`: the
+// submit's PID, DCS, header and user data as they were sent.
+DeliverEncoding RelaySubmit(const SmsSubmit& submit, std::wstring_view sender,
+                            const DeliverOptions& options = {});
 
 }  // namespace tavio

@@ -191,6 +191,17 @@ SmsSendResult SharedSmsModem::Send(std::wstring_view destination, std::wstring_v
   return modem_.Send(destination, text);
 }
 
+std::chrono::milliseconds SharedSmsModem::UntilNextPoll() {
+  const std::lock_guard lock(mutex_);
+  if (!lastPoll_) {
+    return std::chrono::milliseconds(0);
+  }
+  const auto due = *lastPoll_ + pollInterval_;
+  const auto now = clock_.Now();
+  return due > now ? std::chrono::ceil<std::chrono::milliseconds>(due - now)
+                   : std::chrono::milliseconds(0);
+}
+
 void SharedSmsModem::PollLocked() {
   lastPoll_ = clock_.Now();
   SmsPollResult polled = modem_.Poll([this](std::wstring_view sender) {
@@ -302,7 +313,10 @@ SmsCheckOutcome RunSmsStatusCheck(SharedSmsModem& modem, const SmsStatusRequest&
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     show.Waiting(std::chrono::ceil<std::chrono::seconds>(left));
-    clock.DelayMs(static_cast<std::uint32_t>(std::min(left, step).count()));
+    // Until the next poll is due, whichever port polls; a poll just due
+    // is made by the next look.
+    const auto untilPoll = std::max(modem.UntilNextPoll(), std::chrono::milliseconds(1));
+    clock.DelayMs(static_cast<std::uint32_t>(std::min({left, step, untilPoll}).count()));
   }
 }
 

@@ -61,6 +61,10 @@ class SharedSmsModem {
 
   Clock& TheClock() { return clock_; }
   std::chrono::milliseconds PollInterval() const { return pollInterval_; }
+  // How long until the next poll is due, whichever port makes it: a port
+  // waiting for its answer wakes then, and finds in its mailbox what that
+  // poll took for it rather than a whole interval later.
+  std::chrono::milliseconds UntilNextPoll();
 
  private:
   // With the lock held.

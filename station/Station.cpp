@@ -40,9 +40,11 @@ struct Station::Slot {
   std::atomic<bool> ended{false};
 };
 
-Station::Station(UnitQueue& queue, StationSettings settings, StationObserver& observer)
+Station::Station(UnitQueue& queue, StationSettings settings, StationObserver& observer,
+                 StationLedger* ledger)
     : queue_(queue),
       settings_(std::move(settings)),
+      ledger_(ledger),
       report_(settings_.reportFile.empty()
                   ? nullptr
                   : std::make_unique<StationReportWriter>(settings_.reportFile)),
@@ -57,7 +59,7 @@ void Station::AddSlot(std::unique_ptr<Link> link, std::wstring port) {
   auto slot = std::make_unique<Slot>();
   slot->link = std::move(link);
   slot->slot = std::make_unique<StationSlot>(*slot->link, slot->clock, std::move(port), queue_,
-                                             settings_, *collector_, stop_, report_.get());
+                                             settings_, *collector_, stop_, report_.get(), ledger_);
   slots_.push_back(std::move(slot));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/Link.h"
+#include "station/StationLedger.h"
 #include "station/StationProgress.h"
 #include "station/StationReport.h"
 #include "station/StationSettings.h"
@@ -25,10 +26,13 @@ namespace tavio {
 
 // A station's ports run side by side, each slot on a thread of its own with
 // its own link and clock; the units that end are collected in the order
-// they end. Destroying a running station asks the stop and waits.
+// they end. Destroying a running station asks the stop and waits. With a
+// `ledger` (which must outlive the station), its slots give rows only by the
+// ledger's grant.
 class Station {
  public:
-  Station(UnitQueue& queue, StationSettings settings, StationObserver& observer);
+  Station(UnitQueue& queue, StationSettings settings, StationObserver& observer,
+          StationLedger* ledger = nullptr);
   ~Station();
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
@@ -56,6 +60,7 @@ class Station {
 
   UnitQueue& queue_;
   StationSettings settings_;
+  StationLedger* ledger_;
   std::unique_ptr<StationReportWriter> report_;  // null: no report
   std::unique_ptr<Collector> collector_;
   std::vector<std::unique_ptr<Slot>> slots_;

@@ -121,11 +121,12 @@ class StationSlot::Impl {
   Impl(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
        const StationSettings& settings, StationObserver& observer,
        const std::atomic<bool>& stopRequested, std::vector<UnitRecord>& units,
-       StationReportWriter* report)
+       StationReportWriter* report, StationLedger* ledger)
       : ownReport_(report == nullptr && !settings.reportFile.empty()
                        ? std::make_unique<StationReportWriter>(settings.reportFile)
                        : nullptr),
         report_(report != nullptr ? report : ownReport_.get()),
+        ledger_(ledger),
         unitLink_(link),
         frontEnd_([this](std::wstring_view text) { Detail(text); }, stopRequested),
         session_(unitLink_, frontEnd_, clock, L"Tavio", settings.firmwareFolder),
@@ -251,6 +252,7 @@ class StationSlot::Impl {
         session_, {progress_.port, settings_.backupFolder, settings_.journalFile}, kJournalStation);
     std::optional<std::size_t> row;
     std::optional<Unserved> unserved;
+    ledgerToken_.reset();
     const std::optional<StepFailure> failure = RunSteps(record, row, unserved, atMode);
     unitLink_.EndService();
     if (unserved) {
@@ -264,6 +266,9 @@ class StationSlot::Impl {
       queue_.Finish(*row, record.ok, record.verdict, record.simNumber);
     }
     Step(StationStep::Record);
+    if (ledgerToken_) {
+      ledger_->Finish(*std::exchange(ledgerToken_, std::nullopt), record);
+    }
     const bool reported = report_ == nullptr || report_->Append(record);
     exchange.NoteOutcome(record.verdict);
     JournalTheUnit(record);
@@ -273,14 +278,22 @@ class StationSlot::Impl {
   }
 
   // The row for the unit: at once, or once a row running on another port
-  // comes back, while the unit stays plugged in. `unserved` says why none.
-  UnitQueue::Claim ClaimRow(std::optional<Unserved>& unserved) {
-    UnitQueue::Claim claim = queue_.Take(simForRow_, progress_.port);
+  // comes back (or the ledger answers again), while the unit stays plugged
+  // in. `unserved` says why none.
+  UnitQueue::Claim ClaimRow(const UnitRecord& record, std::optional<Unserved>& unserved) {
+    std::optional<std::wstring> ledgerLost;
+    UnitQueue::Claim claim = TakeRow(record, ledgerLost);
     if (claim.outcome == UnitQueue::ClaimOutcome::NotYet) {
-      Detail(L"In attesa di una riga libera");
+      const auto tellWait = [&] {
+        Detail(ledgerLost ? L"Registro non raggiungibile, in attesa: " + *ledgerLost
+                          : L"In attesa di una riga libera");
+      };
+      tellWait();
       const UnplugWait wait = presence_.WaitForUnplug(
           [&] {
-            claim = queue_.Take(simForRow_, progress_.port);
+            ledgerLost.reset();
+            claim = TakeRow(record, ledgerLost);
+            tellWait();
             return claim.outcome == UnitQueue::ClaimOutcome::NotYet;
           },
           simForRow_);
@@ -289,11 +302,70 @@ class StationSlot::Impl {
       } else if (wait == UnplugWait::AnotherUnit) {
         unserved = Unserved::Replaced;
       }
+      if (unserved && claim.index) {
+        // Taken by the last try, as the unit went.
+        GiveUpClaim(claim, L"Tavio scollegato prima della programmazione");
+      }
     }
     if (claim.outcome == UnitQueue::ClaimOutcome::NoneLeft) {
       unserved = Unserved::NoRowLeft;
     }
     return claim;
+  }
+
+  // The queue's row for the unit, once the ledger (when there is one) has
+  // granted its POD. A row the ledger knows as another unit's or done is
+  // passed over for the next one; a refusal for the unit itself (it serves
+  // another POD) is the unit's. `ledgerLost` says why the ledger could not
+  // be asked: the row waits again and so does the unit.
+  UnitQueue::Claim TakeRow(const UnitRecord& record, std::optional<std::wstring>& ledgerLost) {
+    for (;;) {
+      UnitQueue::Claim claim = queue_.Take(simForRow_, progress_.port);
+      if (claim.outcome != UnitQueue::ClaimOutcome::Taken || ledger_ == nullptr) {
+        return claim;
+      }
+      const LedgerClaim answer = AskLedger(queue_.Row(*claim.index).PodCode(), record);
+      if (answer.answer == LedgerAnswer::Granted) {
+        return claim;
+      }
+      if (answer.answer == LedgerAnswer::Refused && answer.rowTakenElsewhere) {
+        queue_.TakenElsewhere(*claim.index, answer.reason);
+        if (claim.rule == UnitQueue::ClaimRule::NextRow) {
+          continue;
+        }
+      } else {
+        queue_.GiveBack(claim);
+      }
+      const std::size_t index = *claim.index;
+      claim.index.reset();
+      if (answer.answer == LedgerAnswer::Unreachable) {
+        ledgerLost = answer.reason;
+        claim.outcome = UnitQueue::ClaimOutcome::NotYet;
+      } else {
+        claim.outcome = UnitQueue::ClaimOutcome::Refused;
+        claim.refusal = L"riga " + std::to_wstring(queue_.Row(index).row) + L": " + answer.reason;
+      }
+      return claim;
+    }
+  }
+
+  LedgerClaim AskLedger(const std::wstring& podCode, const UnitRecord& record) {
+    LedgerClaim answer = ledger_->Claim({podCode, record.simNumber, record.firmwareVersion,
+                                         progress_.port, settings_.stationOperator});
+    if (answer.answer == LedgerAnswer::Granted) {
+      ledgerToken_ = answer.token;
+    }
+    return answer;
+  }
+
+  // The row of `claim` is not the unit's after all: the ledger's claim for
+  // it is given up, and the row waits again.
+  void GiveUpClaim(UnitQueue::Claim& claim, const std::wstring& reason) {
+    if (ledgerToken_) {
+      ledger_->GiveUp(*std::exchange(ledgerToken_, std::nullopt), reason);
+    }
+    queue_.GiveBack(claim);
+    claim.index.reset();
   }
 
   // The unit's row is `index` from now on.
@@ -346,7 +418,7 @@ class StationSlot::Impl {
       return StepFailure{StationStep::ChooseRow, std::wstring(kStoppedBeforeStep)};
     }
     Step(StationStep::ChooseRow);
-    UnitQueue::Claim claim = ClaimRow(unserved);
+    UnitQueue::Claim claim = ClaimRow(record, unserved);
     if (unserved) {
       return std::nullopt;
     }
@@ -380,6 +452,9 @@ class StationSlot::Impl {
         row = claim.index;
         ShowRow(*row, record);
         observer_.SlotChanged(progress_);
+        if (auto failure = ClaimHeldRow(record)) {
+          return failure;
+        }
       } else {
         return StepFailure{StationStep::Backup, L"il Tavio ha già il codice POD " + backup.podCode +
                                                     L" della riga " +
@@ -513,6 +588,26 @@ class StationSlot::Impl {
     Impl& slot_;
   };
 
+  // The unit took the row whose POD it holds instead of the one it was
+  // given: the ledger's claim moves with it, or the unit fails with the
+  // ledger's reason.
+  std::optional<StepFailure> ClaimHeldRow(const UnitRecord& record) {
+    if (ledger_ == nullptr) {
+      return std::nullopt;
+    }
+    if (ledgerToken_) {
+      ledger_->GiveUp(*std::exchange(ledgerToken_, std::nullopt),
+                      L"il Tavio ha il codice POD della riga " + std::to_wstring(record.row));
+    }
+    const LedgerClaim answer = AskLedger(record.podCode, record);
+    if (answer.answer == LedgerAnswer::Granted) {
+      return std::nullopt;
+    }
+    return StepFailure{StationStep::Backup, answer.answer == LedgerAnswer::Unreachable
+                                                ? L"registro non raggiungibile: " + answer.reason
+                                                : answer.reason};
+  }
+
   // Reads the unit's version and SIM as the step `step`.
   std::optional<StepFailure> Identify(UnitRecord& record,
                                       StationStep step = StationStep::Identify) {
@@ -539,6 +634,9 @@ class StationSlot::Impl {
   // Declared first: the report outlives whatever may still write to it.
   std::unique_ptr<StationReportWriter> ownReport_;
   StationReportWriter* report_;
+  StationLedger* ledger_;  // null: rows are given by the queue alone
+  // The ledger's claim for the unit being served.
+  std::optional<std::int64_t> ledgerToken_;
   ServedUnitLink unitLink_;
   UnattendedFrontEnd frontEnd_;
   DeviceSession session_;
@@ -558,9 +656,10 @@ class StationSlot::Impl {
 
 StationSlot::StationSlot(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
                          const StationSettings& settings, StationObserver& observer,
-                         const std::atomic<bool>& stopRequested, StationReportWriter* report)
+                         const std::atomic<bool>& stopRequested, StationReportWriter* report,
+                         StationLedger* ledger)
     : impl_(std::make_unique<Impl>(link, clock, std::move(port), queue, settings, observer,
-                                   stopRequested, units_, report)) {}
+                                   stopRequested, units_, report, ledger)) {}
 
 StationSlot::~StationSlot() = default;
 

@@ -8,6 +8,7 @@
 
 #include "link/Clock.h"
 #include "link/Link.h"
+#include "station/StationLedger.h"
 #include "station/StationProgress.h"
 #include "station/StationReport.h"
 #include "station/StationSettings.h"
@@ -28,12 +29,14 @@ std::wstring SignalFault(const SignalFigures& figures, int minSignal);
 // step, its row given back) or, with `once`, one unit has ended. The link
 // must be open on `port`; the slot is its only user while it runs. Its units'
 // lines go to `report`, which the station's slots share; without one, to a
-// report of its own on settings.reportFile.
+// report of its own on settings.reportFile. With a `ledger`, a row goes to a
+// unit only once the ledger grants its POD, and the unit's end is told to it.
 class StationSlot {
  public:
   StationSlot(Link& link, Clock& clock, std::wstring port, UnitQueue& queue,
               const StationSettings& settings, StationObserver& observer,
-              const std::atomic<bool>& stopRequested, StationReportWriter* report = nullptr);
+              const std::atomic<bool>& stopRequested, StationReportWriter* report = nullptr,
+              StationLedger* ledger = nullptr);
   ~StationSlot();
   StationSlot(const StationSlot&) = delete;
   StationSlot& operator=(const StationSlot&) = delete;

@@ -148,6 +148,24 @@ bool UnitQueue::TakeHeldRow(Claim& claim, std::size_t held) {
   return true;
 }
 
+void UnitQueue::GiveBack(const Claim& claim) {
+  std::lock_guard lock(mutex_);
+  if (claim.outcome != ClaimOutcome::Taken || !claim.index) {
+    return;
+  }
+  statuses_[*claim.index] = claim.before;
+  if (claim.rule == ClaimRule::Given) {
+    given_ = claim.index;
+  }
+}
+
+void UnitQueue::TakenElsewhere(std::size_t index, std::wstring reason) {
+  std::lock_guard lock(mutex_);
+  RowStatus& status = statuses_[index];
+  status.state = RowState::Skipped;
+  status.verdict = std::move(reason);
+}
+
 bool UnitQueue::GivePodCode(std::wstring_view podCode, std::wstring& refusal) {
   std::lock_guard lock(mutex_);
   const std::optional<std::size_t> index = FindPod(podCode);

@@ -65,6 +65,14 @@ class UnitQueue {
   // and nothing changes, when any of that is not so.
   bool TakeHeldRow(Claim& claim, std::size_t held);
 
+  // The unit given `claim`'s row does not take it after all (the ledger
+  // refused or could not be asked): the row stands as it did before, an
+  // operator's POD code given again.
+  void GiveBack(const Claim& claim);
+  // Row `index`, taken by `claim`, is done or being done by another station
+  // (`reason` says where): no unit of this station gets it.
+  void TakenElsewhere(std::size_t index, std::wstring reason);
+
   // A POD code scanned or typed by the operator: its row goes to the next
   // unit that appears. False, with the reason in `refusal`, when no waiting
   // row has it.

@@ -19,8 +19,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -32,6 +34,7 @@
 #include "base/PathText.h"
 #include "config/ConfigDocument.h"
 #include "operations/SafetyNet.h"
+#include "registry/RegistryPlace.h"
 #include "station/StationChoices.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/sms/ModemScript.h"
@@ -95,8 +98,42 @@ constexpr const char* kOneRow = "codice POD;numeri\r\nIT001E00000001;3351234567\
 // The second unit comes well after the station has seen the first go (two
 // silent probes and their pauses), so the port is seen waiting between them.
 constexpr const char* kFailedThenOk =
-    "--number +39001 --keep-pod --unplug-after-vivo 2\n"
-    "--number +39002 --unplug-after-vivo 2 --gap 8000\n";
+    "--number +393330000001 --keep-pod --unplug-after-vivo 2\n"
+    "--number +393330000002 --unplug-after-vivo 2 --gap 8000\n";
+
+// The station's registry (with the data folder it is in) of each test's
+// own: one test's units are not known as done in the next (under Windows
+// the tests share one process).
+class OwnDataFolder {
+ public:
+  OwnDataFolder() : oldData_(Old("XDG_DATA_HOME")), oldLocal_(Old("LOCALAPPDATA")) {
+    qputenv("XDG_DATA_HOME", folder_.Path().string().c_str());
+    qputenv("LOCALAPPDATA", folder_.Path().string().c_str());
+  }
+  ~OwnDataFolder() {
+    Restore("XDG_DATA_HOME", oldData_);
+    Restore("LOCALAPPDATA", oldLocal_);
+  }
+  OwnDataFolder(const OwnDataFolder&) = delete;
+  OwnDataFolder& operator=(const OwnDataFolder&) = delete;
+
+ private:
+  static std::optional<QByteArray> Old(const char* name) {
+    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                           : std::nullopt;
+  }
+  static void Restore(const char* name, const std::optional<QByteArray>& value) {
+    if (value) {
+      qputenv(name, *value);
+    } else {
+      qunsetenv(name);
+    }
+  }
+
+  std::optional<QByteArray> oldData_;
+  std::optional<QByteArray> oldLocal_;
+  TempDir folder_{"tavio-station-data"};
+};
 
 class StationWindowTest : public testing::Test {
  protected:
@@ -169,6 +206,7 @@ class StationWindowTest : public testing::Test {
         << "the station still runs; status: " << window_->StatusLabel()->text().toStdString();
   }
 
+  OwnDataFolder dataFolder_;
   StationFiles files_;
   std::unique_ptr<ToolUnderTest> tool_;
   CProgrammazioneSerie* window_ = nullptr;
@@ -177,7 +215,7 @@ class StationWindowTest : public testing::Test {
 // A units file with a duplicate POD and a POD too long is listed fault by
 // fault and cannot be started; the same file corrected can.
 TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) {
-  Open("--number +39001\n",
+  Open("--number +393330000001\n",
        "codice POD;numeri\r\n"
        "IT001E00000001;3351234567\r\n"
        "IT001E00000001;3351234568\r\n"
@@ -201,7 +239,7 @@ TEST_F(StationWindowTest, ARefusedUnitsFileListsItsFaultsAndStartStaysDisabled) 
 // A row's text longer than one SMS is listed as a warning; the file is
 // accepted and the station can start.
 TEST_F(StationWindowTest, SmsLengthWarningsAreListedAndStartStaysEnabled) {
-  Open("--number +39001\n",
+  Open("--number +393330000001\n",
        "codice POD;comando reset\r\n"
        "IT001E00000001;RESET UTENZA $POD ATTIVIT\xC3\x80\r\n"
        "IT001E00000002;\r\n");
@@ -220,8 +258,8 @@ TEST_F(StationWindowTest, SmsLengthWarningsAreListedAndStartStaysEnabled) {
 // come back. The window's choices are remembered for the next opening.
 TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
   Open(
-      "--number +39001 --unplug-after-vivo 2\n"
-      "--number +39002 --unplug-after-vivo 2 --gap 5000\n",
+      "--number +393330000001 --unplug-after-vivo 2\n"
+      "--number +393330000002 --unplug-after-vivo 2 --gap 5000\n",
       "codice POD;numeri\r\n"
       "IT001E00000001;3351234567\r\n"
       "IT001E00000002;3351234568\r\n");
@@ -254,16 +292,17 @@ TEST_F(StationWindowTest, TwoUnitsOnOnePortEndOkWhileTheMainWindowWaits) {
         << Cell(row, CProgrammazioneSerie::kColSignal).toStdString();
     EXPECT_EQ(Colour(row), QColor(198, 239, 206));
   }
-  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39001"));
-  EXPECT_EQ(Cell(1, CProgrammazioneSerie::kColSim), QStringLiteral("+39002"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+393330000001"));
+  EXPECT_EQ(Cell(1, CProgrammazioneSerie::kColSim), QStringLiteral("+393330000002"));
   ASSERT_EQ(window_->Units().size(), 2u);
   const std::string report = ReadAll(files_.Report());
   EXPECT_NE(report.find("IT001E00000001"), std::string::npos) << report;
   EXPECT_NE(report.find("IT001E00000002"), std::string::npos) << report;
   // Each unit's journal line names the POD sent and the unit's own SIM.
   const std::string journal = ReadAll(JournalFileIn(tool_->DocumentsFolder()));
-  for (const char* unit : {"\"IT001E00000001\";\"'+39001\";\"Programmazione in serie\";\"OK\"",
-                           "\"IT001E00000002\";\"'+39002\";\"Programmazione in serie\";\"OK\""}) {
+  for (const char* unit :
+       {"\"IT001E00000001\";\"'+393330000001\";\"Programmazione in serie\";\"OK\"",
+        "\"IT001E00000002\";\"'+393330000002\";\"Programmazione in serie\";\"OK\""}) {
     EXPECT_NE(journal.find(unit), std::string::npos) << unit << "\n" << journal;
   }
   // Each unit's PDF report, written on a pool thread beside the window's work.
@@ -308,20 +347,20 @@ TEST_F(StationWindowTest, ARowTakenAgainShowsItsNewUnitNotTheFailureBefore) {
       [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("Da ripetere"); },
       60))
       << Cell(0, CProgrammazioneSerie::kColState).toStdString();
-  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39001"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+393330000001"));
   EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColVerdict).startsWith(QStringLiteral("Rilettura")))
       << Cell(0, CProgrammazioneSerie::kColVerdict).toStdString();
 
   ASSERT_TRUE(RunUntil(
       [this] { return Cell(0, CProgrammazioneSerie::kColState) == QStringLiteral("In corso"); },
       60));
-  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39002"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+393330000002"));
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColVerdict), QString());
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSignal), QString());
 
   WaitForTheEnd(60);
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColState), QStringLiteral("OK"));
-  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39002"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+393330000002"));
   EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ medio 18")))
       << Cell(0, CProgrammazioneSerie::kColSignal).toStdString();
 }
@@ -334,7 +373,7 @@ class StationWindowModuleTest : public StationWindowTest,
 
 TEST_P(StationWindowModuleTest, TheModuleIsAskedAsTheWindowSays) {
   const bool ticked = GetParam();
-  Open("--number +39001 --unplug-after-vivo 2\n", kOneRow);
+  Open("--number +393330000001 --unplug-after-vivo 2\n", kOneRow);
   window_->IdentifyModuleBox()->setChecked(ticked);
   ASSERT_NO_FATAL_FAILURE(StartStation());
   WaitForTheEnd(60);
@@ -363,8 +402,26 @@ INSTANTIATE_TEST_SUITE_P(Station, StationWindowModuleTest, testing::Bool(),
 
 // "Ferma" while the station waits for a unit ends it within a few probes;
 // the window is served meanwhile and the main window gets its port back.
+// A registry that cannot be opened (here a file that is no registry in its
+// default place) stops the start: nothing reaches the unit.
+TEST_F(StationWindowTest, ARegistryThatCannotBeOpenedStopsTheStart) {
+  const std::optional<std::filesystem::path> registry = DefaultRegistryPath();
+  ASSERT_TRUE(registry);
+  std::filesystem::create_directories(registry->parent_path());
+  ASSERT_FALSE(std::filesystem::exists(*registry)) << "the tests' own data folder has a registry";
+  std::ofstream(*registry, std::ios::binary) << "non è un registro\n";
+  Open("--number +393330000001\n", kThreeRows);
+  window_->StartButton()->click();
+  const std::string status = window_->StatusLabel()->text().toStdString();
+  std::filesystem::remove(*registry);
+  EXPECT_FALSE(window_->Running());
+  EXPECT_NE(status.find("registro non raggiungibile: "), std::string::npos) << status;
+  EXPECT_NE(status.find("nulla viene inviato"), std::string::npos) << status;
+  EXPECT_TRUE(window_->StartButton()->isEnabled());
+}
+
 TEST_F(StationWindowTest, StopEndsTheStationWhileTheWindowIsServed) {
-  Open("--number +39001 --gap 60000\n", kThreeRows);
+  Open("--number +393330000001 --gap 60000\n", kThreeRows);
   window_->StartButton()->click();
   ASSERT_TRUE(window_->Running()) << window_->StatusLabel()->text().toStdString();
   ASSERT_TRUE(RunUntil(
@@ -398,7 +455,7 @@ TEST_F(StationWindowTest, StopEndsTheStationWhileTheWindowIsServed) {
 // A scanned POD code that no row has is refused beside the field, which keeps
 // it for correction; a good one is taken and the field emptied.
 TEST_F(StationWindowTest, AScannedPodCodeIsTakenOrRefusedBesideTheField) {
-  Open("--number +39001 --gap 60000\n", kThreeRows);
+  Open("--number +393330000001 --gap 60000\n", kThreeRows);
   window_->PodEdit()->setText(QStringLiteral("IT999"));
   window_->OnPodScanned();
   EXPECT_FALSE(window_->PodAnswer()->text().isEmpty());
@@ -492,7 +549,7 @@ QStringList Labels(const CProgrammazioneSerie& window) {
 // file is loaded; the same file loaded again shows its done rows with the
 // SIM, port and signal of their units, and their labels come from the report.
 TEST_F(StationWindowTest, AfterARunTheRowsKeepTheirUnitsAndTheLabelsFollowTheFileShown) {
-  Open("--number +39001 --unplug-after-vivo 2\n",
+  Open("--number +393330000001 --unplug-after-vivo 2\n",
        "codice POD;numeri\r\n"
        "IT001E00000001;3351234567\r\n"
        "IT001E00000002;3351234568\r\n");
@@ -502,7 +559,7 @@ TEST_F(StationWindowTest, AfterARunTheRowsKeepTheirUnitsAndTheLabelsFollowTheFil
   window_->StopButton()->click();
   WaitForTheEnd(30);
   EXPECT_TRUE(window_->LabelsButton()->isEnabled());
-  EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+39001")});
+  EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+393330000001")});
 
   const std::string good = ReadAll(files_.Units());
   files_.WriteUnits("codice POD;numeri\r\nIT001E00000001;3351234567\r\nIT001E00000001;33512\r\n");
@@ -514,18 +571,18 @@ TEST_F(StationWindowTest, AfterARunTheRowsKeepTheirUnitsAndTheLabelsFollowTheFil
   files_.WriteUnits(good);
   window_->LoadFiles();
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColState), QStringLiteral("Già programmata"));
-  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+39001"));
+  EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColSim), QStringLiteral("+393330000001"));
   EXPECT_EQ(Cell(0, CProgrammazioneSerie::kColPort), QStringLiteral("COM1"));
   EXPECT_TRUE(Cell(0, CProgrammazioneSerie::kColSignal).startsWith(QStringLiteral("CSQ medio 18")))
       << Cell(0, CProgrammazioneSerie::kColSignal).toStdString();
   EXPECT_TRUE(window_->LabelsButton()->isEnabled());
-  EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+39001")});
+  EXPECT_EQ(Labels(*window_), QStringList{QStringLiteral("IT001E00000001;+393330000001")});
 }
 
 // "Riga N alla prossima unità" stands while the row waits for a unit and
 // goes once a unit has taken it.
 TEST_F(StationWindowTest, TheScannedPodsHintGoesOnceItsRowIsTaken) {
-  Open("--number +39001 --gap 4000 --unplug-after-vivo 2\n", kThreeRows);
+  Open("--number +393330000001 --gap 4000 --unplug-after-vivo 2\n", kThreeRows);
   window_->PodEdit()->setText(QStringLiteral("IT001E00000003"));
   window_->OnPodScanned();
   const QString hint = QStringLiteral("Riga 4 alla prossima unità.");
@@ -571,7 +628,7 @@ bool AskedWithNoByDefault(const MessageBoxRequest& request, std::wstring_view qu
 // changes nothing, Yes lets the running unit end its step and be recorded,
 // then the program ends.
 TEST_F(StationWindowTest, ClosingTheMainWindowWhileTheStationRunsAsksFirst) {
-  Open("--number +39001 --unplug-after-vivo 2\n", kThreeRows);
+  Open("--number +393330000001 --unplug-after-vivo 2\n", kThreeRows);
   window_->SignalTimeBox()->setValue(60);
   ASSERT_NO_FATAL_FAILURE(StartStation());
   WaitForTheSignalStep(*window_);
@@ -604,7 +661,7 @@ TEST_F(StationWindowTest, ClosingTheMainWindowWhileTheStationRunsAsksFirst) {
 // Yes stops the station and the window goes once it has ended; the program
 // goes on.
 TEST_F(StationWindowTest, ClosingTheStationWindowWhileItRunsAsksFirst) {
-  Open("--number +39001 --unplug-after-vivo 2\n", kThreeRows);
+  Open("--number +393330000001 --unplug-after-vivo 2\n", kThreeRows);
   window_->SignalTimeBox()->setValue(60);
   ASSERT_NO_FATAL_FAILURE(StartStation());
   WaitForTheSignalStep(*window_);

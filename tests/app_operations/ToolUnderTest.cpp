@@ -108,6 +108,9 @@ ToolUnderTest::ToolUnderTest(std::vector<std::string> simArgs, bool backupBefore
                  ComPortTable table;
                  if (listSimPort_) {
                    table[1] = sim_->DevicePath();
+                   for (const auto& [com, sim] : moreSims_) {
+                     table[com] = sim->DevicePath();
+                   }
                  }
                  for (const auto& [number, device] : extraPorts_) {
                    table[number] = device;
@@ -189,6 +192,15 @@ bool ToolUnderTest::CommandEnabled(unsigned commandId) const {
     return button->isEnabled();
   }
   return true;
+}
+
+SimProcess& ToolUnderTest::AddSimPort(int com, std::vector<std::string> simArgs) {
+  std::vector<std::string> args{"--com", std::to_string(com), "--ports-dir",
+                                portsFolder_.Path().string()};
+  args.insert(args.end(), simArgs.begin(), simArgs.end());
+  auto& sim = moreSims_[com];
+  sim = std::make_unique<SimProcess>(std::move(args));
+  return *sim;
 }
 
 std::string ToolUnderTest::SimState(const std::string& key) const {

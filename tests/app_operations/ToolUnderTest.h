@@ -93,6 +93,9 @@ class ToolUnderTest {
   // From now on the port scan lists COM`number` too, behind `device` (a
   // port the tool opens through a link of the test's own, as the modem's).
   void ListPort(int number, std::string device) { extraPorts_[number] = std::move(device); }
+  // Another tavio-sim with `simArgs`, registered as COM`com` beside COM1 and
+  // listed with it by the port scan once ListSimPort was called.
+  SimProcess& AddSimPort(int com, std::vector<std::string> simArgs);
 
   // A value of the simulator's state.txt ("mode", "relay" ...).
   std::string SimState(const std::string& key) const;
@@ -104,6 +107,7 @@ class ToolUnderTest {
   TempDir programFolder_{"tavio-program"};
   TempDir documentsFolder_{"tavio-documents"};
   std::unique_ptr<SimProcess> sim_;
+  std::map<int, std::unique_ptr<SimProcess>> moreSims_;
   RecordingLink link_;
   std::unique_ptr<CTavioApp> app_;
   std::deque<int> answers_;

@@ -17,6 +17,9 @@ int main(int argc, char* argv[]) {
   // Nor the user's own firmware folder, which the tool also looks in.
   const tavio::test::TempDir dataFolder("tavio-data");
   qputenv("XDG_DATA_HOME", dataFolder.Path().string().c_str());
+  // Nor the station's registry: on Windows its default place is under
+  // %LOCALAPPDATA%, which a Wine prefix keeps from one run to the next.
+  qputenv("LOCALAPPDATA", dataFolder.Path().string().c_str());
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -130,9 +130,11 @@ class CliProcess {
       : out_(scratch / "out"), err_(scratch / "err") {
     std::vector<std::string> argv{TAVIO_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env{"XDG_DOCUMENTS_DIR=" + DocumentsOf(scratch).string()};
+    std::vector<std::string> env{"XDG_DOCUMENTS_DIR=" + DocumentsOf(scratch).string(),
+                                 "XDG_DATA_HOME=" + DataHomeOf(scratch).string()};
     for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (!std::string_view(*entry).starts_with("XDG_DOCUMENTS_DIR=")) {
+      if (!std::string_view(*entry).starts_with("XDG_DOCUMENTS_DIR=") &&
+          !std::string_view(*entry).starts_with("XDG_DATA_HOME=")) {
         env.emplace_back(*entry);
       }
     }

@@ -198,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"HistoryOfAnUnknownSim", {"history", "+393339999999"}, 1, "Nulla registrato per"},
         {"NoDay", {"export", "--from", "31/02/2026", "@uscita.csv"}, 2, "non è una data"},
         {"NotADate", {"export", "--to", "domani", "@uscita.csv"}, 2, "\"domani\" non è una data"},
+        {"PastTheClock", {"export", "--to", "31/12/9999", "@uscita.csv"}, 2, "non è una data"},
         {"FromAfterTo",
          {"export", "--from", "2026-12-15", "--to", "14/12/2026", "@uscita.csv"},
          2,

@@ -137,10 +137,12 @@ else
   for name in unit_f.pyo unit_io.pyo unit_sms.pyo unit_gsm.pyo unit_run.pyo; do
     check "$name from the program folder on the device" cmp "$root/usr/lib/tavio/$name" "$work/state/$name"
   done
-  # The paper output: /usr/bin/tavio-cli loads tavio-paper.so from /usr/lib/tavio.
+  # The paper output: /usr/bin/tavio-cli loads tavio-paper.so from /usr/lib/tavio;
+  # its registry in the check's own data folder, never the user's.
   "$root/usr/bin/tavio-cli" new "$work/base.txt" >/dev/null
   printf 'codice POD\nIT001E00000001\n' >"$work/units.csv"
   check "provision --pdf --labels through /usr/bin/tavio-cli" \
+    env XDG_DATA_HOME="$work/data" \
     timeout 120 "$root/usr/bin/tavio-cli" provision --units "$work/units.csv" --base "$work/base.txt" \
     --report "$work/report.csv" --backup "$work/copie" --device "$device" --once \
     --signal-seconds 0 --no-journal --pdf "$work/rapporti" --labels "$work/etichette.pdf"

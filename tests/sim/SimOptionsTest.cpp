@@ -36,8 +36,12 @@ using Args = std::vector<std::string>;
 
 // Options of the port and the process: the command line's only.
 const std::vector<std::string> kCommandLineOnly = {
-    "--help", "-h",      "--state",        "--ports-dir",        "--com",  "--link", "--received",
-    "--fast", "--paced", "--body-timeout", "--exit-with-parent", "--units"};
+    "--help", "-h", "--state", "--ports-dir", "--com", "--link", "--received", "--fast", "--paced",
+    "--body-timeout", "--exit-with-parent", "--units",
+    // The SMS network's folder and the modem's options.
+    "--sms-net", "--modem", "--modem-number", "--service-centre", "--no-service-centre",
+    "--registration", "--sim-pin", "--no-own-number", "--net-delay", "--net-delay-on", "--net-lose",
+    "--net-duplicate", "--net-reorder", "--refuse-send", "--stray", "--stored"};
 
 // The blank-separated words of `text`.
 Args Words(std::string_view text) {

@@ -268,6 +268,32 @@ TEST_F(SmsStatusCheckTest, TwoPortsShareTheModemAndEachGetsItsOwnAnswer) {
   EXPECT_EQ(link_.Unused(), 0u);  // one list for both
 }
 
+// The wait follows the shared poll's schedule, not a second from each look:
+// here the send ended 300 ms after the poll before it (another port's send
+// went first), so the check looks again when the next poll is due, 700 ms
+// later, and takes its answer 1 s after the send began instead of 1.3 s.
+// A port whose answer another port's poll took so finds it at once.
+TEST_F(SmsStatusCheckTest, TheWaitEndsWhenTheNextPollIsDue) {
+  AnswerSend();
+  link_.Answer(kLinkDone, CmglReply({{3, DeliverFrom(kUnit, kRightAnswer)[0]}}));
+  link_.Answer(kLinkDone, ModemOk());
+  class SlowSend final : public SmsCheckObserver {
+   public:
+    explicit SlowSend(FakeClock& clock) : clock_(clock) {}
+    void Sent(std::wstring_view, std::wstring_view, int) override { clock_.DelayMs(300); }
+
+   private:
+    FakeClock& clock_;
+  } slowSend(clock_);
+
+  const SmsCheckOutcome outcome = RunSmsStatusCheck(shared_, UnitRequest(), &slowSend);
+
+  EXPECT_EQ(outcome.verdict, SmsCheckVerdict::Ok);
+  EXPECT_DOUBLE_EQ(outcome.seconds, 1.0);
+  EXPECT_EQ(clock_.TotalMs(), 1000u);
+  EXPECT_NE(std::find(timeline_.begin(), timeline_.end(), "pause 700"), timeline_.end());
+}
+
 // How an answer is read against "risposta stato".
 struct DifferenceCase {
   const char* name;

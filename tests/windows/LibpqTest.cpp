@@ -1,7 +1,9 @@
 // libpq as the Windows build links it (scripts/setup-windows-libpq: static,
-// without SSL), under Wine against a PostgreSQL server on the build machine.
+// with OpenSSL), under Wine against a PostgreSQL server on the build machine.
 // The script that runs this program starts the server and hands its
-// connection string in TAVIO_TEST_POSTGRES.
+// connection string in TAVIO_TEST_POSTGRES; when the server speaks TLS, with
+// a self-signed certificate for localhost and 127.0.0.1, the path of that
+// certificate, the root to verify it against, in TAVIO_TEST_POSTGRES_ROOT_CERT.
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,37 @@ class LibpqTest : public ::testing::Test {
       GTEST_SKIP() << "needs TAVIO_TEST_POSTGRES (run by postgres.sh)";
     }
     conninfo_ = conninfo;
+    const char* root = std::getenv("TAVIO_TEST_POSTGRES_ROOT_CERT");
+    if (root != nullptr) {
+      root_cert_ = root;
+    }
+  }
+
+  // For the cases on TLS: the server must speak it.
+  bool ServerSpeaksTls() const { return !root_cert_.empty(); }
+
+  // A conninfo value in quotes, for a path with backslashes or spaces.
+  static std::string Quoted(const std::string& value) {
+    std::string quoted = "'";
+    for (const char c : value) {
+      if (c == '\\' || c == '\'') {
+        quoted += '\\';
+      }
+      quoted += c;
+    }
+    return quoted + "'";
+  }
+
+  std::string RootCert() const { return "sslrootcert=" + Quoted(root_cert_); }
+
+  // Whether the server sees this session on TLS (its own view, pg_stat_ssl).
+  static std::string ServerSeesTls(PGconn* connection) {
+    Result result =
+        Exec(connection, "SELECT ssl::text FROM pg_stat_ssl WHERE pid = pg_backend_pid()");
+    if (PQntuples(result.get()) != 1) {
+      return "?";
+    }
+    return PQgetvalue(result.get(), 0, 0);
   }
 
   Connection Connect(const std::string& extra = "") const {
@@ -62,7 +95,15 @@ class LibpqTest : public ::testing::Test {
   }
 
   std::string conninfo_;
+  std::string root_cert_;
 };
+
+#define REQUIRE_TLS_SERVER()                                                                   \
+  do {                                                                                         \
+    if (!ServerSpeaksTls()) {                                                                  \
+      GTEST_SKIP() << "needs a server on TLS and TAVIO_TEST_POSTGRES_ROOT_CERT (postgres.sh)"; \
+    }                                                                                          \
+  } while (false)
 
 TEST_F(LibpqTest, IsLibpqFifteenAndThreadSafe) {
   EXPECT_GE(PQlibVersion(), 150000);
@@ -77,7 +118,6 @@ TEST_F(LibpqTest, ConnectsAndSelectsOne) {
   ASSERT_EQ(PQntuples(result.get()), 1);
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "1");
   EXPECT_GE(PQserverVersion(connection.get()), 150000);
-  EXPECT_EQ(PQsslInUse(connection.get()), 0);
 }
 
 TEST_F(LibpqTest, KeepsUtf8TextWithAccentsAndQuotesThroughParameters) {
@@ -106,42 +146,112 @@ TEST_F(LibpqTest, KeepsUtf8TextWithAccentsAndQuotesThroughParameters) {
 
 TEST_F(LibpqTest, ConnectionsOnSeveralThreadsBesideTheCppRuntimesMutexes) {
   // libpq keeps its own small pthread to itself: the C++ runtime's mutexes
-  // (winpthreads) and libpq's must both work in one program.
-  std::mutex mutex;
-  int selected = 0;
-  std::vector<std::thread> threads;
-  for (int k = 0; k < 4; ++k) {
-    threads.emplace_back([&, k] {
-      Connection connection = Connect();
-      if (PQstatus(connection.get()) != CONNECTION_OK) {
-        return;
-      }
-      Result result = Exec(connection.get(), "SELECT $1::int + 1", {std::to_string(k)});
-      if (PQntuples(result.get()) == 1 && std::atoi(PQgetvalue(result.get(), 0, 0)) == k + 1) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ++selected;
-      }
-    });
+  // (winpthreads) and libpq's must both work in one program; OpenSSL's
+  // handshakes on several threads at once too.
+  std::vector<std::string> modes = {"sslmode=disable"};
+  if (ServerSpeaksTls()) {
+    modes.push_back("sslmode=require");
   }
-  for (std::thread& thread : threads) {
-    thread.join();
+  for (const std::string& mode : modes) {
+    std::mutex mutex;
+    int selected = 0;
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k) {
+      threads.emplace_back([&, k] {
+        Connection connection = Connect(mode);
+        if (PQstatus(connection.get()) != CONNECTION_OK) {
+          return;
+        }
+        Result result = Exec(connection.get(), "SELECT $1::int + 1", {std::to_string(k)});
+        if (PQntuples(result.get()) == 1 && std::atoi(PQgetvalue(result.get(), 0, 0)) == k + 1) {
+          const std::lock_guard<std::mutex> lock(mutex);
+          ++selected;
+        }
+      });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+    EXPECT_EQ(selected, 4) << mode;
   }
-  EXPECT_EQ(selected, 4);
 }
 
-TEST_F(LibpqTest, WithoutSslOnlyTheModesThatAllowPlainConnectionsWork) {
-  for (const char* mode : {"disable", "allow", "prefer"}) {
-    Connection connection = Connect(std::string("sslmode=") + mode);
-    EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK)
-        << mode << ": " << PQerrorMessage(connection.get());
+TEST_F(LibpqTest, DisableConnectsWithoutTls) {
+  Connection connection = Connect("sslmode=disable");
+  ASSERT_EQ(PQstatus(connection.get()), CONNECTION_OK) << PQerrorMessage(connection.get());
+  EXPECT_EQ(PQsslInUse(connection.get()), 0);
+  EXPECT_EQ(ServerSeesTls(connection.get()), "false");
+}
+
+TEST_F(LibpqTest, TheDefaultModePrefersTls) {
+  REQUIRE_TLS_SERVER();
+  // libpq built with SSL: sslmode=prefer when the connection string says nothing.
+  Connection connection = Connect();
+  ASSERT_EQ(PQstatus(connection.get()), CONNECTION_OK) << PQerrorMessage(connection.get());
+  EXPECT_EQ(PQsslInUse(connection.get()), 1);
+  for (const char* mode : {"allow", "prefer"}) {
+    Connection other = Connect(std::string("sslmode=") + mode);
+    EXPECT_EQ(PQstatus(other.get()), CONNECTION_OK) << mode << ": " << PQerrorMessage(other.get());
   }
-  for (const char* mode : {"require", "verify-ca", "verify-full"}) {
-    Connection connection = Connect(std::string("sslmode=") + mode);
-    EXPECT_EQ(PQstatus(connection.get()), CONNECTION_BAD) << mode;
-    EXPECT_NE(std::string(PQerrorMessage(connection.get())).find("SSL support is not compiled in"),
-              std::string::npos)
-        << mode << ": " << PQerrorMessage(connection.get());
+}
+
+TEST_F(LibpqTest, RequireEncryptsTheConnectionWithOpenSsl) {
+  REQUIRE_TLS_SERVER();
+  Connection connection = Connect("sslmode=require");
+  ASSERT_EQ(PQstatus(connection.get()), CONNECTION_OK) << PQerrorMessage(connection.get());
+  EXPECT_EQ(PQsslInUse(connection.get()), 1);
+  const char* library = PQsslAttribute(connection.get(), "library");
+  EXPECT_STREQ(library != nullptr ? library : "(none)", "OpenSSL");
+  const char* protocol = PQsslAttribute(connection.get(), "protocol");
+  ASSERT_NE(protocol, nullptr);
+  EXPECT_TRUE(std::string(protocol) == "TLSv1.2" || std::string(protocol) == "TLSv1.3") << protocol;
+  EXPECT_NE(PQgetssl(connection.get()), nullptr);
+  EXPECT_EQ(ServerSeesTls(connection.get()), "true");
+  // Text with accents goes through it unchanged.
+  Result back = Exec(connection.get(), "SELECT $1::text", {kText});
+  ASSERT_EQ(PQntuples(back.get()), 1);
+  EXPECT_EQ(std::string(PQgetvalue(back.get(), 0, 0), PQgetlength(back.get(), 0, 0)), kText);
+}
+
+TEST_F(LibpqTest, VerifyFullAcceptsTheServerUnderTheNamesOfItsCertificate) {
+  REQUIRE_TLS_SERVER();
+  // 127.0.0.1 (the certificate's address) and localhost (its name), each
+  // reached at 127.0.0.1.
+  for (const char* host : {"host=127.0.0.1", "host=localhost hostaddr=127.0.0.1"}) {
+    for (const char* mode : {"verify-ca", "verify-full"}) {
+      Connection connection = Connect(std::string(host) + " sslmode=" + mode + " " + RootCert());
+      ASSERT_EQ(PQstatus(connection.get()), CONNECTION_OK)
+          << host << ", " << mode << ": " << PQerrorMessage(connection.get());
+      EXPECT_EQ(PQsslInUse(connection.get()), 1) << host << ", " << mode;
+      EXPECT_EQ(ServerSeesTls(connection.get()), "true") << host << ", " << mode;
+    }
   }
+}
+
+TEST_F(LibpqTest, VerifyFullRefusesAHostNameTheCertificateDoesNotName) {
+  REQUIRE_TLS_SERVER();
+  // The same server, asked for under another name.
+  const std::string other = "host=db.invalid hostaddr=127.0.0.1 ";
+  Connection refused = Connect(other + "sslmode=verify-full " + RootCert());
+  EXPECT_EQ(PQstatus(refused.get()), CONNECTION_BAD);
+  const std::string message = PQerrorMessage(refused.get());
+  EXPECT_NE(message.find("does not match host name \"db.invalid\""), std::string::npos) << message;
+  // verify-ca checks the root alone, not the name.
+  Connection accepted = Connect(other + "sslmode=verify-ca " + RootCert());
+  EXPECT_EQ(PQstatus(accepted.get()), CONNECTION_OK) << PQerrorMessage(accepted.get());
+}
+
+TEST_F(LibpqTest, VerifyFullRefusesAServerWithoutARootToCheckItAgainst) {
+  REQUIRE_TLS_SERVER();
+  // No sslrootcert: libpq's own root.crt (%APPDATA%\postgresql), which this
+  // prefix does not have.
+  Connection connection = Connect("sslmode=verify-full");
+  EXPECT_EQ(PQstatus(connection.get()), CONNECTION_BAD);
+  const std::string message = PQerrorMessage(connection.get());
+  EXPECT_NE(message.find("root certificate file"), std::string::npos) << message;
+  // require does not verify: it connects all the same.
+  Connection encrypted = Connect("sslmode=require");
+  EXPECT_EQ(PQstatus(encrypted.get()), CONNECTION_OK) << PQerrorMessage(encrypted.get());
 }
 
 }  // namespace

@@ -240,7 +240,8 @@ fi
 run_bare "$work/alone/tavio-cli.exe" info --port "$com"
 expect_rc 0 "info alone" && expect_out '^Versione firmware: .*FW-WINE 2\.07' "info alone"
 start_sim
-provision_bare "$work/alone/tavio-cli.exe" alone.csv
+# A registry of its own: the default one in the Wine prefix outlives the run.
+provision_bare "$work/alone/tavio-cli.exe" alone.csv --registry alone-registro.sqlite
 if expect_rc 0 "provision alone"; then
   grep -q ';IT001E70000009;.*;OK;[0-9,]*.$' "$work/alone.csv" ||
     fail "provision alone: no OK line in the report: $(cat "$work/alone.csv")"
@@ -283,7 +284,8 @@ done <<<"$needed"
 start_sim
 # The offscreen platform takes its fonts from QT_QPA_FONTDIR, as in every test here.
 WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu' \
-  provision_bare "$kit/tavio-cli.exe" paper.csv --pdf rapporti --labels etichette.pdf
+  provision_bare "$kit/tavio-cli.exe" paper.csv --pdf rapporti --labels etichette.pdf \
+    --registry paper-registro.sqlite
 if expect_rc 0 "provision --pdf --labels with the named files"; then
   reports=("$work"/rapporti/IT001E70000009_*.pdf)
   for pdf in "${reports[0]}" "$work/etichette.pdf"; do

@@ -50,7 +50,7 @@ start_x_server
 start_openbox
 prepare_tool_environment
 prepare_station_day 2 120
-echo '--number +39001 --unplug-after-vivo 2' >"$work/sim-units.txt"
+echo '--number +393330000001 --unplug-after-vivo 2' >"$work/sim-units.txt"
 start_sim --units "$work/sim-units.txt" --received "$work/received"
 start_tavio
 main=$(window 'Nuovo - Tavio')

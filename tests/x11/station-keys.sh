@@ -61,7 +61,7 @@ prepare_station_day 2 60
   printf '2026-01-12 10:00:00;2026-01-12T09:00:00.000Z;COM1;2;IT001E00000001;+39009;;;;OK;;18;'
   printf '18,0;18;-77;-77,0;-77;OK;40,0\r\n'
 } >"$work/registro.csv"
-echo '--number +39001 --unplug-after-vivo 2' >"$work/sim-units.txt"
+echo '--number +393330000001 --unplug-after-vivo 2' >"$work/sim-units.txt"
 start_sim --units "$work/sim-units.txt" --received "$work/received"
 start_tavio
 main=$(window 'Nuovo - Tavio')

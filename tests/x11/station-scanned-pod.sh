@@ -31,7 +31,7 @@ prepare_tool_environment
 # The day's files, and the station's choices as the window remembers them.
 prepare_station_day 3 1
 # One unit, plugged in a few seconds after the start: time to scan its code.
-echo '--number +39001 --gap 8000 --unplug-after-vivo 2' >"$work/sim-units.txt"
+echo '--number +393330000001 --gap 8000 --unplug-after-vivo 2' >"$work/sim-units.txt"
 start_sim --units "$work/sim-units.txt"
 start_tavio
 main=$(window 'Nuovo - Tavio')
