@@ -46,6 +46,7 @@
 #include "report/Labels.h"
 #include "report/UnitReport.h"
 #include "res/StringTable.h"
+#include "sms/SmsDefaults.h"
 #include "sms/SmsModemOpening.h"
 #include "sms/SmsStatusCheck.h"
 #include "station/ReportLock.h"
@@ -798,10 +799,9 @@ void CProgrammazioneSerie::UpdateButtons() {
 
 struct CProgrammazioneSerie::StationModem {
   explicit StationModem(OpenedSmsModem modem)
-      : opened(std::move(modem)), shared(*opened.modem, clock, kStationSmsPollInterval) {}
+      : opened(std::move(modem)), shared(*opened.modem, clock, kSmsPollInterval) {}
 
   // How often the modem's list is read while some unit's answer is awaited.
-  static constexpr std::chrono::milliseconds kStationSmsPollInterval{1000};
   OpenedSmsModem opened;
   SteadyClock clock;
   SharedSmsModem shared;

@@ -5,6 +5,7 @@
 #include "base/CodePage.h"
 #include "cli/DeviceCommands.h"
 #include "link/LineSpeed.h"
+#include "sms/SmsDefaults.h"
 #include "station/SmsStartCheck.h"
 
 namespace tavio::cli {
@@ -78,10 +79,9 @@ std::optional<OpenedSmsModem> OpenSmsModem(std::string_view command, const SmsMo
 }
 
 // How often the modem's list is read while some unit's answer is awaited.
-constexpr std::chrono::milliseconds kStationSmsPollInterval{1000};
 
 StationSmsModem::StationSmsModem(OpenedSmsModem opened)
-    : opened_(std::move(opened)), shared_(*opened_.modem, clock_, kStationSmsPollInterval) {}
+    : opened_(std::move(opened)), shared_(*opened_.modem, clock_, kSmsPollInterval) {}
 
 std::unique_ptr<StationSmsModem> StationSmsModem::Open(std::string_view command,
                                                        const SmsModemArgs& args,

@@ -9,6 +9,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/SmsModemOption.h"
 #include "operations/UnitSmsTest.h"
+#include "sms/SmsDefaults.h"
 #include "sms/SmsModem.h"
 #include "sms/SmsStatusCheck.h"
 
@@ -16,7 +17,6 @@ namespace tavio::cli {
 namespace {
 
 // How often the modem's list is read while the answer is awaited.
-constexpr std::chrono::milliseconds kSmsPollInterval{1000};
 
 struct SmsTestOptions {
   DeviceArgs device;

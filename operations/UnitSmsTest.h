@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "operations/DeviceSession.h"
+#include "sms/SmsDefaults.h"
 #include "sms/SmsStatusCheck.h"
 
 namespace tavio {
@@ -32,8 +33,8 @@ class UnitSmsTestObserver : public SmsCheckObserver {
 using SmsCheckRunner = std::function<SmsCheckOutcome(const std::function<SmsCheckOutcome()>&)>;
 
 struct UnitSmsTestSettings {
-  std::chrono::seconds timeout{120};
-  std::chrono::milliseconds pollInterval{1000};
+  std::chrono::seconds timeout{kDefaultSmsTimeoutSeconds};
+  std::chrono::milliseconds pollInterval = kSmsPollInterval;
 };
 
 struct UnitSmsTestResult {
