@@ -4,6 +4,7 @@
 
 #include "registry/ContentHash.h"
 #include "registry/RegistryPlace.h"
+#include "registry/RegistryRows.h"
 
 namespace tavio {
 
@@ -156,6 +157,43 @@ void RegistryStationLedger::GiveUp(std::int64_t token, const std::wstring& reaso
   PendingRelease release{granted->second.claim.simNumber, reason, granted->second.stationOperator};
   granted_.erase(granted);
   WriteOrKeep(std::move(release));
+}
+
+std::map<std::wstring, std::wstring> RegistryStationLedger::DoneAmong(
+    const std::vector<std::wstring>& podCodes) {
+  std::map<std::wstring, std::wstring> done;
+  std::vector<SqlValue> keys;
+  std::string sql =
+      "SELECT supply_points.pod_key, supply_points.pod_code, units.sim_number "
+      "FROM assignments JOIN supply_points ON supply_points.id = assignments.supply_point_id "
+      "JOIN units ON units.id = assignments.unit_id "
+      "WHERE assignments.state = 'current' AND supply_points.pod_key IN (";
+  for (const std::wstring& pod : podCodes) {
+    if (const std::optional<std::wstring> key = registry_rows::PodKeyOf(pod)) {
+      sql += keys.empty() ? "?" : ", ?";
+      keys.push_back(SqlText(*key));
+    }
+  }
+  sql += ")";
+  if (keys.empty()) {
+    return done;
+  }
+  std::lock_guard lock(mutex_);
+  std::wstring why;
+  Registry* registry = Reachable(why);
+  if (registry == nullptr) {
+    return done;
+  }
+  try {
+    for (const SqlRow& row : registry->Connection().Query(sql, keys)) {
+      done[row.Text(0)] =
+          L"Il POD " + row.Text(1) + L" è già servito dal Tavio con SIM " + row.Text(2) + L".";
+    }
+  } catch (const RegistryError& error) {
+    Lost(error, why);
+    done.clear();
+  }
+  return done;
 }
 
 std::optional<std::filesystem::path> OutboxPathFor(const RegistryLocation& location) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "registry/OpenRegistry.h"
 #include "registry/Registry.h"
@@ -37,6 +38,8 @@ class RegistryStationLedger final : public StationLedger {
   LedgerClaim Claim(const LedgerClaimRequest& request) override;
   void Finish(std::int64_t token, const UnitRecord& record) override;
   void GiveUp(std::int64_t token, const std::wstring& reason) override;
+  std::map<std::wstring, std::wstring> DoneAmong(
+      const std::vector<std::wstring>& podCodes) override;
 
   // Writes that could not even be kept in the outbox's file (a full disk):
   // held here, written first once the registry answers.
