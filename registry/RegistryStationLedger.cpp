@@ -39,13 +39,8 @@ Registry* RegistryStationLedger::Reachable(std::wstring& why) {
   return registry_.get();
 }
 
-void RegistryStationLedger::Write(const std::variant<PendingFinish, PendingRelease>& what) {
-  if (const auto* finish = std::get_if<PendingFinish>(&what)) {
-    registry_->Finish(finish->claim, finish->record);
-  } else {
-    const auto& release = std::get<PendingRelease>(what);
-    registry_->Release(release.simNumber, release.reason, release.who);
-  }
+void RegistryStationLedger::Write(const PendingWhat& what) {
+  WritePendingInto(*registry_, what);
 }
 
 bool RegistryStationLedger::WritePending(std::wstring& why) {
@@ -71,7 +66,7 @@ bool RegistryStationLedger::WritePending(std::wstring& why) {
   }
 }
 
-void RegistryStationLedger::WriteOrKeep(std::variant<PendingFinish, PendingRelease> what) {
+void RegistryStationLedger::WriteOrKeep(PendingWhat what) {
   std::wstring why;
   if (Reachable(why) != nullptr) {
     try {

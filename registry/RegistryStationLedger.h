@@ -58,9 +58,9 @@ class RegistryStationLedger final : public StationLedger {
   // Writes the outbox's pending writes in order; false when the registry
   // was lost on the way.
   bool WritePending(std::wstring& why);
-  void Write(const std::variant<PendingFinish, PendingRelease>& what);
+  void Write(const PendingWhat& what);
   // `what` into the registry now, or into the outbox.
-  void WriteOrKeep(std::variant<PendingFinish, PendingRelease> what);
+  void WriteOrKeep(PendingWhat what);
   void Lost(const RegistryError& error, std::wstring& why);
 
   mutable std::mutex mutex_;
@@ -71,7 +71,7 @@ class RegistryStationLedger final : public StationLedger {
   // The outbox's file may hold writes not yet in the registry (this run's or
   // an earlier one's, or another process's).
   bool outboxPending_ = true;
-  std::vector<std::variant<PendingFinish, PendingRelease>> held_;
+  std::vector<PendingWhat> held_;
   std::map<std::int64_t, Granted> granted_;
 };
 
