@@ -207,8 +207,9 @@ std::optional<std::filesystem::path> OutboxPathFor(const RegistryLocation& locat
   return file;
 }
 
-std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(const RegistryLocation& location,
-                                                                 std::wstring& refusal) {
+std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(
+    const RegistryLocation& location, std::wstring& refusal,
+    const RegistryPasswordPrompt& askPassword) {
   if (location.kind == RegistryKind::Off) {
     return nullptr;
   }
@@ -221,8 +222,8 @@ std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(const RegistryL
   }
   const RegistryOptions options;
   auto ledger = std::make_unique<RegistryStationLedger>(
-      [location, options] { return OpenRegistry(location, options); }, RegistryOutbox(*outbox),
-      options.machine);
+      [location, options, askPassword] { return OpenRegistry(location, options, askPassword); },
+      RegistryOutbox(*outbox), options.machine);
   if (const std::optional<std::wstring> why = ledger->CheckReachable()) {
     refusal = L"registro non raggiungibile: " + *why;
     return nullptr;

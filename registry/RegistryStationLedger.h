@@ -85,7 +85,10 @@ std::optional<std::filesystem::path> OutboxPathFor(const RegistryLocation& locat
 // The ledger of the registry at `location`, reachable, with its outbox
 // (OutboxPathFor); null for none (Off), or when it cannot be reached:
 // then `refusal` says why, in Italian, for a station that does not start.
-std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(const RegistryLocation& location,
-                                                                 std::wstring& refusal);
+// A server that wants a password libpq's files do not give asks
+// `askPassword`, which is kept for the connections made again once lost.
+std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(
+    const RegistryLocation& location, std::wstring& refusal,
+    const RegistryPasswordPrompt& askPassword = {});
 
 }  // namespace tavio
