@@ -367,7 +367,7 @@ for where in "${registries[@]}"; do
   sim_number=+39347000002$n
   printf 'codice POD\r\n%s\r\n' "$pod" >"$work/registry-units.csv"
   start_sim --number "$sim_number"
-  run "$cli" provision --units registry-units.csv --base sent.txt --report "registry-$n.csv" \
+  run "$cli" provision --units registry-units.csv --base paper-base.txt --report "registry-$n.csv" \
     --backup copie --port "$com" --once --signal-seconds 0 --no-journal --registry "$where"
   if expect_rc 0 "provision --registry $where"; then
     grep -q ";$pod;'$sim_number;.*;OK;[0-9,]*.\$" "$work/registry-$n.csv" ||
