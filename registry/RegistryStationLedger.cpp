@@ -1,5 +1,7 @@
 #include "registry/RegistryStationLedger.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "registry/ContentHash.h"
@@ -158,18 +160,11 @@ std::map<std::wstring, std::wstring> RegistryStationLedger::DoneAmong(
     const std::vector<std::wstring>& podCodes) {
   std::map<std::wstring, std::wstring> done;
   std::vector<SqlValue> keys;
-  std::string sql =
-      "SELECT supply_points.pod_key, supply_points.pod_code, units.sim_number "
-      "FROM assignments JOIN supply_points ON supply_points.id = assignments.supply_point_id "
-      "JOIN units ON units.id = assignments.unit_id "
-      "WHERE assignments.state = 'current' AND supply_points.pod_key IN (";
   for (const std::wstring& pod : podCodes) {
     if (const std::optional<std::wstring> key = registry_rows::PodKeyOf(pod)) {
-      sql += keys.empty() ? "?" : ", ?";
       keys.push_back(SqlText(*key));
     }
   }
-  sql += ")";
   if (keys.empty()) {
     return done;
   }
@@ -179,10 +174,25 @@ std::map<std::wstring, std::wstring> RegistryStationLedger::DoneAmong(
   if (registry == nullptr) {
     return done;
   }
+  // A few hundred keys a query: far below what either engine binds at most.
+  constexpr std::size_t kKeysPerQuery = 500;
   try {
-    for (const SqlRow& row : registry->Connection().Query(sql, keys)) {
-      done[row.Text(0)] =
-          L"Il POD " + row.Text(1) + L" è già servito dal Tavio con SIM " + row.Text(2) + L".";
+    for (std::size_t from = 0; from < keys.size(); from += kKeysPerQuery) {
+      const std::size_t count = std::min(kKeysPerQuery, keys.size() - from);
+      std::string sql =
+          "SELECT supply_points.pod_key, supply_points.pod_code, units.sim_number "
+          "FROM assignments JOIN supply_points ON supply_points.id = assignments.supply_point_id "
+          "JOIN units ON units.id = assignments.unit_id "
+          "WHERE assignments.state = 'current' AND supply_points.pod_key IN (?";
+      for (std::size_t i = 1; i < count; ++i) {
+        sql += ", ?";
+      }
+      sql += ")";
+      const std::span<const SqlValue> some(keys.data() + from, count);
+      for (const SqlRow& row : registry->Connection().Query(sql, some)) {
+        done[row.Text(0)] =
+            L"Il POD " + row.Text(1) + L" è già servito dal Tavio con SIM " + row.Text(2) + L".";
+      }
     }
   } catch (const RegistryError& error) {
     Lost(error, why);

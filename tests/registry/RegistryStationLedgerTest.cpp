@@ -100,7 +100,12 @@ TEST_F(LedgerTest, TheRowsAnotherBenchHasDoneAreTold) {
   auto there = Ledger(L"PC-2");
   const LedgerClaim claim = there->Claim(Ask(kPodA, kSimA));
   ASSERT_EQ(claim.answer, LedgerAnswer::Granted);
-  const std::vector<std::wstring> rows{L" it001e00000001 ", kPodB};
+  // A day's long file: more rows than one query binds.
+  std::vector<std::wstring> rows{kPodB};
+  for (int i = 0; i < 1200; ++i) {
+    rows.push_back(L"IT009E" + std::to_wstring(10000000 + i));
+  }
+  rows.push_back(L" it001e00000001 ");
   EXPECT_TRUE(here->DoneAmong(rows).empty());
 
   there->Finish(claim.token, Ended(kPodA, kSimA));
