@@ -33,6 +33,7 @@
 
 #include "app/FileDialogs.h"
 #include "app/MessageBox.h"
+#include "app/ParametriRegistro.h"
 #include "app/ProvaSms.h"
 #include "app/QtText.h"
 #include "app/ScreenPlacement.h"
@@ -908,7 +909,8 @@ void CProgrammazioneSerie::OnStart() {
   // The registry of this computer: a station whose rows it cannot claim does not start.
   std::wstring registryRefusal;
   std::unique_ptr<StationLedger> ledger =
-      OpenRegistryStationLedger(ParseRegistryLocation(ReadRegistrySetting()), registryRefusal);
+      OpenRegistryStationLedger(ParseRegistryLocation(ReadRegistrySetting()), registryRefusal,
+                                DesktopRegistryPasswordPrompt());
   if (!registryRefusal.empty()) {
     ShowStatus(ToQString(registryRefusal) + QStringLiteral("; nulla viene inviato."));
     return;

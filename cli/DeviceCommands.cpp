@@ -99,21 +99,27 @@ DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,
 }
 
 void DeviceRun::OpenRegistryForJournal() {
+  const RegistryLocation location = ChosenRegistryLocation(args_.registry);
+  bool reached = false;
   try {
-    registry_ = OpenChosenRegistry(ChosenRegistryLocation(args_.registry));
+    registry_ = OpenChosenRegistry(location);
+    reached = true;
   } catch (const RegistryError& error) {
     TellRegistryTrouble(error.Message());
-    return;
   } catch (const std::exception& error) {
     TellRegistryTrouble(Utf8ToWide(error.what()));
+  }
+  // Out of reach, the operation's records wait in the registry's outbox.
+  std::optional<RegistryOutbox> outbox = ChosenRegistryOutbox(location);
+  if (!registry_ && (reached || !outbox)) {
     return;
   }
-  if (registry_) {
-    registrySink_ = std::make_unique<RegistryJournalSink>(
-        *registry_, SystemMachineName(),
-        [this](const std::wstring& reason) { TellRegistryTrouble(reason); });
-    session_.Journal.sink = registrySink_.get();
-  }
+  const auto trouble = [this](const std::wstring& reason) { TellRegistryTrouble(reason); };
+  registrySink_ =
+      outbox ? std::make_unique<RegistryJournalSink>(registry_.get(), std::move(*outbox),
+                                                     SystemMachineName(), trouble)
+             : std::make_unique<RegistryJournalSink>(*registry_, SystemMachineName(), trouble);
+  session_.Journal.sink = registrySink_.get();
 }
 
 void DeviceRun::TellRegistryTrouble(const std::wstring& reason) {

@@ -426,8 +426,8 @@ int RunProvision(const ProvisionArgs& parsed) {
   }
 
   std::wstring registryRefusal;
-  const std::unique_ptr<RegistryStationLedger> ledger =
-      OpenRegistryStationLedger(ChosenRegistryLocation(parsed.registry), registryRefusal);
+  const std::unique_ptr<RegistryStationLedger> ledger = OpenRegistryStationLedger(
+      ChosenRegistryLocation(parsed.registry), registryRefusal, TerminalPasswordPrompt());
   if (!registryRefusal.empty()) {
     std::cerr << "tavio-cli provision: " << WideToUtf8(registryRefusal)
               << "; nulla è stato inviato\n";

@@ -6,6 +6,7 @@
 
 #include "cli/CommandLine.h"
 #include "registry/OpenRegistry.h"
+#include "registry/RegistryOutbox.h"
 
 namespace tavio::cli {
 
@@ -33,8 +34,14 @@ RegistryLocation ChosenRegistryLocation(const RegistryArgs& args);
 RegistryPasswordPrompt TerminalPasswordPrompt();
 
 // The registry at `location`, recording this computer's name; null when
-// off. Throws RegistryError as OpenRegistry does (a file on a network
-// drive, a server out of reach, a registry of a newer tool).
+// off. What its outbox holds (records kept while it could not be reached)
+// is written into it first. Throws RegistryError as OpenRegistry does (a
+// file on a network drive, a server out of reach, a registry of a newer
+// tool).
 std::unique_ptr<Registry> OpenChosenRegistry(const RegistryLocation& location);
+
+// The outbox of the registry at `location` (OutboxPathFor); nothing when
+// off or when the system names no folder for it.
+std::optional<RegistryOutbox> ChosenRegistryOutbox(const RegistryLocation& location);
 
 }  // namespace tavio::cli

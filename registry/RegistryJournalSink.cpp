@@ -9,39 +9,82 @@
 namespace tavio {
 
 RegistryJournalSink::RegistryJournalSink(Registry& registry, std::wstring machine, Trouble trouble)
-    : registry_(registry), machine_(std::move(machine)), trouble_(std::move(trouble)) {}
+    : registry_(&registry), machine_(std::move(machine)), trouble_(std::move(trouble)) {}
+
+RegistryJournalSink::RegistryJournalSink(Registry* registry, RegistryOutbox outbox,
+                                         std::wstring machine, Trouble trouble)
+    : registry_(registry),
+      outbox_(std::move(outbox)),
+      machine_(std::move(machine)),
+      trouble_(std::move(trouble)) {}
 
 void RegistryJournalSink::CopyKept(const JournalEntry& operation, const std::filesystem::path& file,
                                    std::wstring_view text) {
-  Recording([&] {
-    registry_.RecordCopy({operation.time,
-                          {machine_, operation.port},
-                          operation.podCode,
-                          operation.simNumber,
-                          PathToWide(file.filename()),
-                          std::wstring(text)});
-  });
+  Recording(PendingCopy{{operation.time,
+                         {machine_, operation.port},
+                         operation.podCode,
+                         operation.simNumber,
+                         PathToWide(file.filename()),
+                         std::wstring(text)}});
 }
 
 void RegistryJournalSink::ConfigurationSent(const JournalEntry& operation, std::wstring_view text) {
-  Recording([&] {
-    registry_.RecordConfigurationSent({operation.time,
-                                       {machine_, operation.port},
-                                       operation.podCode,
-                                       operation.simNumber,
-                                       std::wstring(text)});
-  });
+  Recording(PendingConfiguration{{operation.time,
+                                  {machine_, operation.port},
+                                  operation.podCode,
+                                  operation.simNumber,
+                                  std::wstring(text)}});
 }
 
 void RegistryJournalSink::Journaled(const JournalEntry& entry) {
-  Recording([&] { registry_.RecordOperation(entry, machine_); });
+  Recording(PendingOperation{entry, machine_});
 }
 
-void RegistryJournalSink::Recording(const std::function<void()>& record) {
+bool RegistryJournalSink::WriteOwed() {
+  if (!outbox_ || owedWritten_) {
+    return true;
+  }
   try {
-    record();
+    outbox_->WriteInto(*registry_);
+    owedWritten_ = true;
+    return true;
+  } catch (const RegistryError& error) {
+    if (error.Fault() != RegistryFault::CannotOpen) {
+      // A write the registry refuses stays in the outbox; this record goes on.
+      trouble_(error.Message());
+      owedWritten_ = true;
+      return true;
+    }
+    trouble_(error.Message());
+    return false;
+  }
+}
+
+void RegistryJournalSink::Recording(PendingWhat what) {
+  const auto keep = [&] {
+    if (!outbox_->Keep(std::move(what))) {
+      trouble_(L"impossibile scrivere in " + PathToWide(outbox_->File()));
+    }
+  };
+  if (registry_ == nullptr) {
+    if (outbox_) {
+      keep();
+    }
+    return;
+  }
+  if (!WriteOwed()) {
+    keep();
+    return;
+  }
+  try {
+    WritePendingInto(*registry_, what);
   } catch (const RegistryError& error) {
     trouble_(error.Message());
+    if (outbox_ && error.Fault() == RegistryFault::CannotOpen) {
+      // Lost on the way: kept, and written with what the outbox holds once it answers.
+      owedWritten_ = false;
+      keep();
+    }
   } catch (const std::exception& error) {
     // Whatever else went wrong below the registry: the operation goes on all the same.
     trouble_(Utf8ToWide(error.what()));

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "operations/JournalSink.h"
 #include "registry/Registry.h"
+#include "registry/RegistryOutbox.h"
 
 namespace tavio {
 
@@ -15,11 +17,20 @@ namespace tavio {
 // kept before a write. A record the registry refuses or cannot write is
 // told to `trouble` (the registry's reason, in Italian) and leaves the
 // operation to go on as without a registry.
+//
+// With an outbox, a record the registry cannot take because it cannot be
+// reached (never opened, or lost on the way) is kept there instead, and
+// what the outbox holds is written first at the sink's next record that
+// reaches the registry (the next command's, or the start of any command
+// that opens the registry: RegistryOutbox::WriteInto).
 class RegistryJournalSink final : public JournalSink {
  public:
   using Trouble = std::function<void(const std::wstring& reason)>;
 
   RegistryJournalSink(Registry& registry, std::wstring machine, Trouble trouble);
+  // `registry` null: it could not be opened, every record goes to `outbox`.
+  RegistryJournalSink(Registry* registry, RegistryOutbox outbox, std::wstring machine,
+                      Trouble trouble);
 
   void CopyKept(const JournalEntry& operation, const std::filesystem::path& file,
                 std::wstring_view text) override;
@@ -27,9 +38,13 @@ class RegistryJournalSink final : public JournalSink {
   void Journaled(const JournalEntry& entry) override;
 
  private:
-  void Recording(const std::function<void()>& record);
+  void Recording(PendingWhat what);
+  // What the outbox holds into the registry; false when it was lost on the way.
+  bool WriteOwed();
 
-  Registry& registry_;
+  Registry* registry_;
+  std::optional<RegistryOutbox> outbox_;
+  bool owedWritten_ = false;
   std::wstring machine_;
   Trouble trouble_;
 };

@@ -356,7 +356,71 @@ std::uint64_t NewId() {
   return id;
 }
 
+void WriteBench(LineWriter& line, std::chrono::system_clock::time_point time, const Bench& bench,
+                const std::wstring& pod, const std::wstring& sim) {
+  line.Time(time);
+  line.Text(bench.machine);
+  line.Text(bench.port);
+  line.Text(pod);
+  line.Text(sim);
+}
+
+bool ReadBench(LineReader& line, std::chrono::system_clock::time_point& time, Bench& bench,
+               std::wstring& pod, std::wstring& sim) {
+  const auto at = line.Time();
+  std::optional<std::wstring> machine = line.Wide();
+  std::optional<std::wstring> port = line.Wide();
+  std::optional<std::wstring> podCode = line.Wide();
+  std::optional<std::wstring> simNumber = line.Wide();
+  if (!at || !machine || !port || !podCode || !simNumber) {
+    return false;
+  }
+  time = *at;
+  bench = {std::move(*machine), std::move(*port)};
+  pod = std::move(*podCode);
+  sim = std::move(*simNumber);
+  return true;
+}
+
+std::optional<PendingOperation> ReadOperation(LineReader& line) {
+  PendingOperation operation;
+  JournalEntry& entry = operation.entry;
+  const auto time = line.Time();
+  std::wstring* const texts[] = {&entry.port,       &entry.podCode, &entry.simNumber,
+                                 &entry.operation,  &entry.outcome, &entry.backupFile,
+                                 &operation.machine};
+  if (!time) {
+    return std::nullopt;
+  }
+  entry.time = *time;
+  for (std::wstring* text : texts) {
+    std::optional<std::wstring> read = line.Wide();
+    if (!read) {
+      return std::nullopt;
+    }
+    *text = std::move(*read);
+  }
+  if (!line.AtEnd()) {
+    return std::nullopt;
+  }
+  return operation;
+}
+
 }  // namespace
+
+void WritePendingInto(Registry& registry, const PendingWhat& what) {
+  if (const auto* finish = std::get_if<PendingFinish>(&what)) {
+    registry.Finish(finish->claim, finish->record);
+  } else if (const auto* release = std::get_if<PendingRelease>(&what)) {
+    registry.Release(release->simNumber, release->reason, release->who);
+  } else if (const auto* operation = std::get_if<PendingOperation>(&what)) {
+    registry.RecordOperation(operation->entry, operation->machine);
+  } else if (const auto* sent = std::get_if<PendingConfiguration>(&what)) {
+    registry.RecordConfigurationSent(sent->sent);
+  } else {
+    registry.RecordCopy(std::get<PendingCopy>(what).copy);
+  }
+}
 
 std::string OutboxLine(const PendingWrite& write) {
   LineWriter line;
@@ -364,13 +428,35 @@ std::string OutboxLine(const PendingWrite& write) {
     line.Text(std::string_view("F"));
     line.Number(static_cast<std::int64_t>(write.id));
     WriteFinish(line, *finish);
-  } else {
-    const auto& release = std::get<PendingRelease>(write.what);
+  } else if (const auto* release = std::get_if<PendingRelease>(&write.what)) {
     line.Text(std::string_view("R"));
     line.Number(static_cast<std::int64_t>(write.id));
-    line.Text(release.simNumber);
-    line.Text(release.reason);
-    line.Text(release.who);
+    line.Text(release->simNumber);
+    line.Text(release->reason);
+    line.Text(release->who);
+  } else if (const auto* operation = std::get_if<PendingOperation>(&write.what)) {
+    line.Text(std::string_view("O"));
+    line.Number(static_cast<std::int64_t>(write.id));
+    const JournalEntry& entry = operation->entry;
+    line.Time(entry.time);
+    for (const std::wstring* text :
+         {&entry.port, &entry.podCode, &entry.simNumber, &entry.operation, &entry.outcome,
+          &entry.backupFile, &operation->machine}) {
+      line.Text(*text);
+    }
+  } else if (const auto* sent = std::get_if<PendingConfiguration>(&write.what)) {
+    line.Text(std::string_view("C"));
+    line.Number(static_cast<std::int64_t>(write.id));
+    WriteBench(line, sent->sent.time, sent->sent.bench, sent->sent.podCode, sent->sent.simNumber);
+    line.Text(sent->sent.text);
+  } else {
+    const KeptCopy& copy = std::get<PendingCopy>(write.what).copy;
+    line.Text(std::string_view("K"));
+    line.Number(static_cast<std::int64_t>(write.id));
+    WriteBench(line, copy.time, copy.bench, copy.podCode, copy.simNumber);
+    line.Text(copy.fileName);
+    line.Number(copy.text ? 1 : 0);
+    line.Text(copy.text ? *copy.text : std::wstring());
   }
   return line.Framed();
 }
@@ -432,6 +518,41 @@ OutboxRead ReadOutbox(std::string_view bytes) {
         continue;
       }
       write.what = PendingRelease{std::move(*sim), std::move(*reason), std::move(*who)};
+    } else if (*kind == "O") {
+      std::optional<PendingOperation> operation = ReadOperation(line);
+      if (!operation) {
+        ++read.unreadable;
+        continue;
+      }
+      write.what = std::move(*operation);
+    } else if (*kind == "C") {
+      PendingConfiguration sent;
+      SentConfiguration& s = sent.sent;
+      std::optional<std::wstring> text;
+      if (!ReadBench(line, s.time, s.bench, s.podCode, s.simNumber) || !(text = line.Wide()) ||
+          !line.AtEnd()) {
+        ++read.unreadable;
+        continue;
+      }
+      s.text = std::move(*text);
+      write.what = std::move(sent);
+    } else if (*kind == "K") {
+      PendingCopy kept;
+      KeptCopy& c = kept.copy;
+      std::optional<std::wstring> file;
+      std::optional<std::int64_t> hasText;
+      std::optional<std::wstring> text;
+      if (!ReadBench(line, c.time, c.bench, c.podCode, c.simNumber) || !(file = line.Wide()) ||
+          !(hasText = line.Number()) || (*hasText != 0 && *hasText != 1) || !(text = line.Wide()) ||
+          !line.AtEnd() || (*hasText == 0 && !text->empty())) {
+        ++read.unreadable;
+        continue;
+      }
+      c.fileName = std::move(*file);
+      if (*hasText == 1) {
+        c.text = std::move(*text);
+      }
+      write.what = std::move(kept);
     } else {
       ++read.unreadable;
       continue;
@@ -489,12 +610,24 @@ bool RegistryOutbox::Append(const std::string& line) {
          std::fflush(out.get()) == 0;
 }
 
-bool RegistryOutbox::Keep(std::variant<PendingFinish, PendingRelease> what) {
+bool RegistryOutbox::Keep(PendingWhat what) {
   return Append(OutboxLine({NewId(), std::move(what)}));
 }
 
 bool RegistryOutbox::MarkWritten(std::uint64_t id) {
   return Append(OutboxWrittenLine(id));
+}
+
+std::size_t RegistryOutbox::WriteInto(Registry& registry) {
+  std::size_t written = 0;
+  for (const PendingWrite& write : Pending().pending) {
+    // A crash between the two leaves the write to be done again; the mark
+    // first could lose it.
+    WritePendingInto(registry, write.what);
+    MarkWritten(write.id);
+    ++written;
+  }
+  return written;
 }
 
 OutboxRead RegistryOutbox::Pending() const {

@@ -27,17 +27,41 @@ struct PendingRelease {
   std::wstring who;
 };
 
+// A single-unit operation's journal line, its configuration sent and its
+// copy, recorded while the registry could not be reached, for
+// Registry::RecordOperation, RecordConfigurationSent and RecordCopy.
+struct PendingOperation {
+  JournalEntry entry;
+  std::wstring machine;
+};
+struct PendingConfiguration {
+  SentConfiguration sent;
+};
+struct PendingCopy {
+  KeptCopy copy;
+};
+
+// Whatever the registry may owe.
+using PendingWhat = std::variant<PendingFinish, PendingRelease, PendingOperation,
+                                 PendingConfiguration, PendingCopy>;
+
 // One write the registry still owes, with the id its "written" mark names.
 struct PendingWrite {
   std::uint64_t id = 0;
-  std::variant<PendingFinish, PendingRelease> what;
+  PendingWhat what;
 };
+
+// `what` into `registry` (throws RegistryError as the registry's call does).
+void WritePendingInto(Registry& registry, const PendingWhat& what);
 
 // The outbox's text, one line a write, each line ending with the byte count
 // of what comes before it, so that a line cut short (a crash, a full disk)
 // is told from a whole one:
 //   F <id> <the claim> <the record> <count>      a unit's end
 //   R <id> <sim> <reason> <who> <count>          a release
+//   O <id> <the journal line> <machine> <count>  an operation
+//   C <id> <time> <bench> <pod> <sim> <text> <count>  a configuration sent
+//   K <id> <time> <bench> <pod> <sim> <file> <has text> <text> <count>  a copy kept
 //   W <id> <count>                               the write <id> is in the registry
 // fields apart by a tab, tabs, line ends and backslashes in a text escaped.
 std::string OutboxLine(const PendingWrite& write);
@@ -61,11 +85,15 @@ class RegistryOutbox {
 
   const std::filesystem::path& File() const { return file_; }
   // Keeps `what` under a new id; false when the file cannot be written.
-  bool Keep(std::variant<PendingFinish, PendingRelease> what);
+  bool Keep(PendingWhat what);
   // The write `id` reached the registry.
   bool MarkWritten(std::uint64_t id);
   // What is still to be written, read from the file.
   OutboxRead Pending() const;
+  // Writes what is pending into `registry` in order, each marked once
+  // written; the number written. Throws RegistryError when the registry is
+  // lost on the way: what is left stays pending.
+  std::size_t WriteInto(Registry& registry);
 
  private:
   bool Append(const std::string& line);

@@ -1,9 +1,12 @@
 #include "registry/RegistryStationLedger.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "registry/ContentHash.h"
 #include "registry/RegistryPlace.h"
+#include "registry/RegistryRows.h"
 
 namespace tavio {
 
@@ -38,13 +41,8 @@ Registry* RegistryStationLedger::Reachable(std::wstring& why) {
   return registry_.get();
 }
 
-void RegistryStationLedger::Write(const std::variant<PendingFinish, PendingRelease>& what) {
-  if (const auto* finish = std::get_if<PendingFinish>(&what)) {
-    registry_->Finish(finish->claim, finish->record);
-  } else {
-    const auto& release = std::get<PendingRelease>(what);
-    registry_->Release(release.simNumber, release.reason, release.who);
-  }
+void RegistryStationLedger::Write(const PendingWhat& what) {
+  WritePendingInto(*registry_, what);
 }
 
 bool RegistryStationLedger::WritePending(std::wstring& why) {
@@ -70,7 +68,7 @@ bool RegistryStationLedger::WritePending(std::wstring& why) {
   }
 }
 
-void RegistryStationLedger::WriteOrKeep(std::variant<PendingFinish, PendingRelease> what) {
+void RegistryStationLedger::WriteOrKeep(PendingWhat what) {
   std::wstring why;
   if (Reachable(why) != nullptr) {
     try {
@@ -158,6 +156,51 @@ void RegistryStationLedger::GiveUp(std::int64_t token, const std::wstring& reaso
   WriteOrKeep(std::move(release));
 }
 
+std::map<std::wstring, std::wstring> RegistryStationLedger::DoneAmong(
+    const std::vector<std::wstring>& podCodes) {
+  std::map<std::wstring, std::wstring> done;
+  std::vector<SqlValue> keys;
+  for (const std::wstring& pod : podCodes) {
+    if (const std::optional<std::wstring> key = registry_rows::PodKeyOf(pod)) {
+      keys.push_back(SqlText(*key));
+    }
+  }
+  if (keys.empty()) {
+    return done;
+  }
+  std::lock_guard lock(mutex_);
+  std::wstring why;
+  Registry* registry = Reachable(why);
+  if (registry == nullptr) {
+    return done;
+  }
+  // A few hundred keys a query: far below what either engine binds at most.
+  constexpr std::size_t kKeysPerQuery = 500;
+  try {
+    for (std::size_t from = 0; from < keys.size(); from += kKeysPerQuery) {
+      const std::size_t count = std::min(kKeysPerQuery, keys.size() - from);
+      std::string sql =
+          "SELECT supply_points.pod_key, supply_points.pod_code, units.sim_number "
+          "FROM assignments JOIN supply_points ON supply_points.id = assignments.supply_point_id "
+          "JOIN units ON units.id = assignments.unit_id "
+          "WHERE assignments.state = 'current' AND supply_points.pod_key IN (?";
+      for (std::size_t i = 1; i < count; ++i) {
+        sql += ", ?";
+      }
+      sql += ")";
+      const std::span<const SqlValue> some(keys.data() + from, count);
+      for (const SqlRow& row : registry->Connection().Query(sql, some)) {
+        done[row.Text(0)] =
+            L"Il POD " + row.Text(1) + L" è già servito dal Tavio con SIM " + row.Text(2) + L".";
+      }
+    }
+  } catch (const RegistryError& error) {
+    Lost(error, why);
+    done.clear();
+  }
+  return done;
+}
+
 std::optional<std::filesystem::path> OutboxPathFor(const RegistryLocation& location) {
   std::optional<std::filesystem::path> file =
       location.kind == RegistryKind::Sqlite && !location.file.empty()
@@ -174,8 +217,9 @@ std::optional<std::filesystem::path> OutboxPathFor(const RegistryLocation& locat
   return file;
 }
 
-std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(const RegistryLocation& location,
-                                                                 std::wstring& refusal) {
+std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(
+    const RegistryLocation& location, std::wstring& refusal,
+    const RegistryPasswordPrompt& askPassword) {
   if (location.kind == RegistryKind::Off) {
     return nullptr;
   }
@@ -188,8 +232,8 @@ std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(const RegistryL
   }
   const RegistryOptions options;
   auto ledger = std::make_unique<RegistryStationLedger>(
-      [location, options] { return OpenRegistry(location, options); }, RegistryOutbox(*outbox),
-      options.machine);
+      [location, options, askPassword] { return OpenRegistry(location, options, askPassword); },
+      RegistryOutbox(*outbox), options.machine);
   if (const std::optional<std::wstring> why = ledger->CheckReachable()) {
     refusal = L"registro non raggiungibile: " + *why;
     return nullptr;

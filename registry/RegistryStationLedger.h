@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "registry/OpenRegistry.h"
 #include "registry/Registry.h"
@@ -37,6 +38,8 @@ class RegistryStationLedger final : public StationLedger {
   LedgerClaim Claim(const LedgerClaimRequest& request) override;
   void Finish(std::int64_t token, const UnitRecord& record) override;
   void GiveUp(std::int64_t token, const std::wstring& reason) override;
+  std::map<std::wstring, std::wstring> DoneAmong(
+      const std::vector<std::wstring>& podCodes) override;
 
   // Writes that could not even be kept in the outbox's file (a full disk):
   // held here, written first once the registry answers.
@@ -55,9 +58,9 @@ class RegistryStationLedger final : public StationLedger {
   // Writes the outbox's pending writes in order; false when the registry
   // was lost on the way.
   bool WritePending(std::wstring& why);
-  void Write(const std::variant<PendingFinish, PendingRelease>& what);
+  void Write(const PendingWhat& what);
   // `what` into the registry now, or into the outbox.
-  void WriteOrKeep(std::variant<PendingFinish, PendingRelease> what);
+  void WriteOrKeep(PendingWhat what);
   void Lost(const RegistryError& error, std::wstring& why);
 
   mutable std::mutex mutex_;
@@ -68,7 +71,7 @@ class RegistryStationLedger final : public StationLedger {
   // The outbox's file may hold writes not yet in the registry (this run's or
   // an earlier one's, or another process's).
   bool outboxPending_ = true;
-  std::vector<std::variant<PendingFinish, PendingRelease>> held_;
+  std::vector<PendingWhat> held_;
   std::map<std::int64_t, Granted> granted_;
 };
 
@@ -82,7 +85,10 @@ std::optional<std::filesystem::path> OutboxPathFor(const RegistryLocation& locat
 // The ledger of the registry at `location`, reachable, with its outbox
 // (OutboxPathFor); null for none (Off), or when it cannot be reached:
 // then `refusal` says why, in Italian, for a station that does not start.
-std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(const RegistryLocation& location,
-                                                                 std::wstring& refusal);
+// A server that wants a password libpq's files do not give asks
+// `askPassword`, which is kept for the connections made again once lost.
+std::unique_ptr<RegistryStationLedger> OpenRegistryStationLedger(
+    const RegistryLocation& location, std::wstring& refusal,
+    const RegistryPasswordPrompt& askPassword = {});
 
 }  // namespace tavio

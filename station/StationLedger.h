@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "station/UnitRecord.h"
 
@@ -56,6 +58,15 @@ class StationLedger {
   // another row's POD): its POD is free again. Kept like Finish when the
   // ledger cannot be reached.
   virtual void GiveUp(std::int64_t token, const std::wstring& reason) = 0;
+  // Of `podCodes`, the ones another unit serves already (done at another
+  // bench), by their key (PodKey), each with why, in Italian: a station
+  // whose units never asked for those rows learns so that they are done.
+  // Nothing when the ledger cannot be asked now, or keeps no such record.
+  virtual std::map<std::wstring, std::wstring> DoneAmong(
+      const std::vector<std::wstring>& podCodes) {
+    static_cast<void>(podCodes);
+    return {};
+  }
 };
 
 }  // namespace tavio

@@ -1,6 +1,7 @@
 #include "station/StationSlot.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -144,7 +145,11 @@ class StationSlot::Impl {
 
   void Run() {
     // No wait outlives the rows: the last unit may stay plugged in, the run is over all the same.
-    const auto rowsLeft = [this] { return !queue_.AllDone(); };
+    // The rows done at another bench count as done, as the ledger tells them.
+    const auto rowsLeft = [this] {
+      LearnRowsDoneElsewhere();
+      return !queue_.AllDone();
+    };
     // A unit already known to be on the port, served without waiting for one.
     Presence next = Presence::Absent;
     // The last unit got no row and may still be plugged in.
@@ -275,6 +280,30 @@ class StationSlot::Impl {
     journaled.End(record.ok ? Outcome::Done : Outcome::Failed);
     observer_.UnitEnded(record, reported);
     return {std::move(record), std::nullopt};
+  }
+
+  // The waiting rows that the ledger knows another bench has done: no unit of
+  // this station would get them, and a station whose units never asked for
+  // them would wait for them to the end of the day.
+  void LearnRowsDoneElsewhere() {
+    if (ledger_ == nullptr) {
+      return;
+    }
+    const std::vector<std::size_t> waiting = queue_.WaitingRows();
+    if (waiting.empty()) {
+      return;
+    }
+    std::vector<std::wstring> pods;
+    for (const std::size_t index : waiting) {
+      pods.push_back(queue_.Row(index).PodCode());
+    }
+    const std::map<std::wstring, std::wstring> done = ledger_->DoneAmong(pods);
+    for (const std::size_t index : waiting) {
+      const auto found = done.find(PodKey(queue_.Row(index).PodCode()));
+      if (found != done.end()) {
+        queue_.DoneElsewhere(index, found->second);
+      }
+    }
   }
 
   // The row for the unit: at once, or once a row running on another port

@@ -166,6 +166,31 @@ void UnitQueue::TakenElsewhere(std::size_t index, std::wstring reason) {
   status.verdict = std::move(reason);
 }
 
+std::vector<std::size_t> UnitQueue::WaitingRows() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::size_t> waiting;
+  for (std::size_t i = 0; i < statuses_.size(); ++i) {
+    if (statuses_[i].state == RowState::Waiting) {
+      waiting.push_back(i);
+    }
+  }
+  return waiting;
+}
+
+bool UnitQueue::DoneElsewhere(std::size_t index, std::wstring reason) {
+  std::lock_guard lock(mutex_);
+  RowStatus& status = statuses_[index];
+  if (status.state != RowState::Waiting) {
+    return false;
+  }
+  status.state = RowState::Skipped;
+  status.verdict = std::move(reason);
+  if (given_ == index) {
+    given_.reset();
+  }
+  return true;
+}
+
 bool UnitQueue::GivePodCode(std::wstring_view podCode, std::wstring& refusal) {
   std::lock_guard lock(mutex_);
   const std::optional<std::size_t> index = FindPod(podCode);

@@ -72,6 +72,11 @@ class UnitQueue {
   // Row `index`, taken by `claim`, is done or being done by another station
   // (`reason` says where): no unit of this station gets it.
   void TakenElsewhere(std::size_t index, std::wstring reason);
+  // The rows that wait for a unit, by index.
+  std::vector<std::size_t> WaitingRows() const;
+  // Row `index`, when it still waits, was done by another station (`reason`
+  // says where): as TakenElsewhere. False when it no longer waits.
+  bool DoneElsewhere(std::size_t index, std::wstring reason);
 
   // A POD code scanned or typed by the operator: its row goes to the next
   // unit that appears. False, with the reason in `refusal`, when no waiting

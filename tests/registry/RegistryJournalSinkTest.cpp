@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "registry/SqliteConnection.h"
+#include "tests/registry/LedgerFlakyConnection.h"
 #include "tests/registry/RegistryFixture.h"
 
 namespace tavio::test {
@@ -108,6 +109,64 @@ TEST_F(RegistryJournalSinkTest, ARecordThatFailsIsToldAndGoesNoFurther) {
 
   *failing = false;
   EXPECT_TRUE(registry.History(L"IT001E00000001").empty());
+}
+
+// A registry that cannot be reached: the operation's records wait in the
+// outbox, whole, and are written once and in order when it answers again,
+// before the records of the command that finds it back.
+TEST_F(RegistryJournalSinkTest, RecordsWaitInTheOutboxWhileTheRegistryCannotBeReached) {
+  const auto line = std::make_shared<RegistryLine>();
+  const auto flaky = [&] {
+    return std::make_unique<Registry>(
+        std::make_unique<FlakyConnection>(OpenSqliteConnection(File()), line),
+        FixedOptions(clock_));
+  };
+  const RegistryOutbox outbox(Folder() / "registro.sqlite.in-attesa.txt");
+  const auto tell = [this](const std::wstring& reason) { troubles.push_back(reason); };
+  const JournalEntry lost = Entry(L"Invio dati configurazione", L"Invio riuscito", L"copia.txt");
+  {
+    // Lost during the command: each record is kept.
+    const auto registry = flaky();
+    RegistryJournalSink sink(registry.get(), outbox, L"PC-LAB", tell);
+    line->lost = true;
+    sink.CopyKept(lost, Folder() / "copia.txt", L"numeri =+39333111\r\n");
+    sink.ConfigurationSent(lost, L"codice POD =IT001E00000001\r\nnumeri =+39333222\r\n");
+    sink.Journaled(lost);
+  }
+  Later(1min);
+  const JournalEntry unopened = Entry(L"Lettura configurazione", L"Eseguito");
+  {
+    // Not even opened by the next command.
+    RegistryJournalSink sink(nullptr, outbox, L"PC-LAB", tell);
+    sink.Journaled(unopened);
+  }
+  EXPECT_FALSE(troubles.empty());
+  EXPECT_EQ(outbox.Pending().pending.size(), 4u);
+  line->lost = false;
+  EXPECT_TRUE(Open()->History(L"IT001E00000001").empty());
+
+  Later(1min);
+  const JournalEntry back = Entry(L"Lettura informazioni", L"Eseguito");
+  {
+    const auto registry = flaky();
+    RegistryJournalSink sink(registry.get(), outbox, L"PC-LAB", tell);
+    sink.Journaled(back);
+  }
+  EXPECT_TRUE(outbox.Pending().pending.empty());
+  const std::vector<HistoryEvent> history = Open()->History(L"IT001E00000001");
+  ASSERT_EQ(history.size(), 5u);
+  EXPECT_EQ(history[0].detail, L"Eseguito");
+  EXPECT_EQ(history[0].time, back.time);
+  EXPECT_EQ(history[1].time, unopened.time);
+  EXPECT_EQ(history[2].kind, HistoryKind::ConfigurationSent);
+  EXPECT_EQ(history[3].kind, HistoryKind::CopyKept);
+  EXPECT_EQ(history[3].text, L"numeri =+39333111\r\n");
+  EXPECT_EQ(history[4].kind, HistoryKind::Operation);
+  EXPECT_EQ(history[4].detail, L"Invio riuscito");
+  EXPECT_EQ(history[4].fileName, L"copia.txt");
+  for (const HistoryEvent& event : history) {
+    EXPECT_EQ(event.bench.machine, L"PC-LAB");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -209,6 +210,45 @@ INSTANTIATE_TEST_SUITE_P(
                                     return Framed(payload);
                                   }()}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+// A single-unit operation's records come back whole, whatever their texts hold.
+TEST(RegistryOutboxRecords, AnOperationItsConfigurationAndItsCopyComeBackWhole) {
+  const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798761600123));
+  const std::wstring awkward = L"tab\there\\back\r\nnew line; «ò»";
+  const PendingOperation operation{
+      {at, L"COM3", L"IT001E00000001", L"+393331234567", L"Invio dati configurazione", awkward,
+       L"IT001E00000001_copia.txt"},
+      L"PC-LAB"};
+  const PendingConfiguration sent{
+      {at, {L"PC-LAB", L"COM3"}, L"IT001E00000001", L"+393331234567", awkward}};
+  const PendingCopy copy{
+      {at, {L"PC-LAB", L"COM3"}, L"IT001E00000001", L"+393331234567", L"copia.txt", awkward}};
+  const PendingCopy unreadCopy{
+      {at, {L"PC-LAB", L"COM3"}, L"IT001E00000001", L"", L"copia.txt", std::nullopt}};
+  std::string bytes;
+  std::uint64_t id = 0;
+  for (const PendingWhat& what :
+       {PendingWhat(operation), PendingWhat(sent), PendingWhat(copy), PendingWhat(unreadCopy)}) {
+    bytes += OutboxLine({++id, what});
+  }
+  const OutboxRead read = ReadOutbox(bytes);
+  EXPECT_EQ(read.unreadable, 0u);
+  ASSERT_EQ(read.pending.size(), 4u);
+  const auto& o = std::get<PendingOperation>(read.pending[0].what);
+  EXPECT_EQ(o.entry.time, at);
+  EXPECT_EQ(o.entry.outcome, awkward);
+  EXPECT_EQ(o.entry.backupFile, L"IT001E00000001_copia.txt");
+  EXPECT_EQ(o.machine, L"PC-LAB");
+  const auto& c = std::get<PendingConfiguration>(read.pending[1].what);
+  EXPECT_EQ(c.sent.text, awkward);
+  EXPECT_EQ(c.sent.bench.port, L"COM3");
+  const auto& k = std::get<PendingCopy>(read.pending[2].what);
+  EXPECT_EQ(k.copy.text, awkward);
+  EXPECT_EQ(k.copy.fileName, L"copia.txt");
+  const auto& unread = std::get<PendingCopy>(read.pending[3].what);
+  EXPECT_EQ(unread.copy.text, std::nullopt);
+  EXPECT_EQ(unread.copy.simNumber, L"");
+}
 
 }  // namespace
 }  // namespace tavio::test

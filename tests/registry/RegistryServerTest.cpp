@@ -7,7 +7,9 @@
 #include <ostream>
 
 #include "base/CodePage.h"
+#include "registry/RegistryStationLedger.h"
 #include "tests/registry/RegistryFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace tavio::test {
 namespace {
@@ -185,6 +187,32 @@ TEST_F(PasswordTest, IsAskedOnceAndTheRegistryOpensWithIt) {
       << WideToUtf8(asked.front());
   EXPECT_NE(asked.front().find(Utf8ToWide(database_->Name())), std::wstring::npos);
   EXPECT_TRUE(registry->Claim(Request(kPod1, kSimA)).granted);
+}
+
+// A station on such a server asks once, whatever connections its ledger makes.
+TEST_F(PasswordTest, AStationLedgerAsksOnceAndClaimsWithIt) {
+  const ScopedEnv dataHome("XDG_DATA_HOME", Folder().c_str());
+  std::vector<std::wstring> asked;
+  const RegistryPasswordPrompt prompt = [&asked](std::wstring_view server) {
+    asked.emplace_back(server);
+    return std::optional<std::string>(kPassword);
+  };
+  RegistryLocation location;
+  location.kind = RegistryKind::Postgres;
+  location.connection = AsRole();
+  std::wstring refusal;
+  const auto ledger = OpenRegistryStationLedger(location, refusal, prompt);
+  ASSERT_TRUE(ledger) << WideToUtf8(refusal);
+  EXPECT_EQ(asked.size(), 1u);
+  const LedgerClaim claim = ledger->Claim({kPod1, kSimA, L"TAVIO 01.11", L"COM3", L"mrossi"});
+  EXPECT_EQ(claim.answer, LedgerAnswer::Granted) << WideToUtf8(claim.reason);
+
+  // Without an answer the station does not start, and says why.
+  std::wstring refused;
+  EXPECT_FALSE(OpenRegistryStationLedger(
+      location, refused, [](std::wstring_view) { return std::optional<std::string>(); }));
+  EXPECT_NE(refused.find(L"registro non raggiungibile: "), std::wstring::npos)
+      << WideToUtf8(refused);
 }
 
 struct PasswordCase {

@@ -93,6 +93,35 @@ TEST_F(LedgerTest, ARowOfAnotherBenchIsPassedOverAndAUnitOfAnotherPodFails) {
   EXPECT_EQ(here->Claim(Ask(kPodB, kSimA)).answer, LedgerAnswer::Granted);
 }
 
+// A bench whose units never asked for a row learns that another bench has
+// done it; a row still being provisioned there is not done yet.
+TEST_F(LedgerTest, TheRowsAnotherBenchHasDoneAreTold) {
+  auto here = Ledger(L"PC-1");
+  auto there = Ledger(L"PC-2");
+  const LedgerClaim claim = there->Claim(Ask(kPodA, kSimA));
+  ASSERT_EQ(claim.answer, LedgerAnswer::Granted);
+  // A day's long file: more rows than one query binds.
+  std::vector<std::wstring> rows{kPodB};
+  for (int i = 0; i < 1200; ++i) {
+    rows.push_back(L"IT009E" + std::to_wstring(10000000 + i));
+  }
+  rows.push_back(L" it001e00000001 ");
+  EXPECT_TRUE(here->DoneAmong(rows).empty());
+
+  there->Finish(claim.token, Ended(kPodA, kSimA));
+  const std::map<std::wstring, std::wstring> done = here->DoneAmong(rows);
+  ASSERT_EQ(done.size(), 1u);
+  ASSERT_TRUE(done.contains(kPodA));
+  EXPECT_NE(done.at(kPodA).find(L"già servito dal Tavio con SIM +393330000001"), std::wstring::npos)
+      << WideToUtf8(done.at(kPodA));
+
+  // Lost, it tells nothing; back, it tells again.
+  line_->lost = true;
+  EXPECT_TRUE(here->DoneAmong(rows).empty());
+  line_->lost = false;
+  EXPECT_EQ(here->DoneAmong(rows).size(), 1u);
+}
+
 TEST_F(LedgerTest, AClaimGivenUpFreesItsPod) {
   auto ledger = Ledger();
   const LedgerClaim claim = ledger->Claim(Ask(kPodA, kSimA));

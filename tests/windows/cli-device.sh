@@ -333,8 +333,10 @@ for _ in $(seq 200); do
 done
 printf '\xEF\xBB\xBFcodice POD;numeri;note\r\nIT001E70000001;3331111111;uno\r\nIT001E70000002;3332222222;due\r\n' \
   >"$work/units.csv"
+# A registry of its own, as above: the prefix's default one outlives the run.
 run "$cli" provision --units units.csv --base sent.txt --report report.csv --backup copie \
-  --port "$com" --port "$second_com" --once --signal-seconds 1 --no-journal
+  --port "$com" --port "$second_com" --once --signal-seconds 1 --no-journal \
+  --registry two-ports-registro.sqlite
 expect_rc 0 "provision on COM$com and COM$second_com" || true
 [ "$(grep -c ';OK;[0-9,]*;[a-z]*.$' "$work/report.csv" 2>/dev/null)" -eq 2 ] ||
   fail "provision: two OK lines expected in the report: $(cat "$work/report.csv" 2>/dev/null)"
@@ -343,6 +345,42 @@ pods=$(cat "$work/state/unit1/config.txt" "$work/state4/unit1/config.txt" 2>/dev
 [ "$pods" = "IT001E70000001 IT001E70000002 " ] || fail "provision: the units hold '$pods'"
 kill -TERM "$second_pid" 2>/dev/null || true
 wait "$second_pid" 2>/dev/null || true
+stop_sim
+start_sim --firmware "FW-WINE 2.07" --number "+393471234567"
+
+echo "== provision with the fleet registry in a file and on a server, then registry find"
+# A unit on COM$com for each registry; the server is a private cluster of
+# this machine's PostgreSQL (as postgres.sh starts it), reached over 127.0.0.1.
+registries=("provision-registro.sqlite")
+cluster_script=$(cd "$(dirname "$0")/../../scripts" && pwd)/postgres-test-cluster
+pg_bin=${TAVIO_POSTGRES_BIN:-/usr/lib/postgresql/15/bin}
+cluster=""
+if [ -x "$pg_bin/initdb" ] && [ -x "$pg_bin/pg_ctl" ]; then
+  chmod go+x "$work"  # the server's user, as root the postgres user, reaches it
+  cluster=$work/cluster
+  registries+=("$(cd "$work" && "$cluster_script" start "$cluster")")
+else
+  echo "(no PostgreSQL server in $pg_bin: the server's run is left out)"
+fi
+n=0
+for where in "${registries[@]}"; do
+  n=$((n + 1))
+  pod=IT001E7000002$n
+  sim_number=+39347000002$n
+  printf 'codice POD\r\n%s\r\n' "$pod" >"$work/registry-units.csv"
+  start_sim --number "$sim_number"
+  run "$cli" provision --units registry-units.csv --base paper-base.txt --report "registry-$n.csv" \
+    --backup copie --port "$com" --once --signal-seconds 0 --no-journal --registry "$where"
+  if expect_rc 0 "provision --registry $where"; then
+    grep -q ";$pod;'$sim_number;.*;OK;[0-9,]*.\$" "$work/registry-$n.csv" ||
+      fail "provision --registry $where: no OK line for $pod: $(cat "$work/registry-$n.csv")"
+  fi
+  run "$cli" registry find "$pod" --registry "$where"
+  if expect_rc 0 "registry find after provision --registry $where"; then
+    expect_out "^$pod .*\\$sim_number" "registry find shows $pod served by $sim_number"
+  fi
+done
+if [ -n "$cluster" ]; then "$cluster_script" stop "$cluster"; fi
 stop_sim
 start_sim --firmware "FW-WINE 2.07" --number "+393471234567"
 
