@@ -414,6 +414,7 @@ void CTavioApp::RunDeviceOperation(std::wstring_view journalName,
                                    const std::function<Outcome()>& operation) {
   const std::filesystem::path documents(DocumentsFolder);
   session_->ReviewBeforeSend = reviewBeforeSend_;
+  PrepareJournalRegistry();
   const std::filesystem::path journalFile = JournalFileIn(documents);
   const JournaledOutcome result = RunJournaled(
       *session_,
@@ -433,6 +434,30 @@ void CTavioApp::RunDeviceOperation(std::wstring_view journalName,
                                 L">.\nLe righe non scritte sono conservate e verranno aggiunte "
                                 L"alla prossima scrittura riuscita.");
   }
+}
+
+// The registry is opened at the first operation, again when the setting
+// names another place, and at each operation while it cannot be reached
+// (its records then wait in the outbox beside it); the operator is told
+// once a run that it cannot be reached, and the operation goes on.
+void CTavioApp::PrepareJournalRegistry() {
+  const std::wstring place = ReadRegistrySetting();
+  const bool reached = journalRegistry_.registry || !journalRegistry_.sink;
+  if (journalRegistryPlace_ == place && reached) {
+    return;
+  }
+  session_->Journal.sink = nullptr;
+  journalRegistry_ = OpenJournalRegistry(
+      ParseRegistryLocation(place), DesktopRegistryPasswordPrompt(),
+      [this](const std::wstring& reason) {
+        if (!registryTroubleTold_) {
+          registryTroubleTold_ = true;
+          mainFrame_->ShowNotice(QStringLiteral("Registro impianti non raggiungibile: ") +
+                                 ToQString(reason));
+        }
+      });
+  journalRegistryPlace_ = place;
+  session_->Journal.sink = journalRegistry_.sink.get();
 }
 
 void CTavioApp::OnReadConfiguration() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "link/Clock.h"
 #include "operations/DeviceSession.h"
 #include "registry/OpenRegistry.h"
+#include "registry/RegistryJournalSink.h"
 
 namespace tavio {
 
@@ -133,6 +135,7 @@ class CTavioApp final : public CommandTarget {
   // by the window's next opening.
   void OnRegistryWindow();
   void OnRegistrySettings();
+  void PrepareJournalRegistry();
   CRegistroImpianti* RegistryWindow() const { return registryWindow_.get(); }
 
  private:
@@ -188,6 +191,11 @@ class CTavioApp final : public CommandTarget {
   bool identifyModuleOnSend_ = false;
   // The operator has been told this run that the journal cannot be written.
   bool journalFailureTold_ = false;
+  // The fleet registry the single-unit operations' records go to, and the
+  // setting it was opened for.
+  JournalRegistry journalRegistry_;
+  std::optional<std::wstring> journalRegistryPlace_;
+  bool registryTroubleTold_ = false;
 };
 
 }  // namespace tavio

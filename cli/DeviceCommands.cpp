@@ -99,27 +99,10 @@ DeviceRun::DeviceRun(const Command& command, const DeviceArgs& args,
 }
 
 void DeviceRun::OpenRegistryForJournal() {
-  const RegistryLocation location = ChosenRegistryLocation(args_.registry);
-  bool reached = false;
-  try {
-    registry_ = OpenChosenRegistry(location);
-    reached = true;
-  } catch (const RegistryError& error) {
-    TellRegistryTrouble(error.Message());
-  } catch (const std::exception& error) {
-    TellRegistryTrouble(Utf8ToWide(error.what()));
-  }
-  // Out of reach, the operation's records wait in the registry's outbox.
-  std::optional<RegistryOutbox> outbox = ChosenRegistryOutbox(location);
-  if (!registry_ && (reached || !outbox)) {
-    return;
-  }
-  const auto trouble = [this](const std::wstring& reason) { TellRegistryTrouble(reason); };
-  registrySink_ =
-      outbox ? std::make_unique<RegistryJournalSink>(registry_.get(), std::move(*outbox),
-                                                     SystemMachineName(), trouble)
-             : std::make_unique<RegistryJournalSink>(*registry_, SystemMachineName(), trouble);
-  session_.Journal.sink = registrySink_.get();
+  journalRegistry_ =
+      OpenJournalRegistry(ChosenRegistryLocation(args_.registry), TerminalPasswordPrompt(),
+                          [this](const std::wstring& reason) { TellRegistryTrouble(reason); });
+  session_.Journal.sink = journalRegistry_.sink.get();
 }
 
 void DeviceRun::TellRegistryTrouble(const std::wstring& reason) {

@@ -99,8 +99,7 @@ class DeviceRun {
 
   const Command& command_;
   DeviceArgs args_;
-  std::unique_ptr<Registry> registry_;
-  std::unique_ptr<RegistryJournalSink> registrySink_;
+  JournalRegistry journalRegistry_;
   bool registryTroubleTold_ = false;  // the operator is told once in a run
   SerialLink link_;
   std::unique_ptr<TraceFile> traceFile_;

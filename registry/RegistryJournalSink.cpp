@@ -5,6 +5,7 @@
 
 #include "base/CodePage.h"
 #include "base/PathText.h"
+#include "registry/RegistryStationLedger.h"
 
 namespace tavio {
 
@@ -89,6 +90,48 @@ void RegistryJournalSink::Recording(PendingWhat what) {
     // Whatever else went wrong below the registry: the operation goes on all the same.
     trouble_(Utf8ToWide(error.what()));
   }
+}
+
+JournalRegistry OpenJournalRegistry(const RegistryLocation& location,
+                                    const RegistryPasswordPrompt& askPassword,
+                                    const RegistryJournalSink::Trouble& trouble) {
+  JournalRegistry opened;
+  if (location.kind == RegistryKind::Off) {
+    return opened;
+  }
+  std::optional<RegistryOutbox> outbox;
+  if (const std::optional<std::filesystem::path> file = OutboxPathFor(location)) {
+    outbox.emplace(*file);
+  }
+  try {
+    opened.registry = OpenRegistry(location, RegistryOptions(), askPassword);
+    if (opened.registry && outbox) {
+      try {
+        outbox->WriteInto(*opened.registry);
+      } catch (const RegistryError& error) {
+        if (error.Fault() == RegistryFault::CannotOpen) {
+          throw;  // lost already
+        }
+        // A write the registry refuses stays in the outbox; the operation goes on.
+      }
+    }
+  } catch (const RegistryError& error) {
+    // Out of reach, or its place holding something else for now: the
+    // records wait in the outbox for the registry to be there again.
+    opened.registry.reset();
+    trouble(error.Message());
+    if (!outbox) {
+      return opened;
+    }
+  } catch (const std::exception& error) {
+    trouble(Utf8ToWide(error.what()));
+    return {};
+  }
+  const std::wstring machine = RegistryOptions().machine;
+  opened.sink = outbox ? std::make_unique<RegistryJournalSink>(opened.registry.get(),
+                                                               std::move(*outbox), machine, trouble)
+                       : std::make_unique<RegistryJournalSink>(*opened.registry, machine, trouble);
+  return opened;
 }
 
 }  // namespace tavio

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "operations/JournalSink.h"
+#include "registry/OpenRegistry.h"
 #include "registry/Registry.h"
 #include "registry/RegistryOutbox.h"
 
@@ -48,5 +50,21 @@ class RegistryJournalSink final : public JournalSink {
   std::wstring machine_;
   Trouble trouble_;
 };
+
+// A front end's registry for its single-unit operations, with the sink its
+// session tells them to.
+struct JournalRegistry {
+  std::unique_ptr<Registry> registry;         // null: off, or not reached (see sink)
+  std::unique_ptr<RegistryJournalSink> sink;  // null: off; else over registry or the outbox
+};
+
+// The registry at `location` and a sink over it, as done on this computer:
+// nothing for Off. What the outbox beside it still holds is written first;
+// a registry that cannot be opened (out of reach, or its place holding
+// something else for now) is told to `trouble` and its records wait in the
+// outbox (OutboxPathFor) until a later sink reaches it.
+JournalRegistry OpenJournalRegistry(const RegistryLocation& location,
+                                    const RegistryPasswordPrompt& askPassword,
+                                    const RegistryJournalSink::Trouble& trouble);
 
 }  // namespace tavio

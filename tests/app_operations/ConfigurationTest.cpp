@@ -5,13 +5,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "app/CommandIds.h"
 #include "app/DatiGenerali.h"
 #include "app/MainFrame.h"
+#include "base/CodePage.h"
 #include "config/ConfigText.h"
 #include "config/ToolSettings.h"
+#include "registry/OpenRegistry.h"
+#include "registry/RegistryPlace.h"
 #include "tests/app_operations/ToolUnderTest.h"
 #include "tests/app_operations/UiScript.h"
 
@@ -77,6 +82,54 @@ TEST(ConfigurationTest, ReadOpensTheDialogOnTheDeviceConfigurationAndOkKeepsTheE
   EXPECT_EQ(tool.Sim().ReadStateFile("config.txt"), ConfigBytes(expected));
   EXPECT_EQ(tool.SimState("mode"), "script");
 }
+
+// The operations go to this computer's registry as to the journal: the
+// send, with the whole configuration it wrote, is in the POD's history.
+TEST(ConfigurationTest, TheSendIsInTheRegistrysHistoryOfItsPod) {
+  ToolUnderTest tool;
+  const ConfigData device = DeviceConfiguration();
+  { std::ofstream(tool.Sim().StateDir() / "config.txt", std::ios::binary) << ConfigBytes(device); }
+  UiScript operatorSteps;
+  operatorSteps.Then(
+      "the configuration dialog", [] { return ActiveDialog<CDatiGenerali>(); },
+      [] { ControlOf<QPushButton>(ActiveDialog<CDatiGenerali>(), 1)->click(); });
+  operatorSteps.Start();
+  tool.Trigger(kCmdReadConfiguration);
+  ASSERT_TRUE(operatorSteps.Finished()) << operatorSteps.Failure();
+  tool.Trigger(kCmdSendConfiguration);
+  ASSERT_EQ(Seen(tool.Messages()).back(),
+            Information(L"Invio configurazione eseguito con successo"));
+
+  const std::unique_ptr<Registry> registry = OpenRegistry(ParseRegistryLocation(L""));
+  ASSERT_NE(registry, nullptr);
+  const std::vector<HistoryEvent> history = registry->History(L"IT001E12345678");
+  const auto sent = std::find_if(history.begin(), history.end(), [](const HistoryEvent& event) {
+    return event.kind == HistoryKind::ConfigurationSent;
+  });
+  ASSERT_NE(sent, history.end()) << history.size() << " events";
+  EXPECT_EQ(WideToUtf8(sent->text), ConfigBytes(device));
+  EXPECT_GE(
+      std::count_if(history.begin(), history.end(),
+                    [](const HistoryEvent& event) { return event.kind == HistoryKind::Operation; }),
+      2)
+      << "the read and the send";
+}
+
+#ifndef _WIN32
+// With the registry off nothing is opened or recorded. (Under Windows every
+// case runs in one process, whose data folder the others fill.)
+TEST(ConfigurationTest, WithTheRegistryOffNoRegistryIsMade) {
+  ASSERT_TRUE(WriteRegistrySetting(L"no"));
+  ToolUnderTest tool;
+  tool.Trigger(kCmdSendConfiguration);
+  EXPECT_EQ(Seen(tool.Messages()).back(),
+            Information(L"Invio configurazione eseguito con successo"));
+  const std::optional<std::filesystem::path> place = DefaultRegistryPath();
+  ASSERT_TRUE(place);
+  EXPECT_FALSE(std::filesystem::exists(*place));
+  ASSERT_TRUE(WriteRegistrySetting(L""));
+}
+#endif
 
 TEST(ConfigurationTest, SendToADeviceInAtModeWritesTheFileAndStartsTheScript) {
   ToolUnderTest tool({"--at-mode"});

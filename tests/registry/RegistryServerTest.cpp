@@ -9,7 +9,9 @@
 #include "base/CodePage.h"
 #include "registry/RegistryStationLedger.h"
 #include "tests/registry/RegistryFixture.h"
+#ifndef _WIN32
 #include "tests/support/ScopedEnv.h"
+#endif
 
 namespace tavio::test {
 namespace {
@@ -190,6 +192,7 @@ TEST_F(PasswordTest, IsAskedOnceAndTheRegistryOpensWithIt) {
 }
 
 // A station on such a server asks once, whatever connections its ledger makes.
+#ifndef _WIN32  // the ledger's outbox goes to the data folder this test names
 TEST_F(PasswordTest, AStationLedgerAsksOnceAndClaimsWithIt) {
   const ScopedEnv dataHome("XDG_DATA_HOME", Folder().c_str());
   std::vector<std::wstring> asked;
@@ -214,6 +217,7 @@ TEST_F(PasswordTest, AStationLedgerAsksOnceAndClaimsWithIt) {
   EXPECT_NE(refused.find(L"registro non raggiungibile: "), std::wstring::npos)
       << WideToUtf8(refused);
 }
+#endif
 
 struct PasswordCase {
   const char* name;
