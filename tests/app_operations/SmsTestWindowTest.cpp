@@ -131,6 +131,10 @@ TEST_F(SmsTestWindowTest, TheRightAnswerShowsOkAndGoesToTheJournal) {
   EXPECT_NE(journal.back().find("\"Prova SMS\";\"Prova SMS: OK\""), std::string::npos)
       << journal.back();
   EXPECT_TRUE(tool_.CommandEnabled(kCmdReadConfiguration));
+  // The README's picture of the window: TAVIO_SMS_SCREENSHOT=docs/sms-test-window.png.
+  if (const QString picture = qEnvironmentVariable("TAVIO_SMS_SCREENSHOT"); !picture.isEmpty()) {
+    EXPECT_TRUE(window.grab().save(picture)) << picture.toStdString();
+  }
 }
 
 TEST_F(SmsTestWindowTest, AModemNotReadyIsToldAndTheUnitIsLeftAlone) {
