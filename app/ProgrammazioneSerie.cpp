@@ -839,10 +839,15 @@ std::unique_ptr<CProgrammazioneSerie::StationModem> CProgrammazioneSerie::OpenSm
   // served meanwhile.
   std::wstring failure;
   std::optional<OpenedSmsModem> opened;
+  // The service centre and the modem's number for a SIM that holds neither:
+  // those "Prova SMS ..." keeps for this computer's modem.
+  const SmsModemSetting remembered = ReadSmsModemSetting();
+  const SmsModemSettings settings{.serviceCentre = remembered.serviceCentre,
+                                  .ownNumber = remembered.ownNumber};
   RunServingWindows([&] {
     if (std::unique_ptr<Link> link =
             host_.openModemLink ? host_.openModemLink(port, failure) : nullptr) {
-      opened = PrepareSmsModem(name, std::move(link), {});
+      opened = PrepareSmsModem(name, std::move(link), settings);
     }
   });
   if (!opened) {

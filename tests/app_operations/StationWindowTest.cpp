@@ -707,6 +707,8 @@ struct SmsStartCase {
   // The modem's replies, in order; none: its link is not even opened.
   std::vector<std::pair<int, std::string>> replies;
   QStringList faults;
+  // The modem's number "Prova SMS ..." keeps for a SIM that does not know its own.
+  std::wstring rememberedNumber = {};
 };
 
 void PrintTo(const SmsStartCase& c, std::ostream* out) {
@@ -718,6 +720,12 @@ class StationSmsStartTest : public StationWindowTest,
 
 TEST_P(StationSmsStartTest, AModemThatCannotServeRefusesTheStart) {
   const SmsStartCase& c = GetParam();
+  if (!c.rememberedNumber.empty()) {
+    ASSERT_TRUE(WriteSmsModemSetting({.port = c.modemPort,
+                                      .timeoutSeconds = 120,
+                                      .serviceCentre = {},
+                                      .ownNumber = c.rememberedNumber}));
+  }
   Open("--number +39001\n", kThreeRows, 5);
   Timeline timeline;
   auto modem = std::make_unique<FakeLink>(timeline);
@@ -769,6 +777,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {QStringLiteral("Il numero del modem +393401234567 non è tra i chiamanti "
                                      "abilitati (numeri) delle righe 2, 3 e 4: i Tavio "
                                      "ignorerebbero il comando della prova SMS")}},
+        SmsStartCase{"ANumberTheSimDoesNotKnowIsTheOneKeptForTheModem",
+                     5,
+                     [] {
+                       auto replies = ReadyModem();
+                       replies.back() = {kLinkDone, ModemOk()};  // +CNUM: nothing
+                       return replies;
+                     }(),
+                     {QStringLiteral("Il numero del modem +393409999999 non è tra i chiamanti "
+                                     "abilitati (numeri) delle righe 2, 3 e 4: i Tavio "
+                                     "ignorerebbero il comando della prova SMS")},
+                     L"+393409999999"},
         SmsStartCase{"OnTheUnitsPort",
                      1,
                      {},
