@@ -382,15 +382,32 @@ void Registry::RecordOperation(const JournalEntry& entry, std::wstring_view mach
   transaction.Commit();
 }
 
+// A configuration sent, or a copy kept, at the same millisecond from the same
+// computer's port with the same text is the one recorded already: written
+// again by an outbox replayed after a crash between its write and its mark.
 void Registry::RecordConfigurationSent(const SentConfiguration& sent) {
   RegistryTransaction transaction(*connection_, TransactionMode::Write);
-  InsertConfigurationSent(*connection_, sent, std::nullopt);
+  if (connection_
+          ->Query("SELECT id FROM configurations_sent WHERE at_ms = ? AND machine = ? AND "
+                  "port = ? AND config_text = ?",
+                  {Millis(sent.time), SqlText(sent.bench.machine), SqlText(sent.bench.port),
+                   SqlText(sent.text)})
+          .empty()) {
+    InsertConfigurationSent(*connection_, sent, std::nullopt);
+  }
   transaction.Commit();
 }
 
 void Registry::RecordCopy(const KeptCopy& copy) {
   RegistryTransaction transaction(*connection_, TransactionMode::Write);
-  InsertCopy(*connection_, copy, std::nullopt);
+  if (connection_
+          ->Query("SELECT id FROM copies_kept WHERE at_ms = ? AND machine = ? AND port = ? AND "
+                  "file_name = ?",
+                  {Millis(copy.time), SqlText(copy.bench.machine), SqlText(copy.bench.port),
+                   SqlText(copy.fileName)})
+          .empty()) {
+    InsertCopy(*connection_, copy, std::nullopt);
+  }
   transaction.Commit();
 }
 

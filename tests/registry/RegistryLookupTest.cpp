@@ -190,6 +190,40 @@ TEST_P(HistoryTest, ShowsEverythingNewestFirstWithWhatEachSendChanged) {
   EXPECT_EQ(measured.signal->readings, signal.readings);
 }
 
+// Recorded twice (an outbox replayed after a crash before its mark), a
+// configuration sent and a copy kept are in the history once.
+TEST_P(HistoryTest, ASendAndACopyRecordedAgainAreThereOnce) {
+  const auto registry = Open();
+  const SentConfiguration sent{Now(),
+                               {L"PC-LAB", L"COM3"},
+                               L"IT001E00000001",
+                               L"+393331234567",
+                               L"codice POD =IT001E00000001\r\n"};
+  const KeptCopy copy{Now(),
+                      {L"PC-LAB", L"COM3"},
+                      L"IT001E00000001",
+                      L"+393331234567",
+                      L"IT001E00000001_copia.txt",
+                      L"numeri =\r\n"};
+  for (int time = 0; time < 2; ++time) {
+    registry->RecordConfigurationSent(sent);
+    registry->RecordCopy(copy);
+  }
+  Later(std::chrono::minutes(5));
+  SentConfiguration later = sent;
+  later.time = Now();
+  registry->RecordConfigurationSent(later);  // the same text sent again later: a send of its own
+
+  std::size_t sends = 0;
+  std::size_t copies = 0;
+  for (const HistoryEvent& event : registry->History(L"IT001E00000001")) {
+    sends += event.kind == HistoryKind::ConfigurationSent ? 1 : 0;
+    copies += event.kind == HistoryKind::CopyKept ? 1 : 0;
+  }
+  EXPECT_EQ(sends, 2u);
+  EXPECT_EQ(copies, 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, LookupTest, ::testing::ValuesIn(BackEnds()), BackEndCaseName());
 INSTANTIATE_TEST_SUITE_P(BackEnds, HistoryTest, ::testing::ValuesIn(BackEnds()), BackEndCaseName());
 
