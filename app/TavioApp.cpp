@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMetaObject>
 #include <array>
+#include <chrono>
 
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
@@ -437,26 +439,41 @@ void CTavioApp::RunDeviceOperation(std::wstring_view journalName,
 }
 
 // The registry is opened at the first operation, again when the setting
-// names another place, and at each operation while it cannot be reached
-// (its records then wait in the outbox beside it); the operator is told
-// once a run that it cannot be reached, and the operation goes on.
+// names another place, and, while it cannot be reached, again a minute
+// after the last try (its records wait in the outbox beside it meanwhile).
+// A server may take seconds to answer or to give up: the opening runs off
+// this thread with the windows served and the device commands held. The
+// operator is told once a run that it cannot be reached; the operation goes on.
 void CTavioApp::PrepareJournalRegistry() {
   const std::wstring place = ReadRegistrySetting();
   const bool reached = journalRegistry_.registry || !journalRegistry_.sink;
-  if (journalRegistryPlace_ == place && reached) {
+  const auto now = std::chrono::steady_clock::now();
+  if (journalRegistryPlace_ == place &&
+      (reached || now - journalRegistryTried_ < std::chrono::minutes(1))) {
     return;
   }
   session_->Journal.sink = nullptr;
-  journalRegistry_ = OpenJournalRegistry(
-      ParseRegistryLocation(place), DesktopRegistryPasswordPrompt(),
-      [this](const std::wstring& reason) {
-        if (!registryTroubleTold_) {
-          registryTroubleTold_ = true;
-          mainFrame_->ShowNotice(QStringLiteral("Registro impianti non raggiungibile: ") +
-                                 ToQString(reason));
-        }
-      });
+  journalRegistry_ = {};
+  // Told from whichever thread records: the notice is the main window's.
+  const auto trouble = [this](const std::wstring& reason) {
+    QMetaObject::invokeMethod(
+        mainFrame_.get(),
+        [this, text = ToQString(reason)] {
+          if (!registryTroubleTold_) {
+            registryTroubleTold_ = true;
+            mainFrame_->ShowNotice(QStringLiteral("Registro impianti non raggiungibile: ") + text);
+          }
+        },
+        Qt::QueuedConnection);
+  };
+  EnableDeviceCommands(*mainFrame_, false);
+  RunServingWindows([&] {
+    journalRegistry_ =
+        OpenJournalRegistry(ParseRegistryLocation(place), DesktopRegistryPasswordPrompt(), trouble);
+  });
+  EnableDeviceCommands(*mainFrame_, true);
   journalRegistryPlace_ = place;
+  journalRegistryTried_ = now;
   session_->Journal.sink = journalRegistry_.sink.get();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTranslator>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -195,6 +196,7 @@ class CTavioApp final : public CommandTarget {
   // setting it was opened for.
   JournalRegistry journalRegistry_;
   std::optional<std::wstring> journalRegistryPlace_;
+  std::chrono::steady_clock::time_point journalRegistryTried_;
   bool registryTroubleTold_ = false;
 };
 
