@@ -141,6 +141,10 @@ class StationWindowTest : public testing::Test {
   // from the menu with the test's files, COM1 listed and checked.
   // With `modemPort`, that port is listed too, for the GSM modem.
   void Open(const std::string& simUnits, const std::string& units, int modemPort = 0) {
+    // The window starts from the choices stored last; each test from the
+    // defaults (under Windows every case runs in one process, whose
+    // settings the cases before it left).
+    ASSERT_TRUE(WriteStationChoices(StationChoices{}));
     files_.WriteSimUnits(simUnits);
     files_.WriteUnits(units);
     tool_ = std::make_unique<ToolUnderTest>(std::vector<std::string>{
