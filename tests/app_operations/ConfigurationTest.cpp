@@ -117,9 +117,12 @@ TEST(ConfigurationTest, TheSendIsInTheRegistrysHistoryOfItsPod) {
 
 #ifndef _WIN32
 // With the registry off nothing is opened or recorded. (Under Windows every
-// case runs in one process, whose data folder the others fill.)
+// case runs in one process, whose registry the other cases hold open.)
 TEST(ConfigurationTest, WithTheRegistryOffNoRegistryIsMade) {
   ASSERT_TRUE(WriteRegistrySetting(L"no"));
+  if (const std::optional<std::filesystem::path> earlier = DefaultRegistryPath()) {
+    std::filesystem::remove(*earlier);  // one a case before this made, in the same process
+  }
   ToolUnderTest tool;
   tool.Trigger(kCmdSendConfiguration);
   EXPECT_EQ(Seen(tool.Messages()).back(),
