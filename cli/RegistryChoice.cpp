@@ -3,7 +3,7 @@
 #include "base/CodePage.h"
 #include "cli/Terminal.h"
 #include "config/ToolSettings.h"
-#include "registry/RegistryStationLedger.h"
+#include "registry/RegistryJournalSink.h"
 
 namespace tavio::cli {
 
@@ -32,25 +32,10 @@ std::unique_ptr<Registry> OpenChosenRegistry(const RegistryLocation& location) {
   // RegistryOptions names this computer (SystemMachineName) by itself.
   std::unique_ptr<Registry> registry =
       OpenRegistry(location, RegistryOptions(), TerminalPasswordPrompt());
-  if (std::optional<RegistryOutbox> outbox = ChosenRegistryOutbox(location); registry && outbox) {
-    try {
-      outbox->WriteInto(*registry);
-    } catch (const RegistryError& error) {
-      if (error.Fault() == RegistryFault::CannotOpen) {
-        throw;  // lost already
-      }
-      // A write the registry refuses stays in the outbox; the command goes on.
-    }
+  if (std::optional<RegistryOutbox> outbox = OutboxOf(location); registry && outbox) {
+    WriteOwedRecords(*outbox, *registry);
   }
   return registry;
-}
-
-std::optional<RegistryOutbox> ChosenRegistryOutbox(const RegistryLocation& location) {
-  if (location.kind == RegistryKind::Off) {
-    return std::nullopt;
-  }
-  const std::optional<std::filesystem::path> file = OutboxPathFor(location);
-  return file ? std::optional<RegistryOutbox>(RegistryOutbox(*file)) : std::nullopt;
 }
 
 }  // namespace tavio::cli

@@ -6,7 +6,6 @@
 
 #include "cli/CommandLine.h"
 #include "registry/OpenRegistry.h"
-#include "registry/RegistryOutbox.h"
 
 namespace tavio::cli {
 
@@ -39,9 +38,5 @@ RegistryPasswordPrompt TerminalPasswordPrompt();
 // file on a network drive, a server out of reach, a registry of a newer
 // tool).
 std::unique_ptr<Registry> OpenChosenRegistry(const RegistryLocation& location);
-
-// The outbox of the registry at `location` (OutboxPathFor); nothing when
-// off or when the system names no folder for it.
-std::optional<RegistryOutbox> ChosenRegistryOutbox(const RegistryLocation& location);
 
 }  // namespace tavio::cli

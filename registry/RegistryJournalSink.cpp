@@ -92,6 +92,25 @@ void RegistryJournalSink::Recording(PendingWhat what) {
   }
 }
 
+std::optional<RegistryOutbox> OutboxOf(const RegistryLocation& location) {
+  if (location.kind == RegistryKind::Off) {
+    return std::nullopt;
+  }
+  const std::optional<std::filesystem::path> file = OutboxPathFor(location);
+  return file ? std::optional<RegistryOutbox>(RegistryOutbox(*file)) : std::nullopt;
+}
+
+void WriteOwedRecords(RegistryOutbox& outbox, Registry& registry) {
+  try {
+    outbox.WriteInto(registry);
+  } catch (const RegistryError& error) {
+    if (error.Fault() == RegistryFault::CannotOpen) {
+      throw;  // lost already
+    }
+    // A write the registry refuses stays in the outbox; the caller goes on.
+  }
+}
+
 JournalRegistry OpenJournalRegistry(const RegistryLocation& location,
                                     const RegistryPasswordPrompt& askPassword,
                                     const RegistryJournalSink::Trouble& trouble) {
@@ -99,21 +118,11 @@ JournalRegistry OpenJournalRegistry(const RegistryLocation& location,
   if (location.kind == RegistryKind::Off) {
     return opened;
   }
-  std::optional<RegistryOutbox> outbox;
-  if (const std::optional<std::filesystem::path> file = OutboxPathFor(location)) {
-    outbox.emplace(*file);
-  }
+  std::optional<RegistryOutbox> outbox = OutboxOf(location);
   try {
     opened.registry = OpenRegistry(location, RegistryOptions(), askPassword);
     if (opened.registry && outbox) {
-      try {
-        outbox->WriteInto(*opened.registry);
-      } catch (const RegistryError& error) {
-        if (error.Fault() == RegistryFault::CannotOpen) {
-          throw;  // lost already
-        }
-        // A write the registry refuses stays in the outbox; the operation goes on.
-      }
+      WriteOwedRecords(*outbox, *opened.registry);
     }
   } catch (const RegistryError& error) {
     // Out of reach, or its place holding something else for now: the

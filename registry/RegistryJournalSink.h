@@ -51,6 +51,15 @@ class RegistryJournalSink final : public JournalSink {
   Trouble trouble_;
 };
 
+// The outbox beside the registry at `location` (OutboxPathFor); nothing for
+// Off or a place that names none.
+std::optional<RegistryOutbox> OutboxOf(const RegistryLocation& location);
+
+// What `outbox` still holds into `registry`, just opened. Throws RegistryError
+// (CannotOpen) when the registry is lost on the way; a write the registry
+// refuses stays in the outbox and the caller goes on.
+void WriteOwedRecords(RegistryOutbox& outbox, Registry& registry);
+
 // A front end's registry for its single-unit operations, with the sink its
 // session tells them to.
 struct JournalRegistry {
