@@ -189,7 +189,9 @@ const Command kProvisionCommand{
         "  --backup DIR          where the copies go (default Documents/Tavio/Backup)\n"
         "  --pdf DIR             one A4 PDF report per unit into DIR\n"
         "  --labels FILE         one 62 x 29 mm label per unit that ended OK, into FILE "
-        "(PDF)\n" TAVIO_SMS_MODEM_OPTIONS_HELP
+        "(PDF)\n"
+        "                        (only --pdf and --labels need the paper output,\n"
+        "                        tavio-paper, beside tavio-cli)\n" TAVIO_SMS_MODEM_OPTIONS_HELP
         "  --verbose             each step's detail on standard error\n"
         "  --no-journal          append no line to the journal of device operations\n"
         "  --no-imei             do not ask the module its IMEI and the SIM's IMSI\n"

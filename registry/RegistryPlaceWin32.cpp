@@ -1,23 +1,13 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "base/KnownFolderWin32.h"
 // After windows.h.
 #include <knownfolders.h>
-#include <objbase.h>
-#include <shlobj.h>
 
 #include <cstdlib>
-#include <memory>
 
 #include "registry/RegistryPlace.h"
 
 namespace tavio {
 namespace {
-
-struct ShellMemoryFree {
-  void operator()(wchar_t* text) const { CoTaskMemFree(text); }
-};
 
 // The system's own full form of `file`: std::filesystem's normal form would
 // fold the two backslashes that start a UNC path into one.
@@ -42,14 +32,11 @@ std::optional<std::filesystem::path> DefaultRegistryPath() {
   if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && *local != L'\0') {
     return std::filesystem::path(local) / L"Tavio" / L"registro.sqlite";
   }
-  wchar_t* found = nullptr;
-  const HRESULT result =
-      SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &found);
-  const std::unique_ptr<wchar_t, ShellMemoryFree> folder(found);
-  if (FAILED(result) || folder == nullptr || *folder == L'\0') {
+  const std::optional<std::filesystem::path> local = KnownFolderPath(FOLDERID_LocalAppData);
+  if (!local) {
     return std::nullopt;
   }
-  return std::filesystem::path(folder.get()) / L"Tavio" / L"registro.sqlite";
+  return *local / L"Tavio" / L"registro.sqlite";
 }
 
 std::optional<std::wstring> RefuseNetworkPlace(const std::filesystem::path& file) {
