@@ -8,7 +8,6 @@
 #include <signal.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,15 +63,7 @@ fs::path Write(const fs::path& file, const std::string& bytes) {
 
 // Lets the tool run until `done` holds or `seconds` have passed; whether it held.
 bool RunUntil(const std::function<bool()>& done, double seconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > static_cast<qint64>(seconds * 1000)) {
-      return false;
-    }
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
+  return RunEventsUntil(done, seconds, 50);
 }
 
 // tavio-cli provision in the background, with its own Documents and data
