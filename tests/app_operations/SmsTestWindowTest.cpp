@@ -17,6 +17,7 @@
 #include "base/CodePage.h"
 #include "operations/SafetyNet.h"
 #include "tests/app_operations/ToolUnderTest.h"
+#include "tests/config/TempFolder.h"
 #include "tests/sms/ModemScript.h"
 #include "tests/support/FakeLink.h"
 #include "tests/support/FileText.h"
@@ -29,18 +30,7 @@ constexpr std::wstring_view kUnitSim = L"+393330000000";  // tavio-sim's own
 const std::wstring kRightAnswer = L"utenza IT001E00012345 stato - Input=1 - Output=0";
 
 std::string UnitConfig() {
-  return "codice POD =IT001E00012345\r\n"
-         "numeri =3331111111;3401234567\r\n"
-         "stato =1\r\n"
-         "case =1\r\n"
-         "comando distacco =DISTACCO utenza $POD\r\n"
-         "comando ripristino =RIPRISTINO utenza $POD\r\n"
-         "comando stato =utenza $POD stato Input - Output\r\n"
-         "comando reset =RESET utenza $POD\r\n"
-         "risposta distacco =utenza $POD distaccata - Input=$IN - Output=$OUT\r\n"
-         "risposta ripristino =utenza $POD ripristinata - Input=$IN - Output=$OUT\r\n"
-         "risposta stato =utenza $POD stato - Input=$IN - Output=$OUT\r\n"
-         "risposta reset =utenza $POD RESET $ESITO - Input=$IN - Output=$OUT\r\n";
+  return testing_support::UnitConfigText("IT001E00012345", "3331111111;3401234567");
 }
 
 class SmsTestWindowTest : public ::testing::Test {

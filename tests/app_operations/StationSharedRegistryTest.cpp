@@ -4,14 +4,10 @@
 // plugged in turn on each of the four ports and one on each station pulled
 // during the send. Every row ends OK once, at one station, and what the two
 // reports show OK is what the registry says serves each POD.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +34,7 @@
 #include "registry/OpenRegistry.h"
 #include "registry/RegistryImport.h"
 #include "tests/app_operations/ToolUnderTest.h"
+#include "tests/support/BackgroundProcess.h"
 #include "tests/support/FileText.h"
 #ifdef TAVIO_TEST_POSTGRES_BACK_END
 #include "tests/support/PostgresCluster.h"
@@ -45,8 +42,6 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace tavio::test {
 namespace {
@@ -68,90 +63,38 @@ fs::path Write(const fs::path& file, const std::string& bytes) {
 
 // Lets the tool run until `done` holds or `seconds` have passed; whether it held.
 bool RunUntil(const std::function<bool()>& done, double seconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > static_cast<qint64>(seconds * 1000)) {
-      return false;
-    }
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
+  return RunEventsUntil(done, seconds, 50);
 }
 
 // tavio-cli provision in the background, with its own Documents and data
 // folders (so that nothing but --registry joins it to the desktop).
 class CliStation {
  public:
-  CliStation(const fs::path& folder, std::vector<std::string> args) : folder_(folder) {
-    fs::create_directories(folder_);
-    std::vector<std::string> argv{TAVIO_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env{"XDG_DOCUMENTS_DIR=" + (folder_ / "Documenti").string(),
-                                 "XDG_DATA_HOME=" + (folder_ / "dati").string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view name(*entry);
-      if (!name.starts_with("XDG_DOCUMENTS_DIR=") && !name.starts_with("XDG_DATA_HOME=")) {
-        env.emplace_back(*entry);
-      }
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (folder_ / "out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (folder_ / "err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(),
-                    Pointers(env).data()) != 0) {
-      pid_ = -1;
-      ADD_FAILURE() << "cannot start tavio-cli";
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~CliStation() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  CliStation(const CliStation&) = delete;
-  CliStation& operator=(const CliStation&) = delete;
+  CliStation(const fs::path& folder, std::vector<std::string> args)
+      : folder_(folder), process_(Settings(folder, std::move(args))) {}
 
   // Whether it still runs (reaping it once it has ended).
-  bool Running() {
-    if (pid_ > 0) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-    }
-    return pid_ > 0;
-  }
+  bool Running() { return process_.Running(); }
   // Ctrl-C: it ends after each unit's running step.
-  void Interrupt() const {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGINT);
-    }
-  }
-  std::optional<int> ExitCode() const { return exitCode_; }
+  void Interrupt() const { process_.Signal(SIGINT); }
+  std::optional<int> ExitCode() const { return process_.ExitCode(); }
   std::string Err() const { return ReadAll(folder_ / "err"); }
   std::string Out() const { return ReadAll(folder_ / "out"); }
 
  private:
-  static std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-      pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
+  static BackgroundProcess::Settings Settings(const fs::path& folder,
+                                              std::vector<std::string> args) {
+    fs::create_directories(folder);
+    args.insert(args.begin(), TAVIO_CLI_PATH);
+    return {.argv = std::move(args),
+            .env = {"XDG_DOCUMENTS_DIR=" + (folder / "Documenti").string(),
+                    "XDG_DATA_HOME=" + (folder / "dati").string()},
+            .out = folder / "out",
+            .err = folder / "err"};
   }
 
   fs::path folder_;
-  pid_t pid_ = -1;
-  std::optional<int> exitCode_;
+  BackgroundProcess process_;
 };
 
 // The desktop's "registro" setting for the test, the one before it afterwards.

@@ -51,15 +51,7 @@ void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
 
 // Lets the tool run until `done` holds or `seconds` have passed; whether it held.
 bool RunUntil(const std::function<bool()>& done, double seconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > static_cast<qint64>(seconds * 1000)) {
-      return false;
-    }
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
+  return RunEventsUntil(done, seconds, 20);
 }
 
 // The files of a day's run in a folder of the test: the base configuration,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
@@ -211,6 +212,18 @@ std::string ToolUnderTest::SimState(const std::string& key) const {
     }
   }
   return {};
+}
+
+bool RunEventsUntil(const std::function<bool()>& done, double seconds, int eventWaitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > static_cast<qint64>(seconds * 1000)) {
+      return false;
+    }
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, eventWaitMs);
+  }
+  return true;
 }
 
 }  // namespace tavio::test

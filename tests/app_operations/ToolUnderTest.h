@@ -163,4 +163,9 @@ inline constexpr int kHung = 99;
 // until the program ends; kHung when it does not end within `limit`.
 int RunProgram(std::chrono::milliseconds limit = std::chrono::seconds(90));
 
+// Lets the tool run until `done` holds or `seconds` have passed, its events
+// handled with a wait of at most `eventWaitMs` for each round (a test's own
+// pace); whether it held.
+bool RunEventsUntil(const std::function<bool()>& done, double seconds, int eventWaitMs);
+
 }  // namespace tavio::test

@@ -1,66 +1,36 @@
-// What the station's tests share: tavio-cli running in the background, and
-// the simulated units of a bench with their pulls.
+// What the station's tests share: tavio-cli running in the background, a
+// fixture for provisions at several benches, and the simulated units of a
+// bench with their pulls.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "registry/RegistryImport.h"
 #include "tests/cli_device/CliRun.h"
-
-extern char** environ;
+#include "tests/support/BackgroundProcess.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
 
 namespace tavio::test {
 
-// tavio-cli running in the background, for what a test does while it runs.
+// tavio-cli running in the background, for what a test does while it runs:
+// its Documents and data folders and its two outputs in `scratch`, as
+// RunCli gives them.
 class CliProcess {
  public:
   CliProcess(const std::vector<std::string>& args, const std::filesystem::path& scratch)
-      : out_(scratch / "out"), err_(scratch / "err") {
-    std::vector<std::string> argv{TAVIO_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env{"XDG_DOCUMENTS_DIR=" + DocumentsOf(scratch).string(),
-                                 "XDG_DATA_HOME=" + DataHomeOf(scratch).string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (!std::string_view(*entry).starts_with("XDG_DOCUMENTS_DIR=") &&
-          !std::string_view(*entry).starts_with("XDG_DATA_HOME=")) {
-        env.emplace_back(*entry);
-      }
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int spawned = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr,
-                                    Pointers(argv).data(), Pointers(env).data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      pid_ = -1;
-      ADD_FAILURE() << "cannot start tavio-cli";
-    }
-  }
-  ~CliProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  CliProcess(const CliProcess&) = delete;
-  CliProcess& operator=(const CliProcess&) = delete;
+      : out_(scratch / "out"), err_(scratch / "err"), process_(Settings(args, scratch)) {}
 
   // Waits until standard error holds `text`; false when it has not within `limit`.
   bool WaitForError(const std::string& text, std::chrono::seconds limit) const {
@@ -73,37 +43,96 @@ class CliProcess {
     }
     return false;
   }
-  void Interrupt() const { ::kill(pid_, SIGINT); }
-  void Terminate() const { ::kill(pid_, SIGTERM); }
+  // Ctrl-C: it ends after each unit's running step.
+  void Interrupt() const { process_.Signal(SIGINT); }
+  void Terminate() const { process_.Signal(SIGTERM); }
 
   // Its result once it has ended; nothing (and it is killed) when it has not within `limit`.
   std::optional<CliResult> Wait(std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out_),
-                         ReadAll(err_)};
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::optional<int> exitCode = process_.Wait(limit);
+    if (!exitCode) {
+      return std::nullopt;
     }
-    return std::nullopt;
+    return CliResult{*exitCode, ReadAll(out_), ReadAll(err_)};
   }
 
  private:
-  static std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-      pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
+  BackgroundProcess::Settings Settings(const std::vector<std::string>& args,
+                                       const std::filesystem::path& scratch) const {
+    BackgroundProcess::Settings settings{
+        .argv = {TAVIO_CLI_PATH},
+        .env = {"XDG_DOCUMENTS_DIR=" + DocumentsOf(scratch).string(),
+                "XDG_DATA_HOME=" + DataHomeOf(scratch).string()},
+        .out = out_,
+        .err = err_};
+    settings.argv.insert(settings.argv.end(), args.begin(), args.end());
+    return settings;
   }
 
   std::filesystem::path out_;
   std::filesystem::path err_;
-  pid_t pid_ = -1;
+  BackgroundProcess process_;
+};
+
+// A fixture for `tavio-cli provision` runs at named benches in one scratch
+// folder: the files they read, the simulated ports they provision, their
+// arguments (each bench its own report and copies) and their reports.
+class ProvisionBenchesTest : public ::testing::Test {
+ protected:
+  explicit ProvisionBenchesTest(const std::string& scratchPrefix) : scratch_(scratchPrefix) {}
+
+  std::filesystem::path Write(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path file = scratch_.Path() / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  // A port playing `units` (tavio-sim --units lines) one after another.
+  std::unique_ptr<SimProcess> Port(const std::vector<std::string>& units) {
+    const std::string name = "port" + std::to_string(++ports_);
+    std::string text;
+    for (const std::string& unit : units) {
+      text += unit + "\n";
+    }
+    return std::make_unique<SimProcess>(
+        SimProcess::Settings{.args = {"--units", Write(name + ".txt", text).string(), "--fast"}});
+  }
+  std::filesystem::path BenchFolder(const std::string& bench) const {
+    return scratch_.Path() / bench;
+  }
+  // A provision of `units` on `ports` at `bench`, with the fleet registry at `registry`.
+  std::vector<std::string> ProvisionArgs(const std::string& bench,
+                                         const std::filesystem::path& units,
+                                         const std::vector<std::unique_ptr<SimProcess>>& ports,
+                                         const std::string& registry) {
+    const std::filesystem::path folder = BenchFolder(bench);
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> args{"provision",
+                                  "--units",
+                                  units.string(),
+                                  "--base",
+                                  Write("base.txt", ConfigTextOf(Defaults())).string(),
+                                  "--report",
+                                  (folder / "report.csv").string(),
+                                  "--backup",
+                                  (folder / "copie").string(),
+                                  "--no-journal",
+                                  "--signal-seconds",
+                                  "0",
+                                  "--registry",
+                                  registry};
+    for (const auto& port : ports) {
+      args.insert(args.end(), {"--device", port->DevicePath()});
+    }
+    return args;
+  }
+  std::vector<ReportLine> Report(const std::string& bench) const {
+    const LinesRead<ReportLine> read = ReadReportLines(ReadAll(BenchFolder(bench) / "report.csv"));
+    EXPECT_FALSE(read.fault);
+    return read.lines;
+  }
+
+  TempDir scratch_;
+  int ports_ = 0;
 };
 
 // How one simulated unit behaves at the bench.

@@ -94,13 +94,11 @@ std::int64_t NowMs() {
       .count();
 }
 
-class CliProvisionRegistryServer : public ::testing::Test {
+class CliProvisionRegistryServer : public ProvisionBenchesTest {
  protected:
-  fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path file = scratch_.Path() / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
+  CliProvisionRegistryServer() : ProvisionBenchesTest("tavio-provision-server") {}
+
+  using ProvisionBenchesTest::Port;
   // A port playing `units` one after another.
   std::unique_ptr<SimProcess> Port(const std::vector<BenchUnit>& units) {
     std::vector<std::string> lines;
@@ -109,52 +107,15 @@ class CliProvisionRegistryServer : public ::testing::Test {
     }
     return Port(lines);
   }
-  // A port playing units of tavio-sim --units lines.
-  std::unique_ptr<SimProcess> Port(const std::vector<std::string>& units) {
-    const std::string name = "port" + std::to_string(++ports_);
-    std::string text;
-    for (const std::string& unit : units) {
-      text += unit + "\n";
-    }
-    return std::make_unique<SimProcess>(
-        SimProcess::Settings{.args = {"--units", Write(name + ".txt", text).string(), "--fast"}});
-  }
-  fs::path BenchFolder(const std::string& bench) const { return scratch_.Path() / bench; }
   std::vector<std::string> Args(const std::string& bench, const fs::path& units,
                                 const std::vector<std::unique_ptr<SimProcess>>& ports) {
-    const fs::path folder = BenchFolder(bench);
-    fs::create_directories(folder);
-    std::vector<std::string> args{"provision",
-                                  "--units",
-                                  units.string(),
-                                  "--base",
-                                  Write("base.txt", ConfigTextOf(Defaults())).string(),
-                                  "--report",
-                                  (folder / "report.csv").string(),
-                                  "--backup",
-                                  (folder / "copie").string(),
-                                  "--no-journal",
-                                  "--signal-seconds",
-                                  "0",
-                                  "--registry",
-                                  where_};
-    for (const auto& port : ports) {
-      args.insert(args.end(), {"--device", port->DevicePath()});
-    }
-    return args;
-  }
-  std::vector<ReportLine> Report(const std::string& bench) const {
-    const LinesRead<ReportLine> read = ReadReportLines(ReadAll(BenchFolder(bench) / "report.csv"));
-    EXPECT_FALSE(read.fault);
-    return read.lines;
+    return ProvisionArgs(bench, units, ports, where_);
   }
   RegistryLocation Server() const { return {RegistryKind::Postgres, {}, where_}; }
 
   // The shared server's database of the test's own, unless the test has a server of its own.
   std::optional<PostgresDatabase> database_{std::in_place};
   std::string where_ = database_->Connection();
-  TempDir scratch_{"tavio-provision-server"};
-  int ports_ = 0;
 };
 
 TEST_F(CliProvisionRegistryServer, TwoBenchesOfFourPortsThroughFortyRowsEndByThemselves) {

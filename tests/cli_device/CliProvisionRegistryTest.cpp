@@ -2,11 +2,7 @@
 // as on one computer or two) sharing one registry file give each row to one
 // unit, a rerun on another bench passes over the rows the registry knows
 // as done, and a registry that cannot be opened stops the start.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,12 +18,11 @@
 #include "base/CodePage.h"
 #include "registry/Registry.h"
 #include "registry/RegistryImport.h"
+#include "tests/cli_device/CliBench.h"
 #include "tests/cli_device/CliRun.h"
 #include "tests/support/FileText.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace tavio::test {
 namespace {
@@ -35,87 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A tavio-cli provision of its own bench (its own folder for its output,
-// copies and report) running in the background.
-class Bench {
- public:
-  Bench(const fs::path& folder, const std::vector<std::string>& args) : folder_(folder) {
-    fs::create_directories(folder_);
-    std::vector<std::string> argv{TAVIO_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env{"XDG_DOCUMENTS_DIR=" + DocumentsOf(folder_).string(),
-                                 "XDG_DATA_HOME=" + DataHomeOf(folder_).string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view name(*entry);
-      if (!name.starts_with("XDG_DOCUMENTS_DIR=") && !name.starts_with("XDG_DATA_HOME=")) {
-        env.emplace_back(*entry);
-      }
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (folder_ / "out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (folder_ / "err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(),
-                    Pointers(env).data()) != 0) {
-      pid_ = -1;
-      ADD_FAILURE() << "cannot start tavio-cli";
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Bench() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Bench(const Bench&) = delete;
-  Bench& operator=(const Bench&) = delete;
-
-  // Ctrl-C: it ends after each unit's running step.
-  void Interrupt() const {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGINT);
-    }
-  }
-  // Its result once it has ended; nothing (and it is killed) when not within `limit`.
-  std::optional<CliResult> Wait(std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(folder_ / "out"),
-                         ReadAll(folder_ / "err")};
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
-
- private:
-  static std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-      pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-  }
-
-  fs::path folder_;
-  pid_t pid_ = -1;
-};
-
-class CliProvisionRegistry : public ::testing::Test {
+class CliProvisionRegistry : public ProvisionBenchesTest {
  protected:
-  fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path file = scratch_.Path() / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
+  CliProvisionRegistry() : ProvisionBenchesTest("tavio-provision-registry") {}
+
   // `count` rows from row 2, as the units file names them.
   fs::path UnitsFile(int count) {
     std::string text = "codice POD;note\n";
@@ -125,44 +43,9 @@ class CliProvisionRegistry : public ::testing::Test {
     return Write("units.csv", text);
   }
   static std::string Pod(int i) { return "IT003E0000000" + std::to_string(i); }
-  // A port playing `units` (tavio-sim --units lines) one after another.
-  std::unique_ptr<SimProcess> Port(const std::vector<std::string>& units) {
-    const std::string name = "port" + std::to_string(++ports_);
-    std::string text;
-    for (const std::string& unit : units) {
-      text += unit + "\n";
-    }
-    return std::make_unique<SimProcess>(
-        SimProcess::Settings{.args = {"--units", Write(name + ".txt", text).string(), "--fast"}});
-  }
   std::vector<std::string> Args(const std::string& bench, const fs::path& units,
                                 const std::vector<std::unique_ptr<SimProcess>>& ports) {
-    const fs::path folder = scratch_.Path() / bench;
-    fs::create_directories(folder);
-    std::vector<std::string> args{"provision",
-                                  "--units",
-                                  units.string(),
-                                  "--base",
-                                  Write("base.txt", ConfigTextOf(Defaults())).string(),
-                                  "--report",
-                                  (folder / "report.csv").string(),
-                                  "--backup",
-                                  (folder / "copie").string(),
-                                  "--no-journal",
-                                  "--signal-seconds",
-                                  "0",
-                                  "--registry",
-                                  RegistryFile().string()};
-    for (const auto& port : ports) {
-      args.insert(args.end(), {"--device", port->DevicePath()});
-    }
-    return args;
-  }
-  fs::path BenchFolder(const std::string& bench) const { return scratch_.Path() / bench; }
-  std::vector<ReportLine> Report(const std::string& bench) const {
-    const LinesRead<ReportLine> read = ReadReportLines(ReadAll(BenchFolder(bench) / "report.csv"));
-    EXPECT_FALSE(read.fault);
-    return read.lines;
+    return ProvisionArgs(bench, units, ports, RegistryFile().string());
   }
   int OkLines(const std::string& bench) const {
     int ok = 0;
@@ -173,9 +56,6 @@ class CliProvisionRegistry : public ::testing::Test {
     return ok;
   }
   fs::path RegistryFile() const { return scratch_.Path() / "condiviso" / "registro.sqlite"; }
-
-  TempDir scratch_{"tavio-provision-registry"};
-  int ports_ = 0;
 };
 
 // Two benches, two ports each, on one units file and one registry: the
@@ -195,8 +75,8 @@ TEST_F(CliProvisionRegistry, TwoProvisionsOnOneRegistryGiveEveryRowOnce) {
                 number() + " --gap 4000 --unplug-after-vivo 2", number() + " --gap 4000"}));
     }
   }
-  Bench a(BenchFolder("banco-a"), Args("banco-a", units, benches["banco-a"]));
-  Bench b(BenchFolder("banco-b"), Args("banco-b", units, benches["banco-b"]));
+  CliProcess a(Args("banco-a", units, benches["banco-a"]), BenchFolder("banco-a"));
+  CliProcess b(Args("banco-b", units, benches["banco-b"]), BenchFolder("banco-b"));
   // A bench learns that a row was done at the other one only when a unit of
   // its own asks for it; once every row is done, the operators end the day.
   const auto deadline = std::chrono::steady_clock::now() + 80s;

@@ -69,26 +69,6 @@ enum ReportColumn : std::size_t {
 
 using Cells = std::vector<std::string>;
 
-// The cells of one CSV line with ";" (quoted cells with doubled quotes).
-Cells SplitCsvLine(const std::string& line) {
-  Cells cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      cells.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ';' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
-
 // The configuration the device stores for a row: the base (the factory
 // values) with the row's fields over it.
 ConfigData RowConfig(const std::wstring& pod, const std::wstring& callers = L"") {

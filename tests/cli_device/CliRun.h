@@ -17,6 +17,9 @@ struct CliResult {
 };
 
 std::string ShellQuoted(const std::string& text);
+// The cells of one line of a report (CSV with ";", quoted cells with doubled
+// quotes), read apart from the tool's own reader.
+std::vector<std::string> SplitCsvLine(const std::string& line);
 std::string ConfigTextOf(const ConfigData& data);
 ConfigData Defaults();
 

@@ -24,6 +24,7 @@
 #include "sms/ModemReplies.h"
 #include "sms/SmsPdu.h"
 #include "tests/cli_device/CliRun.h"
+#include "tests/support/RawPort.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -49,25 +50,6 @@ enum ReportColumn : std::size_t {
 
 using Cells = std::vector<std::string>;
 
-Cells SplitCsvLine(const std::string& line) {
-  Cells cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      cells.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ';' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
-
 std::string Describe(const Cells& line) {
   std::string text;
   for (const std::string& cell : line) {
@@ -87,15 +69,7 @@ double Seconds(const std::string& cell) {
 // what its store still holds.
 class ModemStore {
  public:
-  explicit ModemStore(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
-    termios settings{};
-    ::tcgetattr(fd_, &settings);
-    ::cfmakeraw(&settings);
-    ::tcsetattr(fd_, TCSANOW, &settings);
-  }
-  ~ModemStore() { ::close(fd_); }
-  ModemStore(const ModemStore&) = delete;
-  ModemStore& operator=(const ModemStore&) = delete;
+  explicit ModemStore(const std::string& path) : port_(path) {}
 
   // Every message of the store as "sender: text".
   std::vector<std::string> Messages() {
@@ -114,23 +88,11 @@ class ModemStore {
 
  private:
   std::string At(const std::string& command) {
-    const std::string bytes = command + "\r";
-    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    std::string reply;
-    const auto deadline = Clock::now() + 2s;
-    while (Clock::now() < deadline && !reply.ends_with("OK\r\n") && !reply.ends_with("ERROR\r\n")) {
-      pollfd entry{fd_, POLLIN, 0};
-      if (::poll(&entry, 1, 20) > 0) {
-        char chunk[512];
-        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-        if (n > 0) {
-          reply.append(chunk, static_cast<std::size_t>(n));
-        }
-      }
-    }
-    return reply;
+    return port_.Exchange(command + "\r", 2s, [](std::string_view reply) {
+      return reply.ends_with("OK\r\n") || reply.ends_with("ERROR\r\n");
+    });
   }
-  int fd_;
+  RawPort port_;
 };
 
 class CliSmsEndToEnd : public testing::Test {

@@ -25,6 +25,7 @@
 
 #include "sms/SmsPdu.h"
 #include "tests/cli_device/CliRun.h"
+#include "tests/config/TempFolder.h"
 #include "tests/sms/ModemScript.h"
 #include "tests/sms/SmsTestSupport.h"
 #include "tests/support/SimProcess.h"
@@ -220,20 +221,7 @@ class ScriptedModem {
 };
 
 std::string UnitConfig(const std::string& callers) {
-  return "codice POD =IT001E00012345\r\n"
-         "numeri =" +
-         callers +
-         "\r\n"
-         "stato =1\r\n"
-         "case =1\r\n"
-         "comando distacco =DISTACCO utenza $POD\r\n"
-         "comando ripristino =RIPRISTINO utenza $POD\r\n"
-         "comando stato =utenza $POD stato Input - Output\r\n"
-         "comando reset =RESET utenza $POD\r\n"
-         "risposta distacco =utenza $POD distaccata - Input=$IN - Output=$OUT\r\n"
-         "risposta ripristino =utenza $POD ripristinata - Input=$IN - Output=$OUT\r\n"
-         "risposta stato =utenza $POD stato - Input=$IN - Output=$OUT\r\n"
-         "risposta reset =utenza $POD RESET $ESITO - Input=$IN - Output=$OUT\r\n";
+  return testing_support::UnitConfigText("IT001E00012345", callers);
 }
 
 class CliSmsTest : public testing::Test {

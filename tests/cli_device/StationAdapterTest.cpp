@@ -19,6 +19,7 @@
 #include "station/StationLinks.h"
 #include "station/UnitQueue.h"
 #include "tests/cli_device/CliRun.h"
+#include "tests/cli_device/EndedUnits.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SimProcess.h"
@@ -41,34 +42,6 @@ UnitsFileRow Row(int row, std::wstring pod) {
   unit.config.PodCode = podCode;
   return unit;
 }
-
-// The units that ended, told from the slots' threads.
-class Collected final : public StationObserver {
- public:
-  void SlotChanged(const SlotProgress&) override {}
-  void UnitEnded(const UnitRecord& record, bool) override {
-    std::lock_guard lock(mutex_);
-    records_.push_back(record);
-  }
-  std::vector<UnitRecord> Records() const {
-    std::lock_guard lock(mutex_);
-    return records_;
-  }
-  bool WaitFor(std::size_t count, std::chrono::seconds limit) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Records().size() >= count) {
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<UnitRecord> records_;
-};
 
 class StationAdapterTest : public ::testing::Test {
  protected:
@@ -129,7 +102,7 @@ TEST_F(StationAdapterTest, APortFollowsItsAdapterAndNoOtherDevice) {
   StationSettings settings;
   settings.signalTime = 0s;
   settings.backupFolder = scratch_.Path() / "copie";
-  Collected collected;
+  EndedUnits collected;
   Station station(queue, settings, collected);
   const StationPort port{L"COM3", 3, {}};
   StationLinks links = OpenStationLinks(std::span(&port, 1), PortFinder(Scan()));

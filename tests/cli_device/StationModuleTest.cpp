@@ -19,6 +19,7 @@
 #include "station/StationLinks.h"
 #include "station/UnitQueue.h"
 #include "tests/cli_device/CliRun.h"
+#include "tests/cli_device/EndedUnits.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UnitsRow.h"
@@ -40,24 +41,6 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
-
-// The units that ended, told from the slot's thread.
-class Ended final : public StationObserver {
- public:
-  void SlotChanged(const SlotProgress&) override {}
-  void UnitEnded(const UnitRecord& record, bool) override {
-    std::lock_guard lock(mutex_);
-    records_.push_back(record);
-  }
-  std::vector<UnitRecord> Records() const {
-    std::lock_guard lock(mutex_);
-    return records_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<UnitRecord> records_;
-};
 
 struct ModuleCase {
   const char* name;
@@ -95,7 +78,7 @@ TEST_P(StationModuleTest, TheRecordHasWhatTheModuleTold) {
   settings.once = true;
   settings.backupFolder = scratch_.Path() / "copie";
   settings.identifyModule = c.identifyModule;
-  Ended ended;
+  EndedUnits ended;
   Station station(queue, settings, ended);
   const StationPort port{Utf8ToWide(sim.DevicePath()), std::nullopt, sim.DevicePath()};
   StationLinks links = OpenStationLinks(std::span(&port, 1));

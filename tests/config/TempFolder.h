@@ -52,20 +52,26 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The text FormatConfigText writes for a record of the default values with
+// `pod` and `callers` (";" between numbers): what a unit holds, in tests of
+// every front end.
+inline std::string UnitConfigText(std::string_view pod, std::string_view callers) {
+  return "codice POD =" + std::string(pod) + "\r\n" + "numeri =" + std::string(callers) +
+         "\r\n"
+         "stato =1\r\n"
+         "case =1\r\n"
+         "comando distacco =DISTACCO utenza $POD\r\n"
+         "comando ripristino =RIPRISTINO utenza $POD\r\n"
+         "comando stato =utenza $POD stato Input - Output\r\n"
+         "comando reset =RESET utenza $POD\r\n"
+         "risposta distacco =utenza $POD distaccata - Input=$IN - Output=$OUT\r\n"
+         "risposta ripristino =utenza $POD ripristinata - Input=$IN - Output=$OUT\r\n"
+         "risposta stato =utenza $POD stato - Input=$IN - Output=$OUT\r\n"
+         "risposta reset =utenza $POD RESET $ESITO - Input=$IN - Output=$OUT\r\n";
+}
+
 // The text FormatConfigText writes for the default record.
-inline const std::string kDefaultConfigText =
-    "codice POD =\r\n"
-    "numeri =\r\n"
-    "stato =1\r\n"
-    "case =1\r\n"
-    "comando distacco =DISTACCO utenza $POD\r\n"
-    "comando ripristino =RIPRISTINO utenza $POD\r\n"
-    "comando stato =utenza $POD stato Input - Output\r\n"
-    "comando reset =RESET utenza $POD\r\n"
-    "risposta distacco =utenza $POD distaccata - Input=$IN - Output=$OUT\r\n"
-    "risposta ripristino =utenza $POD ripristinata - Input=$IN - Output=$OUT\r\n"
-    "risposta stato =utenza $POD stato - Input=$IN - Output=$OUT\r\n"
-    "risposta reset =utenza $POD RESET $ESITO - Input=$IN - Output=$OUT\r\n";
+inline const std::string kDefaultConfigText = UnitConfigText("", "");
 
 inline std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos;

@@ -22,6 +22,7 @@
 #include "sim/DeviceState.h"
 #include "sms/ModemReplies.h"
 #include "sms/SmsPdu.h"
+#include "tests/support/RawPort.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -39,34 +40,11 @@ const std::wstring kStatusAnswer = L"utenza IT001E00000001 stato - Input=1 - Out
 // The modem's pseudo-terminal as a tool opens it, raw.
 class ModemPort {
  public:
-  explicit ModemPort(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
-    termios settings{};
-    ::tcgetattr(fd_, &settings);
-    ::cfmakeraw(&settings);
-    ::tcsetattr(fd_, TCSANOW, &settings);
-  }
-  ~ModemPort() { ::close(fd_); }
-  ModemPort(const ModemPort&) = delete;
-  ModemPort& operator=(const ModemPort&) = delete;
+  explicit ModemPort(const std::string& path) : port_(path) {}
 
   // Writes `bytes` and reads until the reply ends in a final result code or
   // the prompt; what came, whole or not, after a second at most.
-  std::string Exchange(std::string_view bytes) {
-    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    std::string reply;
-    const auto deadline = Clock::now() + 1s;
-    while (Clock::now() < deadline && !Complete(reply)) {
-      pollfd entry{fd_, POLLIN, 0};
-      if (::poll(&entry, 1, 20) > 0) {
-        char chunk[512];
-        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-        if (n > 0) {
-          reply.append(chunk, static_cast<std::size_t>(n));
-        }
-      }
-    }
-    return reply;
-  }
+  std::string Exchange(std::string_view bytes) { return port_.Exchange(bytes, 1s, Complete); }
   std::string At(std::string_view command) { return Exchange(std::string(command) + "\r"); }
 
   // Sends `text` to `to` as a tool does; the +CMGS reply.
@@ -104,7 +82,7 @@ class ModemPort {
     return reply.ends_with("OK\r\n") || reply.ends_with("ERROR\r\n") || reply.ends_with("> ") ||
            (reply.find("ERROR: ") != std::string_view::npos && reply.ends_with("\r\n"));
   }
-  int fd_;
+  RawPort port_;
 };
 
 class OverTheAir : public testing::Test {
