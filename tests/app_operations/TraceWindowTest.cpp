@@ -63,9 +63,17 @@ TEST(TraceWindowTest, ShowsAnOperationsExchangeAsItHappensAndSavesIt) {
   // While the configuration dialog of the read stands open, the exchange is
   // already in the window.
   std::string seenDuringRead;
+  // The lines reach the window through a call queued from the worker, which
+  // the event loop may take a moment after the dialog opened (so under Wine).
+  const auto readShown = [window] {
+    const std::string text = window->Text();
+    const std::size_t config = text.find(" TX config\\r\n");
+    return config != std::string::npos && text.find(" RESULT ", config) != std::string::npos;
+  };
   UiScript operatorSteps;
   operatorSteps.Then(
-      "the configuration dialog", [] { return ActiveDialog<CDatiGenerali>(); },
+      "the configuration dialog, the read's exchange in the trace",
+      [&] { return ActiveDialog<CDatiGenerali>() != nullptr && readShown(); },
       [&] {
         seenDuringRead = window->Text();
         ControlOf<QPushButton>(ActiveDialog<CDatiGenerali>(), 2)->click();

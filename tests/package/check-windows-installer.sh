@@ -18,6 +18,12 @@ stage=$(realpath "${2:?usage: check-windows-installer.sh SETUP.exe STAGE_DIR [PO
 portable=${3:+$(realpath "$3")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavio-setup.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A home of its own: a fresh prefix links its Desktop and Documents to the
+# Unix home's, and the shortcuts' menu entries and icons go there too, so a
+# run would write into the user's home, and a desktop shortcut left there by
+# an interrupted run would be taken for this run's.
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
 passed=0
 failed=0
 app_pid=""
