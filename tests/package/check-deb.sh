@@ -13,6 +13,12 @@ passed=0
 failed=0
 sim_pid=""
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavio-deb.XXXXXX")
+# The installed programs keep their settings, their journal (Documents) and
+# their registry (the data folder) in the user's home: the check runs with a
+# home of its own, so that nothing of the user's is read or written.
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
+unset XDG_DOCUMENTS_DIR
+mkdir -p "$HOME"
 stop_sim() {
   if [ -n "$sim_pid" ]; then
     kill -TERM "$sim_pid" 2>/dev/null || true
