@@ -15,22 +15,13 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzHex.h"
 #include "sms/GsmAlphabet.h"
 #include "sms/SmsPdu.h"
 #include "sms/SmsReassembly.h"
 #include "sms/SmsText.h"
 
 namespace {
-
-std::string Hex(const std::uint8_t* bytes, std::size_t size) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0x0F];
-  }
-  return hex;
-}
 
 void CheckSplitGivesTextBack(const std::wstring& text) {
   const tavio::SmsSplit split = tavio::SplitSms(text);
@@ -88,7 +79,7 @@ void CheckDecoding(const std::string& hex) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  CheckDecoding(Hex(bytes, size));
+  CheckDecoding(FuzzHex(bytes, size));
   CheckDecoding(std::string(reinterpret_cast<const char*>(bytes), size));
   return 0;
 }

@@ -15,20 +15,11 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzHex.h"
 #include "sms/SmsPdu.h"
 #include "sms/SmsText.h"
 
 namespace {
-
-std::string Hex(const std::uint8_t* bytes, std::size_t size) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0x0F];
-  }
-  return hex;
-}
 
 void CheckDecoding(const std::string& hex) {
   const tavio::SubmitDecoding decoding = tavio::DecodeSubmit(hex);
@@ -60,7 +51,7 @@ void CheckDecoding(const std::string& hex) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  CheckDecoding(Hex(bytes, size));
+  CheckDecoding(FuzzHex(bytes, size));
   CheckDecoding(std::string(reinterpret_cast<const char*>(bytes), size));
   return 0;
 }

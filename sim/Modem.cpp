@@ -119,6 +119,12 @@ std::string Final(std::string_view code) {
   return "\r\n" + std::string(code) + "\r\n";
 }
 
+// A number as the network names it: in international form when it is a phone
+// number, else as given.
+std::wstring NetworkNumber(std::wstring_view number) {
+  return InternationalPhoneNumber(number).value_or(std::wstring(number));
+}
+
 const std::string kOk = Final("OK");
 const std::string kError = Final("ERROR");
 
@@ -131,22 +137,23 @@ Modem::Modem(const SimOptions& options, SmsMailboxes* mailboxes, Recorder comman
       commands_(std::move(commands)),
       network_(network),
       faults_(options, std::move(network)),
-      ownNumber_(InternationalPhoneNumber(Utf8ToWide(options.modemNumber))
-                     .value_or(Utf8ToWide(options.modemNumber))),
+      ownNumber_(NetworkNumber(Utf8ToWide(options.modemNumber))),
       serviceCentre_(options.noServiceCentre ? std::string() : options.serviceCentre),
       simPin_(options.simPin) {
   for (const auto& [from, text] : options.stored) {
-    const std::wstring sender =
-        InternationalPhoneNumber(Utf8ToWide(from)).value_or(Utf8ToWide(from));
-    const DeliverEncoding encoding =
-        EncodeDeliver(sender, Utf8ToWide(text),
-                      {.serviceCentre = std::wstring(kNetworkServiceCentre),
-                       .timeStamp = NetworkTimeStamp(),
-                       .concatenationReference = strayReference_++});
-    for (const std::string& pdu : encoding.pdus) {
+    for (const std::string& pdu : FromOtherSender(NetworkNumber(Utf8ToWide(from)), text)) {
       store_.push_back({static_cast<int>(store_.size()) + 1, 0, pdu});
     }
   }
+}
+
+std::vector<std::string> Modem::FromOtherSender(const std::wstring& sender,
+                                                const std::string& text) {
+  return EncodeDeliver(sender, Utf8ToWide(text),
+                       {.serviceCentre = std::wstring(kNetworkServiceCentre),
+                        .timeStamp = NetworkTimeStamp(),
+                        .concatenationReference = strayReference_++})
+      .pdus;
 }
 
 std::string Modem::Info(std::string_view line) const {
@@ -559,7 +566,7 @@ std::string Modem::FinishSend(std::string_view pdu) {
     return CmsError(options_.refuseSend->first);
   }
   messageReference_ = messageReference_ % 255 + 1;
-  const std::wstring to = InternationalPhoneNumber(submit.destination).value_or(submit.destination);
+  const std::wstring to = NetworkNumber(submit.destination);
   const DeliverEncoding relayed = RelaySubmit(
       submit, ownNumber_,
       {.serviceCentre = std::wstring(kNetworkServiceCentre), .timeStamp = NetworkTimeStamp()});
@@ -576,14 +583,8 @@ void Modem::StrayAfterFirstSend() {
   }
   straySent_ = true;
   for (const auto& [from, text] : options_.stray) {
-    const std::wstring sender =
-        InternationalPhoneNumber(Utf8ToWide(from)).value_or(Utf8ToWide(from));
-    const DeliverEncoding encoding =
-        EncodeDeliver(sender, Utf8ToWide(text),
-                      {.serviceCentre = std::wstring(kNetworkServiceCentre),
-                       .timeStamp = NetworkTimeStamp(),
-                       .concatenationReference = strayReference_++});
-    for (const std::string& pdu : encoding.pdus) {
+    const std::wstring sender = NetworkNumber(Utf8ToWide(from));
+    for (const std::string& pdu : FromOtherSender(sender, text)) {
       faults_.Put({sender, ownNumber_, pdu}, false, Clock::now());
     }
   }

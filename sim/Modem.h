@@ -60,6 +60,9 @@ class Modem : public PortPeer {
   bool Registered() const { return options_.registration == 1 || options_.registration == 5; }
   void Arrive(const NetworkPart& part, std::vector<Output>& out);
   void StrayAfterFirstSend();
+  // The PDUs of `text` from `sender`, one not the device, as the network
+  // delivers them (each message its own concatenation reference).
+  std::vector<std::string> FromOtherSender(const std::wstring& sender, const std::string& text);
 
   const SimOptions& options_;
   SmsMailboxes* mailboxes_;
